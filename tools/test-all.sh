@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds all three builds and runs every test.
+#   native Linux x86_64  : unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
+#   Windows x86_64       : unit tests and host checks under wine64
+#   Windows i686         : built and checked statically (exports, imports, 32-bit layouts)
+# Usage: bash tools/test-all.sh            (from anywhere; build trees go to build/ in the checkout)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+bash tools/setup-debian.sh
+
+jobs=$(nproc)
+configure() {  # configure DIR [cmake args...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 \
+    || { cat "$dir.configure.log"; return 1; }
+}
+mkdir -p build
+
+echo "== native Linux x86_64 (ASan + UBSan)"
+configure build/test-linux -DNEVIK_SANITIZE=address,undefined
+cmake --build build/test-linux -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/test-linux --output-on-failure -j"$jobs"
+
+echo "== Windows x86_64 (tests under wine64)"
+configure build/test-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
+cmake --build build/test-win64 -j"$jobs"
+ctest --test-dir build/test-win64 --output-on-failure -j"$jobs"
+
+echo "== Windows i686 (static checks)"
+configure build/test-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake -DNEVIK_BUILD_TESTS=OFF
+cmake --build build/test-win32 -j"$jobs"
+if [ -x tools/check-windows-dll.sh ]; then
+  bash tools/check-windows-dll.sh build/test-win32 build/test-win64
+fi
+echo "all builds and tests passed"
