@@ -1,0 +1,247 @@
+// fdn_engine.h: FdnEngine, the state of the feedback delay network and its operations.
+//
+// Index
+//   [SECTION] Lane layout and LineQuad
+//   [SECTION] EngineFlags
+//   [SECTION] Binding to the plug-in object
+//   [SECTION] FdnEngine
+//
+// The engine turns a stereo input into a stereo output through four delay lines that share one
+// ring buffer. Every per-line quantity is a LineQuad (one 32-bit lane per line) so that each
+// arithmetic step of the sample loop is one 4-wide SSE operation. Fields are declared in the
+// order the engine's documentation lists them; design functions (parameter update, filter,
+// modulation and dynamics design) write them directly, so FdnEngine is a plain struct of state
+// with member operations.
+//
+// Threads and locks
+//   Process, Open, Close, SampleRateChanged, TempoChanged, Resume: called by the host adapter
+//   while it holds `instanceLock` (Process on the audio thread, the others on the dispatcher
+//   thread). Process takes `programLock` (unbounded) only for the copy of the program record.
+//   `requests` is written by other threads under `programLock` and served by Process.
+//   The load measurement and `flags` are published for the information page: read them with
+//   ReadLoadMeter() / ReadFlags() [any-thread], no lock.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/update_requests.h"
+
+namespace nevik {
+
+class SpinSemaphore;
+struct ProgramRecord;
+
+// ============================================================================================
+// [SECTION] Lane layout and LineQuad
+// ============================================================================================
+//
+// Lane layout, used by every LineQuad of the engine:
+//
+//     lane 0 = delay line 0,  lane 1 = delay line 1,  lane 2 = delay line 2,  lane 3 = delay line 3
+//
+// A LineQuad loads into one __m128 (_mm_load_ps(q.f)) or __m128i (integer view q.u) with lane k
+// in element k. Arrays indexed by read point are ordered end, tap 1, tap 2, tap 3 (ReadPoint).
+
+constexpr int kLanes = 4;
+constexpr int kReadPoints = 4;
+
+enum ReadPoint : int { kReadEnd = 0, kReadTap1 = 1, kReadTap2 = 2, kReadTap3 = 3 };
+
+union alignas(16) LineQuad {
+    float f[kLanes];             // float view: lane k = line k
+    std::uint32_t u[kLanes];     // uint32 view (ring indices, lengths, masks)
+};
+static_assert(sizeof(LineQuad) == 16 && alignof(LineQuad) == 16);
+
+// One-pole filter of one read point: coefficient and state, per line.
+struct OnePoleQuad {
+    LineQuad coefficient;
+    LineQuad state;
+};
+
+// Second-order mid-band section of one read point, per line.
+struct MidQuad {
+    LineQuad c1, c2, c3;         // coefficients
+    LineQuad s1, s2;             // states
+    LineQuad previousInput;      // p, the previous input sample
+};
+
+// ============================================================================================
+// [SECTION] EngineFlags
+// ============================================================================================
+
+enum EngineFlagBits : std::uint16_t {
+    kModulationActive = 1u << 0,      // an LFO or the envelope modulates: interpolated reads, modulated block update
+    kSaturationOn = 1u << 1,          // drive > 0
+    kFeedbackOn = 1u << 6,            // half-life is not zero: feedback matrix and segment filters run
+    kMultitap = 1u << 7,              // taps are in use
+    kFiltersBeforeOutput = 1u << 8,   // inverter, segment chains and saturator run before the output tap
+    kFreezeActive = 1u << 9,          // copy of the `freeze` request
+};
+
+struct EngineFlags {
+    std::uint16_t bits;
+
+    bool Has(std::uint16_t mask) const { return (bits & mask) != 0; }
+    void Set(std::uint16_t mask, bool on) {
+        bits = static_cast<std::uint16_t>(on ? (bits | mask) : (bits & ~mask));
+    }
+};
+static_assert(sizeof(EngineFlags) == 2);
+
+// ============================================================================================
+// [SECTION] Binding to the plug-in object
+// ============================================================================================
+
+// Which form of the sample loop Process runs; the caller decides from the CPU features
+// (SSE2 bit -> kSse2, else SSE bit -> kSse, else kNone).
+enum class SampleLoopForm : std::uint8_t {
+    kNone = 0,   // no SSE: Process returns without touching the outputs
+    kSse = 1,    // SSE only: integer lanes one by one
+    kSse2 = 2,   // packed integer arithmetic and packed conversions
+};
+
+// Where the engine finds what the plug-in object owns. Set once at construction; every pointer
+// must outlive the engine.
+struct EngineBinding {
+    const float* sampleRate = nullptr;             // Hz; written under instanceLock, read by Process
+    const float* tempo = nullptr;                  // BPM, 0 while unknown; written under instanceLock
+    const std::int32_t* currentProgram = nullptr;  // slot 0..3; read under programLock
+    SpinSemaphore* programLock = nullptr;          // guards the records and currentProgram
+    const ProgramRecord* currentRecord = nullptr;  // the current program (the edit buffer)
+    ProgramRecord* const* bank = nullptr;          // -> the plug-in's pointer to its four records (may be null)
+    SampleLoopForm loopForm = SampleLoopForm::kNone;
+};
+
+// ============================================================================================
+// [SECTION] FdnEngine
+// ============================================================================================
+
+constexpr std::uint32_t kDelayMemoryFloats = 524288;   // 2 MiB, four lines of at most 131072 slots
+constexpr std::uint32_t kMaxIntLength = 131071;        // longest line in samples
+constexpr int kAntiDenormalTableSize = 32;
+
+// The load measurement as published for display.
+struct LoadMeterReading {
+    float windowTicks;
+    float windowSamples;
+    float windowBlocks;
+    float windowBusyTicks;
+    float windowCalls;
+    std::int64_t counterFrequency;
+};
+
+struct FdnEngine {
+    explicit FdnEngine(const EngineBinding& binding);
+    ~FdnEngine();
+    FdnEngine(const FdnEngine&) = delete;              // owns the delay memory: never copy it by accident
+    FdnEngine& operator=(const FdnEngine&) = delete;
+
+    // --- operations ----------------------------------------------------------------------
+
+    // [main-thread, under instanceLock] Allocates the delay memory and requests a full update
+    // and reset. False when the memory is not available; Process then does nothing.
+    bool Open();
+    // [main-thread, under instanceLock] Frees the delay memory. No call may follow.
+    void Close();
+    // [audio-thread, under instanceLock; takes programLock for the record copy]
+    // Reads channels 0 and 1 of `inputs`, writes channels 0 and 1 of `outputs`.
+    void Process(const float* const* inputs, float* const* outputs, std::uint32_t frames);
+    // [main-thread, under instanceLock] After the plug-in stored a new sampleRate / tempo.
+    void SampleRateChanged();
+    void TempoChanged();
+    // [main-thread, under instanceLock] on = true: the next Process starts from silence.
+    void Resume(bool on);
+
+    // [any-thread, no lock] Published values for the information and filter pages; a stale or
+    // torn value only affects one display frame.
+    LoadMeterReading ReadLoadMeter() const;
+    EngineFlags ReadFlags() const;
+
+    // --- delay lines (ring buffer geometry) ----------------------------------------------
+    LineQuad intLength{};                    // uint32: integer part of each line's delay, samples
+    LineQuad ringMask{};                     // uint32: ringSize - 1 in every lane
+    LineQuad lengthSamples{};                // delay of each line in samples, with fraction
+
+    // --- matrices (row-major, last index fastest) ----------------------------------------
+    alignas(16) float feedbackMatrix[4][4]{};              // [source line m][destination line k]
+    alignas(16) float tapMix[kReadPoints][4][kLanes]{};    // [read point i][output slot j][line k]
+    alignas(16) float crossMatrix[4][4]{};                 // [m][k], applied at the tap write-back
+
+    // --- vectors and gains ---------------------------------------------------------------
+    LineQuad inputVectorL{}, inputVectorR{};
+    LineQuad tapOutputGain[3]{};             // taps 1..3 into the output sum
+    LineQuad outputVectorL{}, outputVectorR{}; // static output vectors
+    LineQuad outputTargetL{}, outputTargetR{}; // after modulation and dynamics, per control block
+    LineQuad dryGain{};                      // lane 0 used
+
+    // --- segment gains and filter design -------------------------------------------------
+    LineQuad segmentGain[kReadPoints]{};        // static, per read point
+    LineQuad segmentGainTarget[kReadPoints]{};  // after modulation and dynamics
+    LineQuad endLowpassTarget{};                // end lowpass coefficient after the modulation correction
+    LineQuad lowpassParam[kReadPoints]{};       // lowpass design value e
+    LineQuad nearWeight{};                      // crossfade weight for delays below one sample
+    LineQuad drive{}, saturatorScale{};
+    LineQuad delayDepthLfo1{}, delayDepthLfo2{}, delayDepthEnv{};
+    LineQuad tapOffset[3]{};                    // uint32: taps 1..3, distance behind the write position
+    LineQuad inverterTarget{};                  // inverter allpass coefficient target
+
+    // --- read and write positions --------------------------------------------------------
+    LineQuad writePos{}, readPos{};            // uint32 ring indices
+    LineQuad readFrac{}, readStep{};           // interpolated read: fraction in [0, 1), glide per sample
+
+    // --- smoothed values and filter states used by the loop ------------------------------
+    LineQuad segmentGainNow[kReadPoints]{};
+    LineQuad outputNowL{}, outputNowR{};
+    OnePoleQuad lowpass[kReadPoints]{};
+    OnePoleQuad highpass[kReadPoints]{};
+    MidQuad mid[kReadPoints]{};
+    LineQuad fracAllpassCoef{}, fracAllpassState{};
+    LineQuad inverterCoefNow{}, inverterState{};
+    LineQuad emphasisStateA{}, emphasisStateB{};
+
+    // --- control rate --------------------------------------------------------------------
+    std::uint32_t controlBlockLength{};      // samples per control block; 0 = nothing is processed
+    float lfoDecayDepth[2]{};
+    float lfoOutputDepth[2]{};
+    float lfoInverterDepth[2]{};             // octaves at full swing
+    float lfoPhaseStep[2]{};                 // radians per sample; <= 0: runs on LFO1's phase
+    float lfoSpread[2]{};
+    float lfoShift[2]{};                     // radians
+    float attackCoef{}, releaseCoef{};
+    float decayKnee{}, outputKnee{};
+    float decayExponent{}, outputExponent{};
+    float support{};
+    float envInverterDepth{};
+    std::uint32_t emphasisType{};            // 0, 0x100 or 0x200
+    float sampleHold[2][2]{};                // two random values per LFO
+    float noiseState[2]{};
+    float inverterFreq{};                    // inverter frequency / sample rate, 0 = off
+    std::uint32_t samplesToNextBlock{};
+    float lfoPhase[2]{};                     // radians
+    std::int32_t lfoShape[2]{};
+    float envelope{};                        // mean square of the input
+
+    // --- memory ----------------------------------------------------------------------------
+    float* delayMemory{};                    // kDelayMemoryFloats, owned (Open/Close)
+    std::uint32_t ringSize{};                // power of two in use
+
+    // --- load meter --------------------------------------------------------------------------
+    std::int64_t counterFrequency{};         // clock ticks per second
+    std::int64_t busyTicks{};
+    std::int64_t windowStart{};
+    float samplesAcc{}, blocksAcc{}, callsAcc{};
+    float windowSamples{}, windowBlocks{}, windowTicks{}, windowBusyTicks{}, windowCalls{};  // published
+
+    EngineFlags flags{};                   // published
+    UpdateRequests requests{};             // written by other threads, see update_requests.h
+
+    // --- binding (not engine state proper) -------------------------------------------------
+    EngineBinding binding;
+};
+
+static_assert(sizeof(FdnEngine) < 48 * 1024, "FdnEngine lives inside the plug-in's 64 KiB instance block");
+
+}  // namespace nevik
