@@ -1,0 +1,34 @@
+// bench_common.h: what every benchmark of this folder reports, and the registration hooks.
+//
+// Each benchmark times one kBlockFrames-frame stereo block per iteration and publishes the
+// counter kPerSampleCounter: CPU seconds per stereo sample (shown as e.g. "36.1ns"). The
+// summary table of bench_main.cpp reads that counter; its rows are named by the constants below.
+
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "bench_signal.h"
+
+namespace nevik::bench {
+
+constexpr const char* kPerSampleCounter = "per_sample";
+
+constexpr const char* kZitaRev1Name = "Peer/ZitaRev1";
+constexpr const char* kFreeverbName = "Peer/Freeverb";
+constexpr const char* kStaticReverbName = "Nevik/StaticReverb";
+constexpr const char* kModulatedReverbName = "Nevik/ModulatedReverb";
+constexpr const char* kHeavyMultitapName = "Nevik/HeavyMultitap";
+constexpr const char* kSilenceAfterBurstName = "Nevik/StaticReverb/SilenceAfterBurst";
+
+// Call after the timed loop.
+inline void PublishPerSample(benchmark::State& state) {
+    state.counters[kPerSampleCounter] = benchmark::Counter(
+        static_cast<double>(kBlockFrames),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void RegisterPeerBenchmarks();
+void RegisterEngineBenchmarks();   // only in builds with the engine (NEVIK_BENCH_WITH_ENGINE)
+
+}  // namespace nevik::bench

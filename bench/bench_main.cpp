@@ -1,0 +1,148 @@
+// bench_main.cpp: runs the benchmarks and prints the summary table.
+//
+// Index
+//   [SECTION] Summary reporter
+//   [SECTION] main
+//
+// The console shows Google Benchmark's usual lines; after the last benchmark the summary
+// reporter prints, for each contender, CPU nanoseconds per stereo sample and its ratio to each
+// peer, with the targets the engine is held to. Only ratios within one run mean anything: the
+// machine is shared and absolute times drift from run to run. With --benchmark_repetitions the
+// table uses the medians.
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bench_common.h"
+
+namespace nevik::bench {
+namespace {
+
+// ============================================================================================
+// [SECTION] Summary reporter
+// ============================================================================================
+
+// printf into a string; the attribute lets the compiler check every call's arguments.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+    char text[256];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+struct Target {
+    const char* row;        // contender
+    const char* reference;  // the row it is compared with
+    double maxRatio;        // row / reference must not exceed this
+};
+
+// The engine's cost targets, as ratios measured in one run.
+constexpr Target kTargets[] = {
+    {kStaticReverbName, kZitaRev1Name, 0.5},
+    {kModulatedReverbName, kZitaRev1Name, 0.6},
+    {kHeavyMultitapName, kZitaRev1Name, 1.0},
+    {kSilenceAfterBurstName, kStaticReverbName, 1.0},   // no denormal slowdown
+};
+
+constexpr const char* kRows[] = {
+    kZitaRev1Name, kFreeverbName, kStaticReverbName, kModulatedReverbName, kHeavyMultitapName, kSilenceAfterBurstName,
+};
+
+class SummaryReporter final : public benchmark::ConsoleReporter {
+public:
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}   // plain text: the output is usually kept in a log
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const auto counter = run.counters.find(kPerSampleCounter);
+            if (counter == run.counters.end()) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            Entry& entry = entries_[run.run_name.str()];
+            if (median || !entry.fromMedian) {
+                entry.nanoseconds = counter->second.value * 1e9;
+                entry.fromMedian = median;
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::ostream& out = GetOutputStream();
+        out << Format("\nCPU time per stereo sample, 48 kHz, %d-frame blocks (ratios valid within this run only)\n\n",
+                      kBlockFrames);
+        out << Format("%-40s %10s %12s %12s\n", "contender", "ns/sample", "x zita-rev1", "x freeverb");
+        for (const char* row : kRows) {
+            const auto it = entries_.find(row);
+            if (it == entries_.end()) {
+                out << Format("%-40s %10s\n", row, "not run");
+                continue;
+            }
+            out << Format("%-40s %10.2f %12s %12s\n", row, it->second.nanoseconds,
+                          RatioText(row, kZitaRev1Name).c_str(), RatioText(row, kFreeverbName).c_str());
+        }
+        out << "\ntargets\n";
+        for (const Target& target : kTargets) {
+            const double ratio = Ratio(target.row, target.reference);
+            if (ratio < 0.0) {
+                out << Format("  %-38s <= %.1f x %-20s not measured\n", target.row, target.maxRatio, target.reference);
+                continue;
+            }
+            out << Format("  %-38s <= %.1f x %-20s %6.3f  %s\n", target.row, target.maxRatio, target.reference, ratio,
+                          ratio <= target.maxRatio ? "met" : "MISSED");
+        }
+        out.flush();
+    }
+
+private:
+    struct Entry {
+        double nanoseconds = 0.0;
+        bool fromMedian = false;
+    };
+
+    // row / reference, or -1 when either was not measured.
+    double Ratio(const char* row, const char* reference) const {
+        const auto a = entries_.find(row);
+        const auto b = entries_.find(reference);
+        if (a == entries_.end() || b == entries_.end() || b->second.nanoseconds <= 0.0) return -1.0;
+        return a->second.nanoseconds / b->second.nanoseconds;
+    }
+    std::string RatioText(const char* row, const char* reference) const {
+        const double ratio = Ratio(row, reference);
+        return ratio < 0.0 ? std::string("-") : Format("%.3f", ratio);
+    }
+
+    std::map<std::string, Entry> entries_;
+};
+
+}  // namespace
+}  // namespace nevik::bench
+
+// ============================================================================================
+// [SECTION] main
+// ============================================================================================
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    nevik::bench::RegisterPeerBenchmarks();
+#if NEVIK_BENCH_WITH_ENGINE
+    nevik::bench::RegisterEngineBenchmarks();
+#else
+    std::printf("The engine is not part of this build (nevik_engine has no sample loop yet): peers only.\n");
+#endif
+
+    nevik::bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

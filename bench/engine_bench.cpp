@@ -1,0 +1,135 @@
+// engine_bench.cpp: the engine's three program classes and the denormal check.
+//
+//   Nevik/StaticReverb                    StaticReverbProgram on noise
+//   Nevik/ModulatedReverb                 ModulatedReverbProgram on noise
+//   Nevik/HeavyMultitap                   HeavyMultitapProgram on noise
+//   Nevik/StaticReverb/SilenceAfterBurst  StaticReverbProgram on digital silence, after a
+//                                         full-scale burst and a tail long enough to have
+//                                         decayed into the denormal range; must cost no more
+//                                         than the same program on noise.
+//
+// The engine is bound to a minimal stand-in for the plug-in object (EngineRig) and runs the
+// SSE2 form of its sample loop, the one every x86-64 processor takes.
+
+#include <cmath>
+#include <memory>
+
+#include "bench_common.h"
+#include "bench_programs.h"
+#include "engine/fdn_engine.h"
+#include "plugin/spin_semaphore.h"
+#include "program/program_record.h"
+
+namespace nevik::bench {
+namespace {
+
+// What the engine reads from the plug-in object: one program, current, in slot 0.
+class EngineRig {
+public:
+    explicit EngineRig(const ProgramRecord& program) : record_(program) {
+        EngineBinding binding;
+        binding.sampleRate = &sampleRate_;
+        binding.tempo = &tempo_;
+        binding.currentProgram = &currentProgram_;
+        binding.programLock = &programLock_;
+        binding.currentRecord = &record_;
+        binding.bank = &bank_;
+        binding.loopForm = SampleLoopForm::kSse2;
+        engine_ = std::make_unique<FdnEngine>(binding);
+        opened_ = engine_->Open();
+        engine_->requests.programIndex = currentProgram_;
+    }
+    ~EngineRig() {
+        if (opened_) engine_->Close();
+    }
+    EngineRig(const EngineRig&) = delete;
+    EngineRig& operator=(const EngineRig&) = delete;
+
+    bool Opened() const { return opened_; }
+    void Process(const float* const* inputs, float* const* outputs) {
+        engine_->Process(inputs, outputs, kBlockFrames);
+    }
+
+private:
+    float sampleRate_ = static_cast<float>(kSampleRate);
+    float tempo_ = 120.0f;
+    std::int32_t currentProgram_ = 0;
+    SpinSemaphore programLock_;
+    ProgramRecord record_;
+    ProgramRecord* bank_ = nullptr;   // only the current program is ever asked for
+    std::unique_ptr<FdnEngine> engine_;
+    bool opened_ = false;
+};
+
+enum class Input { kNoise, kSilenceAfterBurst };
+
+// True when the block holds some finite, non-zero signal: a contender that answers noise with
+// silence (or with NaN) is not doing the work the benchmark means to time.
+bool CarriesSignal(StereoBuffer& block) {
+    double energy = 0.0;
+    for (int channel = 0; channel < 2; ++channel) {
+        const float* samples = block.Channels()[channel];
+        for (std::size_t i = 0; i < block.Frames(); ++i) energy += static_cast<double>(samples[i] * samples[i]);
+    }
+    return energy > 0.0 && std::isfinite(energy);
+}
+
+void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), Input kind) {
+    const ProgramRecord program = makeProgram();
+    EngineRig rig(program);
+    if (!rig.Opened()) {
+        state.SkipWithError("FdnEngine::Open failed");
+        return;
+    }
+    StereoBuffer noise(static_cast<std::size_t>(kNoiseBlocks) * kBlockFrames);
+    noise.FillNoise(0.25f, 12345u);
+    StereoBuffer silence(kBlockFrames);
+    StereoBuffer output(kBlockFrames);
+
+    // One second of noise untimed: lines full, smoothed gains settled.
+    std::size_t block = 0;
+    for (; block < kNoiseBlocks; ++block) rig.Process(noise.Block(block), output.Channels());
+    if (!CarriesSignal(output)) {
+        state.SkipWithError("the engine's output is silent or not finite: nothing to measure");
+        return;
+    }
+
+    const float* const* const silentBlock = silence.Block(0);
+    if (kind == Input::kSilenceAfterBurst) {
+        // A quarter second at full scale, then silence until the tail has gone far below the
+        // smallest normal float (were nothing to stop it).
+        StereoBuffer burst(static_cast<std::size_t>(kNoiseBlocks) * kBlockFrames);
+        burst.FillNoise(1.0f, 777u);
+        for (int i = 0; i < kNoiseBlocks / 4; ++i) rig.Process(burst.Block(static_cast<std::size_t>(i)), output.Channels());
+        const double tailBlocks = std::ceil(TailDecaySeconds(program) * kSampleRate / kBlockFrames);
+        for (double i = 0; i < tailBlocks; i += 1.0) rig.Process(silentBlock, output.Channels());
+    }
+
+    if (kind == Input::kNoise) {
+        for (auto _ : state) {
+            rig.Process(noise.Block(block++), output.Channels());
+            benchmark::ClobberMemory();
+        }
+    } else {
+        for (auto _ : state) {
+            rig.Process(silentBlock, output.Channels());
+            benchmark::ClobberMemory();
+        }
+    }
+    PublishPerSample(state);
+}
+
+}  // namespace
+
+void RegisterEngineBenchmarks() {
+    benchmark::RegisterBenchmark(kStaticReverbName, RunEngine, &StaticReverbProgram, Input::kNoise)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(kModulatedReverbName, RunEngine, &ModulatedReverbProgram, Input::kNoise)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(kHeavyMultitapName, RunEngine, &HeavyMultitapProgram, Input::kNoise)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(kSilenceAfterBurstName, RunEngine, &StaticReverbProgram, Input::kSilenceAfterBurst)
+        ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace nevik::bench
