@@ -3,16 +3,62 @@
 // Index
 //   [SECTION] Construction, Open, Close
 //   [SECTION] Requests from the host adapter
+//   [SECTION] Process
+//   [SECTION] Reset
 //   [SECTION] Published values
 
 #include "engine/fdn_engine.h"
 
+#include <xmmintrin.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
+#include "engine/delay_network.h"
+#include "engine/modulation.h"
 #include "engine/monotonic_clock.h"
+#include "engine/parameter_update.h"
+#include "engine/sample_loop.h"
 
 namespace nevik {
+
+namespace {
+
+// Request bytes are written by other threads; read and clear them as single bytes.
+bool RequestIsSet(const std::uint8_t& request) {
+    return std::atomic_ref<const std::uint8_t>(request).load(std::memory_order_acquire) != 0;
+}
+void ClearRequest(std::uint8_t& request) { std::atomic_ref<std::uint8_t>(request).store(0, std::memory_order_release); }
+
+void Publish(float& field, float value) { std::atomic_ref<float>(field).store(value, std::memory_order_relaxed); }
+
+// SSE control register: flush-to-zero and the rounding-control field.
+constexpr unsigned int kMxcsrFlushToZero = 0x8000;
+constexpr unsigned int kMxcsrRoundingMask = 0x6000;
+constexpr unsigned int kMxcsrRoundDown = 0x2000;
+
+// Sets flush-to-zero and rounding toward negative infinity for the loop, so that every float to
+// integer conversion in it is a floor; restores the caller's setting on destruction.
+//
+// Both loop forms convert with SSE instructions (the SSE form with the scalar cvtss2si), so the
+// x87 control word is left alone: the scalar design code of the control-block update then
+// computes the same values whichever form runs.
+class LoopFloatEnvironment {
+public:
+    LoopFloatEnvironment() : saved(_mm_getcsr()) {
+        _mm_setcsr((saved & ~kMxcsrRoundingMask) | kMxcsrFlushToZero | kMxcsrRoundDown);
+    }
+    ~LoopFloatEnvironment() { _mm_setcsr(saved); }
+    LoopFloatEnvironment(const LoopFloatEnvironment&) = delete;
+    LoopFloatEnvironment& operator=(const LoopFloatEnvironment&) = delete;
+
+private:
+    unsigned int saved;
+};
+
+}  // namespace
 
 // ============================================================================================
 // [SECTION] Construction, Open, Close
@@ -78,6 +124,92 @@ void FdnEngine::TempoChanged() { RequestFullUpdate(requests); }
 
 void FdnEngine::Resume(bool on) {
     if (on) requests.resetPending = 1;
+}
+
+// ============================================================================================
+// [SECTION] Process
+// ============================================================================================
+//
+//   1. parameter update (parametersDirty), then reset (resetPending)
+//   2. load window: publish once a window of at least one second is complete
+//   3. floating-point environment for the loop
+//   4. control-block loop: targets at every block start, the sample pipeline in between
+//   5. environment restored, load accumulators
+
+void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::uint32_t frames) {
+    // Without delay memory (Open failed) or without SSE nothing runs and the outputs stay untouched.
+    if (delayMemory == nullptr || binding.loopForm == SampleLoopForm::kNone) return;
+
+    // 1. Requests.
+    if (RequestIsSet(requests.parametersDirty)) RunParameterUpdate(*this);
+    if (RequestIsSet(requests.resetPending)) Reset();
+
+    // 2. Load window (unsigned comparison: a window lasts at least one second).
+    const std::int64_t now = MonotonicTicks();
+    if (static_cast<std::uint64_t>(now - windowStart) > static_cast<std::uint64_t>(counterFrequency)) {
+        Publish(windowTicks, static_cast<float>(now - windowStart));
+        Publish(windowSamples, samplesAcc);
+        Publish(windowBlocks, blocksAcc);
+        Publish(windowBusyTicks, static_cast<float>(busyTicks));
+        Publish(windowCalls, callsAcc);
+        busyTicks = 0;
+        samplesAcc = blocksAcc = callsAcc = 0.0f;
+        windowStart = now;
+    }
+    busyTicks -= now;
+
+    std::uint32_t blocksStarted = 0;
+    {
+        // 3. Flush-to-zero, round toward negative infinity.
+        const LoopFloatEnvironment environment;
+
+        // 4. Control-block loop.
+        const auto runSamples = binding.loopForm == SampleLoopForm::kSse2 ? RunSamplesSse2 : RunSamplesSse;
+        std::uint32_t position = 0;
+        while (position < frames) {
+            if (samplesToNextBlock == 0) {
+                samplesToNextBlock = controlBlockLength;
+                RunControlBlockUpdate(*this, WrapLfoPhases(*this));
+                ++blocksStarted;
+                if (controlBlockLength == 0) break;  // sample rate below 50 Hz: nothing is processed
+            }
+            const std::uint32_t count = std::min(samplesToNextBlock, frames - position);
+            runSamples(*this, SampleSpan{inputs[0], inputs[1], outputs[0], outputs[1], position, count});
+            samplesToNextBlock -= count;
+            AdvanceLfoPhases(*this, count);
+            position += count;
+        }
+    }  // 5. environment restored
+
+    busyTicks += MonotonicTicks();
+    callsAcc += 1.0f;
+    blocksAcc += static_cast<float>(blocksStarted);
+    samplesAcc += static_cast<float>(frames);
+}
+
+// ============================================================================================
+// [SECTION] Reset
+// ============================================================================================
+
+void FdnEngine::Reset() {
+    std::memset(delayMemory, 0, std::size_t{kDelayMemoryFloats} * sizeof(float));
+    const LineQuad zero{};
+    writePos = readPos = readFrac = readStep = zero;
+    outputNowL = outputNowR = zero;
+    for (int s = 0; s < kReadPoints; ++s) {
+        segmentGainNow[s] = zero;
+        lowpass[s].state = zero;
+        highpass[s].state = zero;
+        mid[s].s1 = mid[s].s2 = mid[s].previousInput = zero;
+    }
+    emphasisStateA = emphasisStateB = zero;
+    fracAllpassState = zero;
+    inverterState = zero;
+    samplesToNextBlock = 0;
+    lfoPhase[0] = lfoPhase[1] = 0.0f;
+    envelope = 0.0f;
+    LayOutRing(*this, true);
+    ClearRequest(requests.resetPending);
 }
 
 // ============================================================================================

@@ -154,6 +154,9 @@ struct FdnEngine {
     void TempoChanged();
     // [main-thread, under instanceLock] on = true: the next Process starts from silence.
     void Resume(bool on);
+    // [audio-thread, inside Process] Clears the delay memory and every state, lays the ring out
+    // with exact read distances and clears `resetPending`. Needs the delay memory.
+    void Reset();
 
     // [any-thread, no lock] Published values for the information and filter pages; a stale or
     // torn value only affects one display frame.

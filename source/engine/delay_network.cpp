@@ -1,0 +1,234 @@
+// delay_network.cpp: line lengths, taps, ring layout and the control-block delay target.
+//
+// Index
+//   [SECTION] Helpers
+//   [SECTION] Base time and line lengths
+//   [SECTION] Delay modulation depths
+//   [SECTION] Ring layout
+//   [SECTION] Control-block delay target
+
+#include "engine/delay_network.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "program/program_record.h"
+
+namespace nevik {
+
+const double kTempoNoteWholeNotes[kTempoNoteCount] = {
+    1.0, 0.75, 0.5, 0.375, 0.25, 0.1875, 0.125, 0.09375, 0.0625, 0.046875, 0.03125, 0.0234375, 0.015625,
+};
+
+// ============================================================================================
+// [SECTION] Helpers
+// ============================================================================================
+
+namespace {
+
+constexpr double kSecondsPerWholeNoteAtOneBpm = 240.0;   // 4 beats of 60 s
+constexpr double kMinDelayLength = 0.01;                  // time bases
+constexpr double kQuarterTurnPerSample = 1.57079;        // crossfade angle per sample of delay
+
+// Float values of the record and the engine widened for design arithmetic in double.
+constexpr double Wide(float x) { return static_cast<double>(x); }
+
+// x + 0.5 truncated to an unsigned count. Records may come from anywhere: negative values and
+// NaN give 0 and huge values saturate, so the conversion is always defined.
+std::uint32_t RoundToCount(double x) {
+    const double rounded = x + 0.5;
+    if (!(rounded >= 0.0)) return 0;
+    if (rounded >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(rounded);
+}
+
+bool IsMultitap(const FdnEngine& engine) { return engine.flags.Has(kMultitap); }
+
+}  // namespace
+
+// ============================================================================================
+// [SECTION] Base time and line lengths
+// ============================================================================================
+
+double BaseTimeSeconds(const ProgramRecord& record, double tempoBpm) {
+    if (TimeBaseModeOf(record) == kTimeBaseTempo) {
+        // The editor offers indices 0..12 only; a record from elsewhere is clamped to the table.
+        const std::uint32_t index = std::min<std::uint32_t>(RoundToCount(record.timeBase), kTempoNoteCount - 1);
+        return kTempoNoteWholeNotes[index] / tempoBpm * kSecondsPerWholeNoteAtOneBpm;  // tempo 0 -> infinity
+    }
+    return record.timeBase;  // seconds; the frequency mode stores 1/f seconds
+}
+
+bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double sampleRateHz, double tempoBpm) {
+    const double baseSeconds = BaseTimeSeconds(record, tempoBpm);
+    bool multitap = (record.flags & kFlagMultitap) != 0;
+
+    for (int k = 0; k < kLanes; ++k) {
+        const double lengthTimeBases = std::max<double>(record.delayLength[k], kMinDelayLength);
+        double lengthSamples = lengthTimeBases * baseSeconds * sampleRateHz;
+        // A negative time base (never offered by the editor) would give a negative length; it is
+        // treated as zero delay, which the near-zero crossfade below handles.
+        if (lengthSamples < 0.0) lengthSamples = 0.0;
+
+        std::uint32_t wholeSamples = 0;
+        if (!(lengthSamples <= kMaxIntLength)) {
+            // Too long, infinite (tempo 0) or NaN: held at the limit with no fractional part.
+            wholeSamples = kMaxIntLength;
+            engine.lengthSamples.f[k] = static_cast<float>(kMaxIntLength);
+            engine.intLength.u[k] = kMaxIntLength;
+            engine.nearWeight.f[k] = 1.0f;
+            engine.fracAllpassCoef.f[k] = 1.0f;
+        } else {
+            engine.lengthSamples.f[k] = static_cast<float>(lengthSamples);
+            wholeSamples = static_cast<std::uint32_t>(lengthSamples);
+            if (wholeSamples >= 1) {
+                // A first-order allpass whose low-frequency delay is the fraction supplies it.
+                const double fractionSamples = lengthSamples - wholeSamples;
+                const double coefficient = (1.0 - fractionSamples) / (1.0 + fractionSamples);
+                engine.intLength.u[k] = wholeSamples;
+                engine.nearWeight.f[k] = 1.0f;
+                engine.fracAllpassCoef.f[k] = static_cast<float>(std::clamp(coefficient, -1.0, 1.0));
+            } else {
+                // Below one sample: one sample of delay crossfaded with the undelayed input.
+                engine.intLength.u[k] = 1;
+                engine.fracAllpassCoef.f[k] = 1.0f;
+                engine.nearWeight.f[k] = static_cast<float>(std::sin(lengthSamples * kQuarterTurnPerSample));
+                multitap = false;
+            }
+        }
+
+        // Taps, measured from the write position: 1 <= tap1 < tap2 < tap3 < intLength.
+        if (wholeSamples >= 3) {
+            const double lineSamples = engine.lengthSamples.f[k];
+            const std::uint32_t tap1 =
+                std::min(std::max(RoundToCount(Wide(record.tap1Position[k]) * lineSamples), 1u), wholeSamples - 3);
+            const std::uint32_t tap2 =
+                std::min(std::max(RoundToCount(Wide(record.tap2Position[k]) * lineSamples), tap1 + 1), wholeSamples - 2);
+            const std::uint32_t tap3 =
+                std::min(std::max(RoundToCount(Wide(record.tap3Position[k]) * lineSamples), tap2 + 1), wholeSamples - 1);
+            engine.tapOffset[0].u[k] = tap1;
+            engine.tapOffset[1].u[k] = tap2;
+            engine.tapOffset[2].u[k] = tap3;
+        } else {
+            multitap = false;
+        }
+    }
+    engine.flags.Set(kMultitap, multitap);
+    return true;
+}
+
+// ============================================================================================
+// [SECTION] Delay modulation depths
+// ============================================================================================
+
+void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record) {
+    // A depth in percent is a fraction of the time base: the same absolute excursion for every
+    // line. With taps only the last segment (tap 3 to the end) is modulated.
+    constexpr double kShortestModulatedLength = 1e-6;  // time bases; keeps 0.01 / r finite
+    for (int k = 0; k < kLanes; ++k) {
+        double modulatedTimeBases = std::max<double>(record.delayLength[k], kMinDelayLength);
+        if (IsMultitap(engine)) modulatedTimeBases *= 1.0 - Wide(record.tap3Position[k]);
+        // A tap 3 at or beyond the end (never offered by the editor) would divide by zero.
+        modulatedTimeBases = std::max(modulatedTimeBases, kShortestModulatedLength);
+        const double percentToFraction = 0.01 / modulatedTimeBases;
+        engine.delayDepthLfo1.f[k] = static_cast<float>(std::min(Wide(record.lfo[0].delayDepth) * percentToFraction, 1.0));
+        engine.delayDepthLfo2.f[k] = static_cast<float>(std::min(Wide(record.lfo[1].delayDepth) * percentToFraction, 1.0));
+        engine.delayDepthEnv.f[k] =
+            static_cast<float>(std::clamp(Wide(record.envDelayDepth) * percentToFraction, -100.0, 100.0));
+    }
+}
+
+// ============================================================================================
+// [SECTION] Ring layout
+// ============================================================================================
+
+void LayOutRing(FdnEngine& engine, bool resetPositions) {
+    // 1. Slots each line reserves: its longest modulated delay plus two.
+    std::uint32_t reserved[kLanes];
+    std::uint32_t totalSlots = 0;
+    for (int k = 0; k < kLanes; ++k) {
+        const double depthSum = Wide(engine.delayDepthLfo1.f[k]) + Wide(engine.delayDepthLfo2.f[k]) +
+                                Wide(engine.delayDepthEnv.f[k]) + 1.0;
+        const double longest = std::ceil(depthSum * Wide(engine.lengthSamples.f[k]));
+        // Negative sums (and NaN) take the maximum reservation, as do long lines.
+        if (longest >= 0.0 && longest <= kLargestReservation) {
+            reserved[k] = static_cast<std::uint32_t>(longest);
+            totalSlots += reserved[k] + 2;
+        } else {
+            reserved[k] = kMaxReadDistance;
+            totalSlots += kMaxLineSlots;
+        }
+    }
+
+    // 2. Smallest power of two holding them all (at most the whole memory: 4 x 131072).
+    std::uint32_t size = 1;
+    while (size < totalSlots) size <<= 1;
+
+    // 3. A new size clears the memory and restarts the positions at 0.
+    std::uint32_t start = 0;
+    if (size == engine.ringSize) {
+        start = engine.writePos.u[0];
+    } else {
+        if (engine.delayMemory != nullptr) {
+            std::memset(engine.delayMemory, 0, std::size_t{kDelayMemoryFloats} * sizeof(float));
+        }
+        engine.ringSize = size;
+        for (int k = 0; k < kLanes; ++k) engine.ringMask.u[k] = size - 1;
+    }
+    const std::uint32_t mask = engine.ringMask.u[0];
+
+    // 4. Lines go backwards from line 0's write position, each followed by its reservation.
+    for (int k = 0; k < kLanes; ++k) {
+        if (resetPositions) {
+            engine.writePos.u[k] = start;
+            engine.readPos.u[k] = (start - std::min(engine.intLength.u[k], kMaxReadDistance)) & mask;
+        } else {
+            // Moved as a whole: the present read distance (including a glide) stays the same.
+            const std::uint32_t shift = (start - engine.writePos.u[k]) & mask;
+            engine.writePos.u[k] = start;
+            engine.readPos.u[k] = (engine.readPos.u[k] + shift) & mask;
+        }
+        start = (start - 2 - reserved[k]) & mask;
+    }
+}
+
+// ============================================================================================
+// [SECTION] Control-block delay target
+// ============================================================================================
+
+void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float lfo2[kLanes], float rms,
+                       float presentDelaySamples[kLanes]) {
+    const double blockSamples = engine.controlBlockLength;
+    const double largestTargetSamples = static_cast<double>(engine.ringSize) - 2.0;
+    const std::uint32_t mask = engine.ringMask.u[0];
+    for (int k = 0; k < kLanes; ++k) {
+        // 1-2. Present delay of the end segment (behind tap 3 when taps are in use).
+        const std::uint32_t segmentStart = IsMultitap(engine) ? engine.tapOffset[2].u[k] : 0;
+        const std::uint32_t distance = (engine.writePos.u[k] - engine.readPos.u[k] - segmentStart) & mask;
+        const double presentSamples = std::max(static_cast<double>(distance) - Wide(engine.readFrac.f[k]), 0.0);
+
+        // 3. Modulated target, less the allpass's own delay d = (1 - c) / (1 + c).
+        const double factor = 1.0 + Wide(engine.delayDepthLfo1.f[k]) * Wide(lfo1[k]) +
+                               Wide(engine.delayDepthLfo2.f[k]) * Wide(lfo2[k]) + Wide(engine.delayDepthEnv.f[k]) * Wide(rms);
+        const double coefficient = engine.fracAllpassCoef.f[k];
+        double targetSamples =
+            std::min(factor * (static_cast<double>(engine.lengthSamples.f[k]) - segmentStart), largestTargetSamples) +
+            (coefficient - 1.0) / (coefficient + 1.0);
+
+        // 4. Below one sample the undelayed input is crossfaded in. A target below zero (depths
+        //    summing below -1) is taken as zero, so the weight never turns negative.
+        if (targetSamples < 1.0) {
+            engine.nearWeight.f[k] = static_cast<float>(std::sin(std::max(targetSamples, 0.0) * kQuarterTurnPerSample));
+            targetSamples = 1.0;
+        } else {
+            engine.nearWeight.f[k] = 1.0f;
+        }
+
+        // 5. Over the block the read point advances B + (present - target) slots.
+        engine.readStep.f[k] = static_cast<float>((presentSamples - targetSamples) / blockSamples);
+        presentDelaySamples[k] = static_cast<float>(presentSamples);
+    }
+}
+
+}  // namespace nevik

@@ -1,0 +1,73 @@
+// delay_network.h: line lengths, taps, the shared ring and the modulated end read.
+//
+// Index
+//   [SECTION] Limits
+//   [SECTION] Design (parameter update)
+//   [SECTION] Control-block delay target
+//
+// The four lines share one power-of-two ring of floats (FdnEngine::delayMemory). A line's input
+// is written at `writePos`; its end is read at `readPos`, `intLength` slots behind when static.
+// With taps, tap j is read and written back at `writePos` - `tapOffset`[j]; the stretches
+// write position -> tap 1 -> tap 2 -> tap 3 -> end are the line's segments.
+//
+// Ring layout: lines occupy consecutive regions going backwards from line 0's write position.
+// All write positions advance together, so the regions never move relative to each other.
+// Every index is masked, so even a read beyond a line's region stays inside the memory.
+//
+// All functions run on the audio thread inside Process [audio-thread], no lock.
+
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fdn_engine.h"
+
+namespace nevik {
+
+struct ProgramRecord;
+
+// ============================================================================================
+// [SECTION] Limits
+// ============================================================================================
+
+constexpr std::uint32_t kMaxReadDistance = 131070;   // ring distance used for a static read position
+constexpr std::uint32_t kMaxLineSlots = 131072;      // slots a line reserves at most
+constexpr std::uint32_t kLargestReservation = 131069;  // larger reservations take kMaxLineSlots
+constexpr int kTempoNoteCount = 13;
+
+// Note values of the tempo time base in whole notes, indexed by the record's `timeBase` 0..12.
+extern const double kTempoNoteWholeNotes[kTempoNoteCount];
+
+// ============================================================================================
+// [SECTION] Design (parameter update)
+// ============================================================================================
+
+// Base time T in seconds of the record's time base (seconds, frequency 1/f, or tempo note).
+// A tempo of 0 gives an infinite base time: every line then goes to the 131071-sample limit.
+double BaseTimeSeconds(const ProgramRecord& record, double tempoBpm);
+
+// Line lengths, fractional allpass coefficients, near-zero weights and tap offsets; updates the
+// engine `multitap` flag. Returns true (the ring must be laid out again).
+bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double sampleRateHz, double tempoBpm);
+
+// Delay modulation depths per line, as fractions of the line (or of its last segment with taps).
+void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record);
+
+// Divides the ring among the four lines. resetPositions: every read position goes to its exact
+// integer distance; otherwise each line moves as a whole and keeps its present read distance.
+// A change of the ring size clears the whole memory and restarts all positions.
+void LayOutRing(FdnEngine& engine, bool resetPositions);
+
+// ============================================================================================
+// [SECTION] Control-block delay target
+// ============================================================================================
+
+// Steers the interpolated end read of every line so that its delay glides linearly, over the
+// next control block, from its present value to the modulated target. lfo1/lfo2: this block's
+// LFO values per line; rms: square root of the envelope. Sets `readStep` and `nearWeight`;
+// writes each line's present end delay (samples) to presentDelaySamples, for the end lowpass
+// correction.
+void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float lfo2[kLanes], float rms,
+                       float presentDelaySamples[kLanes]);
+
+}  // namespace nevik

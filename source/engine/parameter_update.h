@@ -1,0 +1,48 @@
+// parameter_update.h: the parameter update transaction and the control-block update.
+//
+// Index
+//   [SECTION] Parameter update
+//   [SECTION] Control-block update
+//
+// The engine never reads a record that another thread may be changing. At the start of a
+// process call with `parametersDirty` it copies one ProgramRecord under `programLock`, clears
+// the requests it serves under the same lock, releases the lock and designs every coefficient
+// from the copy, in this order (each step uses the results of the earlier ones):
+//   1. line lengths and taps            (only with lengthsDirty; sets the multitap flag)
+//   2. matrices
+//   3. segment gains, filters, inverter and saturator   (feedbackOn, saturationOn, freezeActive)
+//   4. envelope coefficients (always), modulation setup (with modulationDirty), delay depths
+//      (with either)                                     (modulationActive, controlBlockLength)
+//   5. input and output vectors, dry, wet and tap output gains
+// then lays the ring out again when 1 or the modulation setup ran, and copies the record's
+// filtersBeforeOutput bit.
+//
+// An edit made while the design runs sets the requests again and is served by the next call,
+// so none is lost; coefficients of one call never mix two records.
+
+#pragma once
+
+#include "engine/fdn_engine.h"
+#include "engine/modulation.h"
+
+namespace nevik {
+
+// ============================================================================================
+// [SECTION] Parameter update
+// ============================================================================================
+
+// [audio-thread, under instanceLock; takes programLock, unbounded, for the copy only]
+// Serves `parametersDirty` (and with it `lengthsDirty` and `modulationDirty`) for the slot
+// `programIndex`: the current record when the slot is the current program, else the bank's.
+void RunParameterUpdate(FdnEngine& engine);
+
+// ============================================================================================
+// [SECTION] Control-block update
+// ============================================================================================
+
+// [audio-thread] At every control-block start, after the LFO phases were wrapped: the targets
+// the loop glides and smooths toward during the block. Without modulation only the static
+// values are copied and the end reads stay integer.
+void RunControlBlockUpdate(FdnEngine& engine, LfoWraps wraps);
+
+}  // namespace nevik

@@ -1,0 +1,240 @@
+// sample_loop_body.h: the twelve steps of the per-sample pipeline, shared by both forms.
+//
+// Index
+//   [SECTION] Vector helpers
+//   [SECTION] Colouring stages (inverter, segment chains, saturator)
+//   [SECTION] The pipeline
+//
+// Included only by sample_loop_sse.cpp and sample_loop_sse2.cpp, which instantiate
+// RunPipeline with their index policy. Everything here has internal linkage, so each form's
+// translation unit keeps its own copy compiled for its own instruction set.
+//
+// An index policy `Ix` provides the ring-position arithmetic on four uint32 lanes:
+//   Index                          four ring positions (lane k = line k)
+//   Load(quad), Store(quad, p)     from / to a uint32 LineQuad
+//   Next(p, mask)                  (p + 1) & mask
+//   Forward(p, n, mask)            (p + n) & mask
+//   Behind(p, d, mask)             (p - d) & mask
+//   Floor(x, whole)                floor(x) as int32 lanes, and the same as floats in `whole`
+//   Gather(memory, p)              the four floats memory[p_k]
+//   Scatter(memory, p, values)     memory[p_k] = values_k
+
+#pragma once
+
+#include <xmmintrin.h>
+
+#include <cstdint>
+
+#include "engine/fdn_engine.h"
+#include "engine/sample_loop.h"
+#include "engine/stage_steps.h"
+
+namespace nevik {
+namespace {
+
+// ============================================================================================
+// [SECTION] Vector helpers
+// ============================================================================================
+
+inline __m128 Load(const LineQuad& quad) { return _mm_load_ps(quad.f); }
+inline void Store(LineQuad& quad, __m128 value) { _mm_store_ps(quad.f, value); }
+
+template <int lane>
+inline __m128 Broadcast(__m128 x) {
+    return _mm_shuffle_ps(x, x, _MM_SHUFFLE(lane, lane, lane, lane));
+}
+
+// x + (target - x) * 0.0031
+inline __m128 SmoothToward(__m128 now, __m128 target) {
+    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)));
+}
+
+// Held to [-limit, limit]; max first, so a NaN comes out as -limit.
+inline __m128 ClampSymmetric(__m128 x, float limit) {
+    return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-limit)), _mm_set1_ps(limit));
+}
+
+// Row vector times matrix: result_k = sum over m of x_m * matrix[m][k].
+inline __m128 TimesMatrix(__m128 x, const float (&matrix)[4][4]) {
+    __m128 sum = _mm_mul_ps(Broadcast<0>(x), _mm_load_ps(matrix[0]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(Broadcast<1>(x), _mm_load_ps(matrix[1])));
+    sum = _mm_add_ps(sum, _mm_mul_ps(Broadcast<2>(x), _mm_load_ps(matrix[2])));
+    sum = _mm_add_ps(sum, _mm_mul_ps(Broadcast<3>(x), _mm_load_ps(matrix[3])));
+    return sum;
+}
+
+// Output slot j of the per-line read-point mixing: sum over read points i of T[i][j] * src_i.
+inline __m128 MixReadPoints(const float (&tapMix)[kReadPoints][4][kLanes], int slot, const __m128 (&source)[4]) {
+    __m128 sum = _mm_mul_ps(_mm_load_ps(tapMix[0][slot]), source[0]);
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(tapMix[1][slot]), source[1]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(tapMix[2][slot]), source[2]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(tapMix[3][slot]), source[3]));
+    return sum;
+}
+
+// Lanes 0 and 1 of the result: sum over k of o_k * left_k and of o_k * right_k.
+inline __m128 StereoDot(__m128 o, __m128 left, __m128 right) {
+    const __m128 l = _mm_mul_ps(o, left);
+    const __m128 r = _mm_mul_ps(o, right);
+    const __m128 pairs = _mm_add_ps(_mm_unpacklo_ps(l, r), _mm_unpackhi_ps(l, r));  // (l0+l2, r0+r2, l1+l3, r1+r3)
+    return _mm_add_ps(pairs, _mm_movehl_ps(pairs, pairs));
+}
+
+// ============================================================================================
+// [SECTION] Colouring stages (inverter, segment chains, saturator)
+// ============================================================================================
+
+// Pipeline step 8 (filters before the output tap) or step 10 (after it): inverter on the end
+// signal, the segment chains of the end and of the taps, then the saturator.
+struct StageSwitches {
+    bool feedbackOn;
+    bool multitap;
+    bool saturationOn;
+};
+
+inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, __m128& v, __m128& t1, __m128& t2,
+                               __m128& t3) {
+    v = InverterStep(engine, v);
+    if (on.feedbackOn) {
+        v = SegmentChainStep(engine, kReadEnd, v);
+        if (on.multitap) {
+            t1 = SegmentChainStep(engine, kReadTap1, t1);
+            t2 = SegmentChainStep(engine, kReadTap2, t2);
+            t3 = SegmentChainStep(engine, kReadTap3, t3);
+        }
+    }
+    if (on.saturationOn) v = SaturatorStep(engine, v);
+}
+
+// ============================================================================================
+// [SECTION] The pipeline
+// ============================================================================================
+
+template <class Ix>
+void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
+    using Index = typename Ix::Index;
+
+    // Constant for the call: flags, geometry, gains. Smoothed and moving values are kept in
+    // registers for the span and stored back at its end.
+    const EngineFlags flags = engine.flags;
+    const bool modulated = flags.Has(kModulationActive);
+    const bool multitap = flags.Has(kMultitap);
+    const bool filtersBeforeOutput = flags.Has(kFiltersBeforeOutput);
+    const StageSwitches stages{flags.Has(kFeedbackOn), multitap, flags.Has(kSaturationOn)};
+
+    float* const memory = engine.delayMemory;
+    const Index mask = Ix::Load(engine.ringMask);
+    const Index tapOffset1 = Ix::Load(engine.tapOffset[0]);
+    const Index tapOffset2 = Ix::Load(engine.tapOffset[1]);
+    const Index tapOffset3 = Ix::Load(engine.tapOffset[2]);
+    Index writePos = Ix::Load(engine.writePos);
+    Index readPos = Ix::Load(engine.readPos);
+
+    __m128 readFrac = Load(engine.readFrac);
+    const __m128 readStep = Load(engine.readStep);
+    const __m128 allpassCoef = Load(engine.fracAllpassCoef);
+    __m128 allpassState = Load(engine.fracAllpassState);
+    const __m128 nearWeight = Load(engine.nearWeight);
+    const __m128 inputVectorL = Load(engine.inputVectorL);
+    const __m128 inputVectorR = Load(engine.inputVectorR);
+    const __m128 tapGain1 = Load(engine.tapOutputGain[0]);
+    const __m128 tapGain2 = Load(engine.tapOutputGain[1]);
+    const __m128 tapGain3 = Load(engine.tapOutputGain[2]);
+    const __m128 outputTargetL = Load(engine.outputTargetL);
+    const __m128 outputTargetR = Load(engine.outputTargetR);
+    __m128 outputNowL = Load(engine.outputNowL);
+    __m128 outputNowR = Load(engine.outputNowR);
+    const __m128 dryGain = Broadcast<0>(Load(engine.dryGain));
+    const __m128 leak = _mm_set1_ps(kAllpassLeak);
+
+    for (std::uint32_t s = 0; s < span.count; ++s) {
+        const std::uint32_t i = span.first + s;
+
+        // 1. Read the end of every line.
+        __m128 x;
+        if (!modulated) {
+            x = Ix::Gather(memory, readPos);
+            readPos = Ix::Next(readPos, mask);
+        } else {
+            readFrac = _mm_add_ps(readFrac, readStep);
+            __m128 wholeSteps;
+            const Index steps = Ix::Floor(readFrac, wholeSteps);
+            readPos = Ix::Forward(readPos, steps, mask);
+            readFrac = _mm_sub_ps(readFrac, wholeSteps);
+            const __m128 x0 = Ix::Gather(memory, readPos);
+            readPos = Ix::Next(readPos, mask);
+            const __m128 x1 = Ix::Gather(memory, readPos);
+            x = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), readFrac));
+        }
+
+        // 2. Fractional-delay allpass: y = c x + s; s = (x - c y) * leak.
+        const __m128 y = _mm_add_ps(_mm_mul_ps(allpassCoef, x), allpassState);
+        allpassState = _mm_mul_ps(_mm_sub_ps(x, _mm_mul_ps(allpassCoef, y)), leak);
+
+        // 3. Inputs plus the anti-denormal offset (added in SSE, like all loop arithmetic).
+        const __m128 offset = _mm_set_ss(kAntiDenormalTable[i % kAntiDenormalTableSize]);
+        const __m128 inL = Broadcast<0>(_mm_add_ss(_mm_load_ss(span.inputL + i), offset));
+        const __m128 inR = Broadcast<0>(_mm_add_ss(_mm_load_ss(span.inputR + i), offset));
+
+        // 4. Injection into every line.
+        const __m128 inj = _mm_add_ps(_mm_mul_ps(inputVectorL, inL), _mm_mul_ps(inputVectorR, inR));
+
+        // 5. Envelope follower on the input power.
+        EnvelopeStep(engine, _mm_add_ss(_mm_mul_ss(inL, inL), _mm_mul_ss(inR, inR)));
+
+        // 6. Near-zero crossfade and the line clamp.
+        __m128 v = ClampSymmetric(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(y, inj), nearWeight), inj), kLineClamp);
+
+        // 7. Tap reads.
+        __m128 t1 = _mm_setzero_ps(), t2 = _mm_setzero_ps(), t3 = _mm_setzero_ps();
+        Index tapPos1{}, tapPos2{}, tapPos3{};
+        if (multitap) {
+            tapPos1 = Ix::Behind(writePos, tapOffset1, mask);
+            tapPos2 = Ix::Behind(writePos, tapOffset2, mask);
+            tapPos3 = Ix::Behind(writePos, tapOffset3, mask);
+            t1 = Ix::Gather(memory, tapPos1);
+            t2 = Ix::Gather(memory, tapPos2);
+            t3 = Ix::Gather(memory, tapPos3);
+        }
+
+        // 8. Colouring before the output tap.
+        if (filtersBeforeOutput) RunColouringStages(engine, stages, v, t1, t2, t3);
+
+        // 9. Output: smoothed output vectors, tap outputs, dry signal, output clamp.
+        outputNowL = SmoothToward(outputNowL, outputTargetL);
+        outputNowR = SmoothToward(outputNowR, outputTargetR);
+        const __m128 o = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(t1, tapGain1)), _mm_mul_ps(t2, tapGain2)), _mm_mul_ps(t3, tapGain3));
+        const __m128 dry = _mm_mul_ps(dryGain, _mm_unpacklo_ps(inL, inR));
+        const __m128 out = ClampSymmetric(_mm_add_ps(StereoDot(o, outputNowL, outputNowR), dry), kOutputClamp);
+        _mm_store_ss(span.outputL + i, out);
+        _mm_store_ss(span.outputR + i, Broadcast<1>(out));
+
+        // 10. Colouring after the output tap: only what circulates.
+        if (!filtersBeforeOutput && stages.feedbackOn) RunColouringStages(engine, stages, v, t1, t2, t3);
+
+        // 11. Tap mixing and write-back; v continues as the mixed end signal.
+        if (multitap) {
+            const __m128 source[4] = {v, t1, t2, t3};
+            v = MixReadPoints(engine.tapMix, 0, source);
+            Ix::Scatter(memory, tapPos1, TimesMatrix(MixReadPoints(engine.tapMix, 1, source), engine.crossMatrix));
+            Ix::Scatter(memory, tapPos2, TimesMatrix(MixReadPoints(engine.tapMix, 2, source), engine.crossMatrix));
+            Ix::Scatter(memory, tapPos3, TimesMatrix(MixReadPoints(engine.tapMix, 3, source), engine.crossMatrix));
+        }
+
+        // 12. Feedback write and advance.
+        const __m128 feedback = stages.feedbackOn ? _mm_add_ps(inj, TimesMatrix(v, engine.feedbackMatrix)) : inj;
+        Ix::Scatter(memory, writePos, feedback);
+        writePos = Ix::Next(writePos, mask);
+    }
+
+    Ix::Store(engine.writePos, writePos);
+    Ix::Store(engine.readPos, readPos);
+    Store(engine.readFrac, readFrac);
+    Store(engine.fracAllpassState, allpassState);
+    Store(engine.outputNowL, outputNowL);
+    Store(engine.outputNowR, outputNowR);
+}
+
+}  // namespace
+}  // namespace nevik

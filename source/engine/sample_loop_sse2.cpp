@@ -1,0 +1,49 @@
+// sample_loop_sse2.cpp: the SSE2 form of the sample loop (packed integer ring positions).
+//
+// On 32-bit x86 this file alone is compiled with -msse2 (see CMakeLists.txt); Process calls it
+// only when the processor reports SSE2.
+
+#include <emmintrin.h>
+
+#include "engine/sample_loop_body.h"
+
+namespace nevik {
+namespace {
+
+struct PackedIndex {
+    using Index = __m128i;
+
+    static Index Load(const LineQuad& quad) { return _mm_load_si128(reinterpret_cast<const __m128i*>(quad.u)); }
+    static void Store(LineQuad& quad, Index p) { _mm_store_si128(reinterpret_cast<__m128i*>(quad.u), p); }
+
+    static Index Next(Index p, Index mask) { return _mm_and_si128(_mm_add_epi32(p, _mm_set1_epi32(1)), mask); }
+    static Index Forward(Index p, Index n, Index mask) { return _mm_and_si128(_mm_add_epi32(p, n), mask); }
+    static Index Behind(Index p, Index d, Index mask) { return _mm_and_si128(_mm_sub_epi32(p, d), mask); }
+
+    // The rounding mode is toward negative infinity, so the conversion is a floor.
+    static Index Floor(__m128 x, __m128& whole) {
+        const Index n = _mm_cvtps_epi32(x);
+        whole = _mm_cvtepi32_ps(n);
+        return n;
+    }
+
+    static __m128 Gather(const float* memory, Index p) {
+        alignas(16) std::uint32_t at[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), p);
+        return _mm_setr_ps(memory[at[0]], memory[at[1]], memory[at[2]], memory[at[3]]);
+    }
+
+    static void Scatter(float* memory, Index p, __m128 values) {
+        alignas(16) std::uint32_t at[kLanes];
+        alignas(16) float value[kLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), p);
+        _mm_store_ps(value, values);
+        for (int k = 0; k < kLanes; ++k) memory[at[k]] = value[k];
+    }
+};
+
+}  // namespace
+
+void RunSamplesSse2(FdnEngine& engine, const SampleSpan& span) { RunPipeline<PackedIndex>(engine, span); }
+
+}  // namespace nevik
