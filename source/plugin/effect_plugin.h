@@ -1,0 +1,220 @@
+// effect_plugin.h: EffectPlugin, the host-facing base of a plug-in instance.
+//
+// One instance lives at the start of its own 64 KiB block (os_services.h). The host holds only the
+// address of the embedded `effect` record and drives the instance through the record's function
+// pointers (host_trampolines.cpp); those find the object again from the record (FromEffect).
+//
+// Index of this file
+//   [SECTION] Host record and the mapping back to the object
+//   [SECTION] Parameter table and program-lock guard slot
+//   [SECTION] EffectPlugin
+//   [SECTION] Instances: creation, registry and destruction
+//
+// Locks, in the order in which they may nest: `instanceLock` (bounded, 200 attempts, in host
+// calls), then `programLock` (unbounded). `registryLock` (process-wide) serialises destruction.
+
+#pragma once
+
+#include "plugin/byte_ring.h"
+#include "plugin/event_queue.h"
+#include "plugin/os_services.h"
+#include "plugin/spin_semaphore.h"
+#include "plugin/vst_abi.h"
+#include "program/param_info.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace nevik {
+
+class EditorWindow;  // the editor's child window (neviklib); owned by the instance
+
+constexpr std::uint32_t kMessageQueueBytes = 4096;
+constexpr int kHostTextSize = 64;              // hostVendor, hostProduct: at most 63 characters
+constexpr int kHostStringBufferSize = 1024;    // process-wide buffer for the host's answers
+constexpr int kMaxSliceChannels = 8;           // channel pointers handed to Process per slice
+
+//-----------------------------------------------------------------------------
+// [SECTION] Host record and the mapping back to the object
+//-----------------------------------------------------------------------------
+// The record is the first data member, held in a base of its own. The record's address is that
+// of this base (standard layout, pointer-interconvertible), and the base sits at a fixed place in
+// every EffectPlugin, so a static_cast from the base finds the object: no back pointer is needed
+// and `object` and `user` stay 0 as the host found them.
+
+struct HostRecord {
+    AEffect effect;  // handed to the host
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Parameter table and program-lock guard slot
+//-----------------------------------------------------------------------------
+
+// Growable array of ParamInfo with a count and a capacity; its size is the record's numParams.
+struct ParamTable {
+    ParamInfo* items = nullptr;
+    std::int32_t count = 0;
+    std::int32_t capacity = 0;
+
+    ParamTable() = default;
+    ~ParamTable() { Free(); }
+    ParamTable(const ParamTable&) = delete;
+    ParamTable& operator=(const ParamTable&) = delete;
+
+    bool Resize(std::int32_t newCount);  // keeps existing entries; false (unchanged) when memory ran out
+    void Free();
+};
+
+// A programLock acquisition kept beyond one scope (SpinGuard is scoped). The instance returns it
+// at destruction if it is still held.
+struct HeldLock {
+    SpinSemaphore* semaphore = nullptr;
+    std::int32_t taken = 0;
+
+    void Take(SpinSemaphore& lock) {  // unbounded
+        if (taken) return;
+        semaphore = &lock;
+        taken = lock.Acquire(kUnboundedAttempts);
+    }
+    void Return() {
+        if (taken && semaphore) semaphore->Release(taken);
+        taken = 0;
+    }
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] EffectPlugin
+//-----------------------------------------------------------------------------
+
+class EffectPlugin : public HostRecord {
+public:
+    // [main-thread] Base construction: record, host identification, queues. The host constructs
+    // instances on one thread (the host-string buffer is process-wide).
+    EffectPlugin(AudioMasterCallback callback, std::int32_t numPrograms, std::int32_t numParams);
+
+    EffectPlugin(const EffectPlugin&) = delete;
+    EffectPlugin& operator=(const EffectPlugin&) = delete;
+
+    // Instances live in 64 KiB blocks: `new` takes a block (null when none is available or the
+    // class does not fit), `delete` (the deleting destructor) returns it.
+    static void* operator new(std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
+
+    static EffectPlugin* FromEffect(AEffect* record) {
+        return static_cast<EffectPlugin*>(reinterpret_cast<HostRecord*>(record));
+    }
+
+    // Virtual operations, in slot order (the order of the declarations is the table's order).
+    // Defaults do nothing and return 0.
+    virtual ~EffectPlugin();                                                     // 0, 1
+    virtual void ParameterChanged(std::int32_t index);                           // 2  [any-thread], no lock
+    virtual void Process(float** inputs, float** outputs, std::uint32_t frames); // 3  [audio-thread], instanceLock held
+    virtual void HandleEvent(const VstEvent& event);                             // 4  [audio-thread], instanceLock held
+    virtual void Open();                                                         // 5  [main-thread], no lock
+    virtual void Close();                                                        // 6  [main-thread], instanceLock held
+    virtual void SetProgram(std::int32_t slot);                                  // 7  [main-thread], instanceLock held
+    virtual void SetProgramName(const char* text);                               // 8  not routed by the dispatcher
+    virtual void SampleRateChanged();                                            // 9  [main-thread], instanceLock held
+    virtual void TempoChanged();                                                 // 10 [audio-thread], instanceLock held
+    virtual void BlockSizeChanged();                                             // 11 [main-thread], instanceLock held
+    virtual void Resume(bool on);                                                // 12 [main-thread], instanceLock held
+    virtual void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);  // 13 instanceLock held
+    virtual std::int32_t GetChunk(void** out, bool isPreset);                    // 14 [main-thread], instanceLock held
+    virtual bool StringToParameter(std::int32_t index, const char* text);       // 15 [main-thread], no lock
+    virtual bool GetProgramName(char* text, std::int32_t slot);                  // 16 [any-thread], no lock; 24 chars + NUL
+    virtual bool GetPinProperties(bool isOutput, std::int32_t pin, void* properties);  // 17 [main-thread], no lock
+    virtual VstIntPtr CanDo(const char* text);                                   // 18 [main-thread], no lock
+
+    // Host calls, reached from the record's function pointers once the record has been checked.
+    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // [any-thread]
+    void ProcessBlock(float** inputs, float** outputs, VstInt32 sampleFrames);  // [audio-thread]
+    void SetParameterValue(VstInt32 index, float value);                        // [any-thread], no lock
+    float GetParameterValue(VstInt32 index) const;                              // [any-thread], no lock
+
+    // [main-thread] Editor window: ask the host to resize its frame (only when canSizeWindow).
+    void RequestEditorSize(std::int32_t width, std::int32_t height);
+
+    // [any-thread] Editor message queue (delivered one per effEditIdle).
+    bool PostLoadChunk(const void* data, std::uint32_t size, std::int32_t slot);  // false: size > 4080 or no queue
+    void PostSetProgram(std::int32_t slot);
+    void PostHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    VstIntPtr DeliverMessage();  // [the thread that sends effEditIdle]
+
+    // [any-thread] audioMasterUpdateDisplay; the answer is ignored.
+    void UpdateHostDisplay();
+
+    // The guarded pattern of the host calls: `action` runs under instanceLock (200 attempts) and
+    // its result is returned; when the lock is not obtained, lockFailed is set and 0 returned.
+    template <class Action>
+    VstIntPtr Guarded(Action&& action) {
+        SpinGuard guard(instanceLock, kHostCallLockAttempts);
+        if (!guard.Held()) {
+            lockFailed = 1;
+            return 0;
+        }
+        return action();
+    }
+
+    // Members, in this order (`effect` comes first, from HostRecord).
+    AudioMasterCallback hostCallback = nullptr;
+    char hostVendor[kHostTextSize] = {};
+    char hostProduct[kHostTextSize] = {};
+    std::int32_t hostVstVersion = 0;
+    std::int32_t hostVendorVersion = 0;
+    std::int32_t hostCurrentId = 0;
+    std::uint8_t canSizeWindow = 0;           // the host resizes the editor frame on request
+    SpinSemaphore instanceLock;               // every host call that touches the effect's state
+    SpinSemaphore programLock;                // program bank, current program, editGeneration
+    std::uint8_t constructed = 0;             // construction finished
+    std::atomic<std::uint8_t> opened{0};      // effOpen done (read by the audio thread)
+    std::atomic<std::uint8_t> closing{0};     // effClose done; destroyed at the end of that call
+    std::atomic<std::uint8_t> lockFailed{0};  // sticky: a bounded instanceLock attempt gave up
+    float sampleRate = 0.0f;
+    std::int32_t blockSize = 0;
+    std::int32_t currentProgram = 0;          // 0..numPrograms-1
+    float tempo = 0.0f;                       // last tempo the host reported, BPM; 0 until then
+    ParamTable parameterTable;
+    ByteRing messageQueue;                    // EditorMessages
+    std::uint64_t editGeneration = 1;         // bumped by every writer of the program state (programLock)
+    HeldLock programLockGuard;                // the guard slot for programLock
+    EventQueue eventQueue;                    // host events waiting for their block
+    EditorWindow* editorWindow = nullptr;     // owned; null until the editor is connected
+
+private:
+    void IdentifyHost();
+    VstIntPtr GetParameterProperties(VstInt32 index, void* properties);
+    void QueueEvents(const VstEvents* events);
+    void QueryTempo();
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Instances: creation, registry and destruction
+//-----------------------------------------------------------------------------
+
+extern std::int32_t liveInstances;  // guarded by registryLock
+extern SpinSemaphore registryLock;
+
+// [any-thread] liveInstances read under registryLock.
+std::int32_t LiveInstanceCount();
+
+// Adds a constructed instance to the registry and returns its record.
+AEffect* RegisterInstance(EffectPlugin* plugin);
+
+// [main-thread] Creates one instance of `Plugin` in its own block (steps 4 and 5 of the entry).
+template <class Plugin>
+AEffect* CreateInstance(AudioMasterCallback hostCallback) {
+    static_assert(sizeof(Plugin) <= kInstanceBlockSize, "an instance must fit in its 64 KiB block");
+    Plugin* plugin = new Plugin(hostCallback);
+    if (!plugin) return nullptr;
+    return RegisterInstance(plugin);
+}
+
+// With registryLock held without bound: deleting destructor (which returns the block), then
+// liveInstances decremented. Called at the end of the dispatcher call that closed the instance.
+void DestroyInstance(EffectPlugin* plugin);
+
+// Installs the host-call functions in a record (used by the base constructor).
+void InstallHostCalls(AEffect& effect);
+
+}  // namespace nevik

@@ -1,0 +1,24 @@
+// entry.cpp: VSTPluginMain and the steps it takes.
+
+#include "plugin/entry.h"
+
+#include "plugin/fdn_plugin.h"
+#include "plugin/os_services.h"
+
+namespace nevik {
+
+AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& features) {
+    if (!hostCallback) return nullptr;
+    if (!(features.features & kCpuSse)) {
+        ShowProcessorRefusal();
+        return nullptr;
+    }
+    return CreateInstance<FdnPlugin>(hostCallback);
+}
+
+}  // namespace nevik
+
+extern "C" NEVIK_EXPORT AEffect* VST_CALL VSTPluginMain(AudioMasterCallback hostCallback) {
+    nevik::ReadCpuFeatures(nevik::cpuFeatures);
+    return nevik::EnterPlugin(hostCallback, nevik::cpuFeatures);
+}

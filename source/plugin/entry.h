@@ -1,0 +1,31 @@
+// entry.h: the plug-in's entry point.
+//
+//   VSTPluginMain(hostCallback)  exported; returns the new instance's AEffect record, or null
+//   main(hostCallback)           exported alias of the same (module_main.cpp; module only)
+//
+// Entry, in order:
+//   1. Fill cpuFeatures (rewritten on every call).
+//   2. Null host callback: null.
+//   3. No SSE: the refusal message box (Windows), null.
+//   4. A 64 KiB block of read/write memory; none: null.
+//   5. FdnPlugin constructed at the start of the block, registered (liveInstances), its record returned.
+
+#pragma once
+
+#include "plugin/cpu_features.h"
+#include "plugin/vst_abi.h"
+
+#if defined(_WIN32)
+#define NEVIK_EXPORT  // exports are listed in NevikVerb.def
+#else
+#define NEVIK_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" NEVIK_EXPORT AEffect* VST_CALL VSTPluginMain(AudioMasterCallback hostCallback);
+
+namespace nevik {
+
+// [main-thread] Steps 2 to 5 for a given processor.
+AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& features);
+
+}  // namespace nevik
