@@ -1,0 +1,196 @@
+// program_bank.cpp: the bank of four programs and the program operations.
+//
+// [SECTION] Construction and factory programs
+// [SECTION] Program selection and names
+// [SECTION] Chunks
+// [SECTION] Program files
+
+#include "program/program_bank.h"
+
+#include <cstring>
+#include <new>
+
+#include "program/byte_cursor.h"
+#include "program/program_chunk.h"
+#include "vfs/resource_node.h"
+
+namespace nevik {
+namespace {
+
+constexpr const char* kFactoryProgramFile = "Ruzure ru vez Irevorizu.fxp";  // slot 0
+constexpr const char* kInitProgramFile = "Init.fxp";                        // slots 1 to 3
+constexpr std::size_t kHostNameLength = 24;        // the host is given at most 24 characters
+constexpr std::size_t kSmallestChunk = 17;         // LoadChunk ignores 16 bytes or less
+
+bool IsSlot(std::int32_t slot) { return slot >= 0 && slot < kNumPrograms; }
+
+// Length of `text` up to `limit` characters.
+std::size_t BoundedLength(const char* text, std::size_t limit) {
+    std::size_t length = 0;
+    while (length < limit && text[length]) ++length;
+    return length;
+}
+
+// The current program changed: the engine must start it afresh, and a program without feedback
+// cannot be frozen.
+void RequestProgramRestart(ProgramContext& context, const ProgramRecord& current) {
+    if (current.halfLife == 0.0f) context.requests.freeze = 0;
+    RequestFullUpdate(context.requests);
+}
+
+}  // namespace
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] Construction and factory programs
+//-------------------------------------------------------------------------------------------------
+
+ProgramRecord BlankProgram() {
+    ProgramRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.magic = kProgramMagic;
+    record.version = kProgramVersion;
+    return record;
+}
+
+ProgramBank::ProgramBank() : currentRecord(BlankProgram()) {
+    for (ProgramRecord& slot : bank) slot = BlankProgram();
+    std::memset(chunkBuffer, 0, sizeof chunkBuffer);
+}
+
+ProgramBank* ProgramBank::Create() { return new (std::nothrow) ProgramBank(); }
+
+void ProgramBank::LoadFactoryPrograms(ProgramContext& context) {
+    context.currentProgram = 0;
+    // Each file is opened for its slot and dropped after it (the holder's temporary).
+    const Ref<ResourceNode> resources = MakeRef<ResourceNode>();
+    if (resources) {
+        LoadProgramFile(context, resources->OpenFile(kFactoryProgramFile, kOpenRead).get(), 0);
+        for (std::int32_t slot = 1; slot < kNumPrograms; ++slot)
+            LoadProgramFile(context, resources->OpenFile(kInitProgramFile, kOpenRead).get(), slot);
+    }
+    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    currentRecord = bank[0];
+}
+
+void ProgramBank::LoadFactoryPrograms(ProgramContext& context, const std::uint8_t* ruzureFile,
+                                      std::size_t ruzureSize, const std::uint8_t* initFile, std::size_t initSize) {
+    context.currentProgram = 0;
+    LoadProgramFile(context, ruzureFile, ruzureSize, 0);
+    for (std::int32_t slot = 1; slot < kNumPrograms; ++slot) LoadProgramFile(context, initFile, initSize, slot);
+    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    currentRecord = bank[0];
+}
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] Program selection and names
+//-------------------------------------------------------------------------------------------------
+
+void ProgramBank::SetProgram(ProgramContext& context, std::int32_t slot) {
+    if (!IsSlot(slot)) return;
+    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    ++context.editGeneration;
+    if (slot != context.currentProgram) {
+        if (IsSlot(context.currentProgram)) bank[context.currentProgram] = currentRecord;
+        context.currentProgram = slot;
+        currentRecord = bank[slot];
+    }
+    // The engine may still run another slot (after a chunk load into a named slot, say).
+    if (slot != context.requests.programIndex) {
+        RequestProgramRestart(context, currentRecord);
+        context.requests.programIndex = slot;
+    }
+}
+
+void ProgramBank::SetProgramName(ProgramContext& context, const char* text) {
+    if (!text) return;
+    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    ++context.editGeneration;
+    // The rest of the field is cleared, so no piece of an older, longer name stays behind the
+    // NUL (chunks written later would carry it).
+    char name[kProgramNameSize] = {};
+    std::memcpy(name, text, BoundedLength(text, kHostNameLength));
+    std::memcpy(currentRecord.name, name, sizeof name);
+    if (IsSlot(context.currentProgram)) std::memcpy(bank[context.currentProgram].name, name, sizeof name);
+}
+
+std::int32_t ProgramBank::GetProgramName(const ProgramContext& context, char* text, std::int32_t slot) const {
+    if (!IsSlot(slot) || !text) return 0;
+    // No lock: callers may hold programLock already. A name read while the editor writes the
+    // record back can at worst show a mix of the old and the new name once.
+    const ProgramRecord& record = slot == context.currentProgram ? currentRecord : bank[slot];
+    const std::size_t length = BoundedLength(record.name, kHostNameLength);
+    std::memcpy(text, record.name, length);
+    text[length] = '\0';
+    return 1;
+}
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] Chunks
+//-------------------------------------------------------------------------------------------------
+
+void ProgramBank::StoreProgramLocked(ProgramContext& context, const std::uint8_t* chunk, std::size_t size,
+                                     std::int32_t slot) {
+    ++context.editGeneration;
+    ReadProgramChunk(bank[slot], chunk, size);
+    if (slot == context.currentProgram) {
+        currentRecord = bank[slot];
+        RequestProgramRestart(context, currentRecord);
+    }
+}
+
+void ProgramBank::StoreProgram(ProgramContext& context, const std::uint8_t* chunk, std::size_t size,
+                               std::int32_t slot) {
+    if (!IsSlot(slot)) return;
+    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    StoreProgramLocked(context, chunk, size, slot);
+}
+
+void ProgramBank::LoadChunk(ProgramContext& context, const std::uint8_t* data, std::size_t size, bool silent,
+                            std::int32_t slot) {
+    if (!data || size < kSmallestChunk) return;
+
+    std::uint32_t magic = 0;
+    ByteReader(data, size).ReadU32LE(magic);
+    // A slot other than the current one or 0..3 (from a damaged load message) stores nothing.
+    const std::int32_t target = slot == kCurrentSlot ? context.currentProgram : slot;
+    if ((magic == kProgramMagic || magic == kProgramMagicAlt) && IsSlot(target)) {
+        SpinGuard guard(context.programLock, kUnboundedAttempts);
+        StoreProgramLocked(context, data, size, target);
+        // A named slot also becomes the one the engine runs. Set in the same hold of the lock as
+        // the store, as every writer of the requests does.
+        if (slot != kCurrentSlot) {
+            RequestFullUpdate(context.requests);
+            context.requests.programIndex = slot;
+        }
+    }
+    if (!silent && context.editorRefresh) context.editorRefresh->RequestRefresh();
+}
+
+std::int32_t ProgramBank::GetChunk(ProgramContext& context, void** out) {
+    if (!out) return 0;
+    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    const std::size_t size = WriteProgramChunk(chunkBuffer, sizeof chunkBuffer, currentRecord);
+    *out = chunkBuffer;
+    return std::int32_t(size);
+}
+
+//-------------------------------------------------------------------------------------------------
+// [SECTION] Program files
+//-------------------------------------------------------------------------------------------------
+
+ProgramFileResult ProgramBank::LoadProgramFile(ProgramContext& context, VfsFile* file, std::int32_t slot) {
+    ProgramFileChunk chunk;  // 4 KiB on the caller's stack
+    const ProgramFileResult result = ReadProgramFileChunk(file, chunk);
+    if (result == ProgramFileResult::kOk) StoreProgram(context, chunk.bytes, chunk.size, slot);
+    return result;
+}
+
+ProgramFileResult ProgramBank::LoadProgramFile(ProgramContext& context, const std::uint8_t* file,
+                                               std::size_t size, std::int32_t slot) {
+    ProgramFileChunk chunk;
+    const ProgramFileResult result = DecodeProgramFile(file, size, chunk);
+    if (result == ProgramFileResult::kOk) StoreProgram(context, chunk.bytes, chunk.size, slot);
+    return result;
+}
+
+}  // namespace nevik

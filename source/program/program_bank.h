@@ -1,0 +1,130 @@
+// program_bank.h: the four programs of an instance and the program operations of the plug-in.
+//
+// One program is current: `currentRecord` is its authoritative copy (the editor works on it, the
+// engine applies it); the bank slot `currentProgram` may be stale until another program is
+// selected, when it is brought up to date.
+//
+// The bank knows nothing of the plug-in object: every operation takes a ProgramContext with the
+// pieces of instance state it touches. The plug-in forwards its operations:
+//
+//   effSetProgram                  SetProgram
+//   (editor, host rename)          SetProgramName
+//   effGetProgramName(Indexed)     GetProgramName
+//   effGetChunk                    GetChunk
+//   effSetChunk, load message      LoadChunk
+//   construction                   ProgramBank::Create, then LoadFactoryPrograms
+//
+// Locks: instanceLock is the caller's; operations that write program state take `programLock`
+// (without bound) and increment `editGeneration`; the chunk reader inside takes conversionLock.
+//
+// The bank (with its chunk buffer) lives in a heap block of its own, not inside the instance.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/update_requests.h"
+#include "plugin/spin_semaphore.h"
+#include "program/program_file.h"
+#include "program/program_record.h"
+
+namespace nevik {
+
+constexpr std::int32_t kNumPrograms = 4;
+constexpr std::int32_t kCurrentSlot = -1;  // LoadChunk: the current program's slot
+
+// The chunk returned to the host. One per instance, so that two instances answering effGetChunk
+// on two threads never share it. 4096 bytes rather than the historical 256 KiB: the writer puts
+// 880 bytes in it, and 4096 is the largest chunk any of our paths carries.
+constexpr std::size_t kChunkBufferSize = 4096;
+
+// The seam to the editor window's command ring.
+class EditorRefresh {
+public:
+    // [any thread] Posts the refresh command to the editor window; the window drops it when its
+    // command ring is full.
+    virtual void RequestRefresh() = 0;
+
+protected:
+    ~EditorRefresh() = default;
+};
+
+// What the program operations touch in the plug-in instance.
+struct ProgramContext {
+    SpinSemaphore& programLock;       // guards the bank, currentRecord and the requests
+    std::uint64_t& editGeneration;    // +1 for every write of program state
+    std::int32_t& currentProgram;     // slot 0..3 of the current program
+    UpdateRequests& requests;         // the engine's requests and programIndex
+    EditorRefresh* editorRefresh;     // null while there is no editor window
+};
+
+class ProgramBank {
+public:
+    // A bank whose four slots hold the blank program (see BlankProgram); null when memory runs
+    // out. Free it with `delete`. [main thread]
+    static ProgramBank* Create();
+
+    ProgramBank(const ProgramBank&) = delete;
+    ProgramBank& operator=(const ProgramBank&) = delete;
+
+    // Construction of the bank: "Ruzure ru vez Irevorizu.fxp" into slot 0 and "Init.fxp" into
+    // slots 1 to 3, from the module's resources; then slot 0 becomes current. A slot whose file is
+    // missing or refused keeps the blank program. [main thread, no lock held]
+    void LoadFactoryPrograms(ProgramContext& context);
+    // The same from the two files' bytes (tests, tools).
+    void LoadFactoryPrograms(ProgramContext& context, const std::uint8_t* ruzureFile, std::size_t ruzureSize,
+                             const std::uint8_t* initFile, std::size_t initSize);
+
+    // Selects slot 0..3 (anything else is ignored). [dispatcher or idle thread; takes programLock]
+    void SetProgram(ProgramContext& context, std::int32_t slot);
+
+    // Renames the current program: at most 24 characters. [dispatcher or editor thread; takes
+    // programLock]
+    void SetProgramName(ProgramContext& context, const char* text);
+
+    // Copies the name of slot 0..3 into `text` (room for 25 bytes): at most 24 characters and a
+    // NUL. Returns 1, or 0 for another slot. [dispatcher or editor thread; takes no lock]
+    std::int32_t GetProgramName(const ProgramContext& context, char* text, std::int32_t slot) const;
+
+    // Reads a chunk into slot 0..3 (anything else is ignored); when it is the current slot,
+    // also into currentRecord, with the engine asked for a full update. [takes programLock]
+    void StoreProgram(ProgramContext& context, const std::uint8_t* chunk, std::size_t size, std::int32_t slot);
+
+    // effSetChunk and the editor's load-chunk message: a chunk of ours (by its magic) is stored
+    // into `slot`, or the current slot for kCurrentSlot; for a named slot the engine is switched
+    // to it. Unless `silent`, the editor is asked to refresh. Chunks of 16 bytes or less are
+    // ignored whole. [dispatcher or idle thread, instanceLock held; takes programLock]
+    void LoadChunk(ProgramContext& context, const std::uint8_t* data, std::size_t size, bool silent,
+                   std::int32_t slot);
+
+    // effGetChunk: the current program as a version 0xD000 chunk in this bank's chunk buffer,
+    // valid until the next GetChunk of this instance. Returns its size (880), 0 without `out`.
+    // [dispatcher thread; takes programLock]
+    std::int32_t GetChunk(ProgramContext& context, void** out);
+
+    // Reads a program file and stores its chunk into slot 0..3. Nothing happens when the file
+    // is absent or its header refused; the result says why. [takes programLock]
+    ProgramFileResult LoadProgramFile(ProgramContext& context, VfsFile* file, std::int32_t slot);
+    ProgramFileResult LoadProgramFile(ProgramContext& context, const std::uint8_t* file, std::size_t size,
+                                      std::int32_t slot);
+
+    // A slot's record as stored (the current slot may be stale: see above). [programLock]
+    const ProgramRecord& Slot(std::int32_t slot) const { return bank[slot]; }
+
+    ProgramRecord currentRecord;  // the current program; written under programLock
+
+private:
+    ProgramBank();
+    void StoreProgramLocked(ProgramContext& context, const std::uint8_t* chunk, std::size_t size, std::int32_t slot);
+
+    ProgramRecord bank[kNumPrograms];
+    alignas(16) std::uint8_t chunkBuffer[kChunkBufferSize];
+};
+
+// What a slot holds when its factory program could not be read: all values zero (silence: dry
+// and wet at 0), an empty name and description, our identifier and the current version, so that
+// it still makes a valid chunk.
+ProgramRecord BlankProgram();
+
+}  // namespace nevik

@@ -1,0 +1,332 @@
+// The bank: factory programs, program selection, names, chunk loads and the engine's requests.
+
+#include "program/program_bank.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "program/chunk_bytes.h"
+#include "program/factory_files.h"
+#include "program/program_chunk.h"
+
+namespace nevik {
+namespace {
+
+using test::FilledRecord;
+
+struct RefreshCounter final : EditorRefresh {
+    void RequestRefresh() override { ++count; }
+    int count = 0;
+};
+
+// The pieces of the plug-in instance the bank works on, and a bank built from the factory files.
+class Bank : public testing::Test {
+protected:
+    void SetUp() override {
+        bank.reset(ProgramBank::Create());
+        ASSERT_TRUE(bank);
+        const auto& ruzure = test::RuzureFile();
+        const auto& init = test::InitFile();
+        ASSERT_FALSE(ruzure.empty() || init.empty()) << "factory files missing from " << NEVIK_FACTORY_PROGRAM_DIR;
+        bank->LoadFactoryPrograms(context, ruzure.data(), ruzure.size(), init.data(), init.size());
+        EXPECT_EQ(editGeneration, 5u) << "one increment per factory program stored";
+        editGeneration = 1;
+        // The engine's first update served the requests of construction.
+        requests = UpdateRequests{};
+        requests.programIndex = 0;
+    }
+
+    std::vector<std::uint8_t> ChunkOf(const ProgramRecord& record) {
+        std::vector<std::uint8_t> chunk(kChunkSize);
+        WriteProgramChunk(chunk.data(), chunk.size(), record);
+        return chunk;
+    }
+
+    bool FullUpdateRequested() const {
+        return requests.parametersDirty && requests.resetPending && requests.lengthsDirty && requests.modulationDirty;
+    }
+    bool NothingRequested() const {
+        return !requests.parametersDirty && !requests.resetPending && !requests.lengthsDirty &&
+               !requests.modulationDirty;
+    }
+
+    SpinSemaphore programLock;
+    std::uint64_t editGeneration = 1;
+    std::int32_t currentProgram = 0;
+    UpdateRequests requests{};
+    RefreshCounter refresh;
+    ProgramContext context{programLock, editGeneration, currentProgram, requests, &refresh};
+    std::unique_ptr<ProgramBank> bank;
+};
+
+//-------------------------------------------------------------------------------------------------
+// Factory programs
+//-------------------------------------------------------------------------------------------------
+
+// Words `first` .. `first + count - 1` as the factory tables print them: six significant digits,
+// the LFO shapes as integers.
+std::string FormatWords(const ProgramRecord& record, int first, int count) {
+    std::string text;
+    for (int word = first; word < first + count; ++word) {
+        std::uint32_t bits;
+        std::memcpy(&bits, reinterpret_cast<const unsigned char*>(&record) + word * 4, 4);
+        char number[32];
+        const bool isShape = word == NEVIK_PROGRAM_WORD(lfo[0].shape) || word == NEVIK_PROGRAM_WORD(lfo[1].shape);
+        if (isShape)
+            std::snprintf(number, sizeof number, "%d", std::int32_t(bits));
+        else
+            std::snprintf(number, sizeof number, "%.6g", double(std::bit_cast<float>(bits)));
+        text += (word == first ? "" : ", ") + std::string(number);
+    }
+    return text;
+}
+
+struct FactoryField {
+    const char* field;
+    int word;
+    int count;
+    const char* init;    // slots 1 to 3
+    const char* ruzure;  // slot 0
+};
+
+// "Init" holds exact zeros in its vectors (no rounding residues).
+constexpr FactoryField kFactoryFields[] = {
+    {"dryLevel", 11, 1, "100", "39.9963"},
+    {"wetLevel", 12, 1, "0", "75"},
+    {"timeBase", 13, 1, "0.001", "0.0850004"},
+    {"delayLength", 14, 4, "1, 1, 1, 1", "1, 1.36143, 2.20853, 1.8591"},
+    {"tap1Position", 18, 4, "0.714117, 0.711405, 0.708538, 0.692564", "0.331325, 0.382728, 0.315475, 0.403107"},
+    {"tap2Position", 22, 4, "0.798431, 0.796913, 0.795306, 0.78629", "0.606558, 0.60854, 0.602126, 0.602297"},
+    {"tap3Position", 26, 4, "0.8944, 0.8927, 0.8909, 0.8808", "0.729999, 0.776106, 0.763712, 0.799771"},
+    {"halfLife", 30, 1, "0", "6.49899"},
+    {"matrixU", 31, 4, "0.707107, 0, 0, -0.707107", "0.707107, 0, 0, -0.707107"},
+    {"matrixV", 35, 4, "0, 0.707107, -0.707107, 0", "0, -0.707107, 0.707107, 0"},
+    {"alpha, beta", 39, 2, "0, 0", "90, -5.01526"},
+    {"lowcut, highcut, inverterFreq", 41, 3, "500, 50001, 50001", "20.0966, 9600.44, 300.168"},
+    {"drive, overunity", 44, 2, "0, 0", "0, 0"},
+    {"lineHalfLife", 46, 4, "1, 1, 1, 1", "1, 1, 1, 1"},
+    {"midCenter, midQ, midStretch", 50, 3, "100, 1, 1", "59.6428, 0.7824, 0.599106"},
+    {"phi, theta", 53, 2, "0, -0", "45, 10.0269"},
+    {"lfo 0", 55, 8, "1, 0, 0, 0, 0, 0, 0, 0", "3.5, 1.49977, 100, 0, 0, 0, 0, 0"},
+    {"lfo 1", 63, 8, "1, 0, 0, 0, 0, 0, 0, 0", "1, 0, 0, 0, 0, 0, 0, 0"},
+    {"attack, release", 71, 2, "0.002, 0.05", "0.002, 0.05"},
+    {"envDelayDepth", 73, 1, "0", "0"},
+    {"decayRatio, decayThreshold", 74, 2, "1, 0", "1, 0"},
+    {"outputRatio, outputThreshold", 76, 2, "1, 0", "1, 0"},
+    {"support, envInverterDepth", 78, 2, "0, 0", "0, 0"},
+    {"inputVector", 80, 8, "1, 0, 0, 1, -1, 0, 0, -1",
+     "0.965923, 0.258818, 0.258818, 0.965923, -0.48324, 0.129484, 0.129329, -0.482664"},
+    {"outputVector", 88, 8, "1, 0, 0, 1, -1, 0, 0, -1",
+     "0.482764, 0.129356, 0.129402, 0.482934, -0.999994, 0, 0, -0.999996"},
+    {"inputGain, outputGain", 96, 2, "1, 1", "1, 1"},
+    {"tapOutputGain", 98, 3, "0, 0, 0", "0, 0, 0"},
+};
+
+TEST_F(Bank, FactoryProgramsHoldTheirTableValues) {
+    struct Program {
+        std::int32_t slot;
+        std::uint32_t magic, flags;
+        const char* name;
+        const char* description;
+        bool isInit;
+    };
+    const Program programs[] = {
+        {0, 0x3C9B5001, 0x9820, "Ruzure ru vez Irevorizu",
+         "A large synthetic environment, inspired by a stonewalled hall and made bigger than in real life by "
+         "extending the reverb time and use of modulation.",
+         false},
+        {1, 0x3C9B507C, 0x800, "Init", "This preset is a non-operation (identity).", true},
+        {2, 0x3C9B507C, 0x800, "Init", "This preset is a non-operation (identity).", true},
+        {3, 0x3C9B507C, 0x800, "Init", "This preset is a non-operation (identity).", true},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(testing::Message() << "slot " << p.slot);
+        const ProgramRecord& record = bank->Slot(p.slot);
+        EXPECT_EQ(record.magic, p.magic);
+        EXPECT_EQ(record.version, kProgramVersion);
+        EXPECT_EQ(record.flags, p.flags);
+        EXPECT_STREQ(record.name, p.name);
+        EXPECT_STREQ(record.description, p.description);
+        for (const FactoryField& f : kFactoryFields)
+            EXPECT_EQ(FormatWords(record, f.word, f.count), p.isInit ? f.init : f.ruzure) << f.field;
+    }
+    EXPECT_EQ(currentProgram, 0);
+    EXPECT_EQ(std::memcmp(&bank->currentRecord, &bank->Slot(0), sizeof(ProgramRecord)), 0);
+}
+
+TEST_F(Bank, NamesAfterConstruction) {
+    char name[25];
+    const char* expected[] = {"Ruzure ru vez Irevorizu", "Init", "Init", "Init"};
+    for (std::int32_t slot = 0; slot < kNumPrograms; ++slot) {
+        ASSERT_EQ(bank->GetProgramName(context, name, slot), 1);
+        EXPECT_STREQ(name, expected[slot]);
+    }
+    EXPECT_EQ(bank->GetProgramName(context, name, 4), 0);
+    EXPECT_EQ(bank->GetProgramName(context, name, -1), 0);
+}
+
+TEST(BankWithoutFactoryFiles, SlotsThatCannotBeReadHoldTheBlankProgram) {
+    SpinSemaphore lock;
+    std::uint64_t generation = 1;
+    std::int32_t current = 2;
+    UpdateRequests requests{};
+    ProgramContext context{lock, generation, current, requests, nullptr};
+    std::unique_ptr<ProgramBank> bank(ProgramBank::Create());
+    const std::vector<std::uint8_t> init = test::InitFile();
+    const std::uint8_t foreign[64] = {'C', 'c', 'n', 'K'};
+    bank->LoadFactoryPrograms(context, foreign, sizeof foreign, init.data(), init.size());
+
+    const ProgramRecord blank = BlankProgram();
+    EXPECT_EQ(std::memcmp(&bank->Slot(0), &blank, sizeof blank), 0);
+    EXPECT_EQ(std::memcmp(&bank->currentRecord, &blank, sizeof blank), 0);
+    EXPECT_STREQ(bank->Slot(1).name, "Init");
+    EXPECT_EQ(current, 0);
+}
+
+//-------------------------------------------------------------------------------------------------
+// Program selection
+//-------------------------------------------------------------------------------------------------
+
+TEST_F(Bank, EditsOfTheCurrentProgramSurviveAProgramSwitch) {
+    bank->currentRecord.dryLevel = 42.0f;  // as the editor writes it back
+    bank->SetProgram(context, 1);
+    EXPECT_EQ(currentProgram, 1);
+    EXPECT_STREQ(bank->currentRecord.name, "Init");
+    bank->SetProgram(context, 0);
+    EXPECT_EQ(bank->currentRecord.dryLevel, 42.0f);
+    EXPECT_EQ(bank->Slot(0).dryLevel, 42.0f);
+    EXPECT_EQ(editGeneration, 3u);
+}
+
+TEST_F(Bank, SetProgramToCurrentSlotOnlyBumpsGenerationWhenTheEngineRunsIt) {
+    requests.freeze = 1;
+    bank->SetProgram(context, 0);
+    EXPECT_EQ(editGeneration, 2u);
+    EXPECT_TRUE(NothingRequested());
+    EXPECT_EQ(requests.freeze, 1);
+
+    // After a chunk load into another slot the engine runs that one: selecting the current slot
+    // brings the engine back to it.
+    requests.programIndex = 2;
+    bank->SetProgram(context, 0);
+    EXPECT_TRUE(FullUpdateRequested());
+    EXPECT_EQ(requests.programIndex, 0);
+}
+
+TEST_F(Bank, SelectingAProgramWithoutFeedbackClearsFreeze) {
+    requests.freeze = 1;
+    bank->SetProgram(context, 1);  // "Init": halfLife 0
+    EXPECT_EQ(requests.freeze, 0);
+    EXPECT_TRUE(FullUpdateRequested());
+    EXPECT_EQ(requests.programIndex, 1);
+
+    requests.freeze = 1;
+    bank->SetProgram(context, 0);  // halfLife 6.5: freeze stays
+    EXPECT_EQ(requests.freeze, 1);
+    EXPECT_EQ(requests.programIndex, 0);
+}
+
+TEST_F(Bank, SetProgramOutsideTheBankIsIgnored) {
+    for (std::int32_t slot : {4, -1, 1000}) bank->SetProgram(context, slot);
+    EXPECT_EQ(editGeneration, 1u);
+    EXPECT_EQ(currentProgram, 0);
+    EXPECT_TRUE(NothingRequested());
+}
+
+TEST_F(Bank, ProgramNameIsCutTo24Characters) {
+    bank->SetProgramName(context, "abcdefghijklmnopqrstuvwxyz0123");  // 30 characters
+    EXPECT_EQ(editGeneration, 2u);
+    char name[25];
+    ASSERT_EQ(bank->GetProgramName(context, name, 0), 1);
+    EXPECT_STREQ(name, "abcdefghijklmnopqrstuvwx");
+    EXPECT_STREQ(bank->currentRecord.name, "abcdefghijklmnopqrstuvwx");
+    EXPECT_STREQ(bank->Slot(0).name, "abcdefghijklmnopqrstuvwx");
+
+    bank->SetProgramName(context, "Short");
+    const char expected[kProgramNameSize] = "Short";
+    EXPECT_EQ(std::memcmp(bank->currentRecord.name, expected, kProgramNameSize), 0) << "no old name behind the NUL";
+}
+
+//-------------------------------------------------------------------------------------------------
+// Chunks
+//-------------------------------------------------------------------------------------------------
+
+TEST_F(Bank, LoadChunkIntoTheCurrentSlot) {
+    ProgramRecord loaded = bank->Slot(1);  // "Init"
+    std::strcpy(loaded.name, "Loaded");
+    requests.freeze = 1;
+    const std::vector<std::uint8_t> chunk = ChunkOf(loaded);
+    bank->LoadChunk(context, chunk.data(), chunk.size(), false, kCurrentSlot);
+
+    EXPECT_STREQ(bank->currentRecord.name, "Loaded");
+    EXPECT_STREQ(bank->Slot(0).name, "Loaded");
+    EXPECT_TRUE(FullUpdateRequested());
+    EXPECT_EQ(requests.freeze, 0) << "halfLife 0";
+    EXPECT_EQ(requests.programIndex, 0);
+    EXPECT_EQ(editGeneration, 2u);
+    EXPECT_EQ(refresh.count, 1);
+}
+
+TEST_F(Bank, LoadChunkIntoANamedSlotSwitchesTheEngineToIt) {
+    ProgramRecord loaded = bank->Slot(0);
+    std::strcpy(loaded.name, "Into two");
+    const std::vector<std::uint8_t> chunk = ChunkOf(loaded);
+    bank->LoadChunk(context, chunk.data(), chunk.size(), true, 2);
+
+    EXPECT_STREQ(bank->Slot(2).name, "Into two");
+    EXPECT_STREQ(bank->currentRecord.name, "Ruzure ru vez Irevorizu") << "slot 2 is not current";
+    EXPECT_TRUE(FullUpdateRequested());
+    EXPECT_EQ(requests.programIndex, 2);
+    EXPECT_EQ(refresh.count, 0) << "silent";
+}
+
+TEST_F(Bank, LoadChunkIgnoresTinyForeignAndMisdirectedChunks) {
+    ProgramRecord loaded = bank->Slot(1);
+    std::vector<std::uint8_t> chunk = ChunkOf(loaded);
+
+    bank->LoadChunk(context, chunk.data(), 16, false, kCurrentSlot);
+    bank->LoadChunk(context, nullptr, chunk.size(), false, kCurrentSlot);
+    EXPECT_EQ(refresh.count, 0) << "too short: not even a refresh";
+
+    bank->LoadChunk(context, chunk.data(), chunk.size(), false, 7);  // no such slot
+    bank->LoadChunk(context, chunk.data(), chunk.size(), false, -2);
+    chunk[0] ^= 1;                                                   // foreign magic
+    bank->LoadChunk(context, chunk.data(), chunk.size(), false, kCurrentSlot);
+    EXPECT_EQ(refresh.count, 3);
+
+    EXPECT_EQ(editGeneration, 1u);
+    EXPECT_TRUE(NothingRequested());
+    EXPECT_STREQ(bank->currentRecord.name, "Ruzure ru vez Irevorizu");
+}
+
+TEST_F(Bank, GetChunkReturnsTheCurrentProgramInTheInstancesOwnBuffer) {
+    bank->currentRecord.wetLevel = 12.0f;
+    void* out = nullptr;
+    ASSERT_EQ(bank->GetChunk(context, &out), 880);
+    const std::vector<std::uint8_t> expected = ChunkOf(bank->currentRecord);
+    EXPECT_EQ(std::memcmp(out, expected.data(), kChunkSize), 0);
+    EXPECT_EQ(editGeneration, 1u) << "reading is not an edit";
+
+    std::unique_ptr<ProgramBank> other(ProgramBank::Create());
+    void* otherOut = nullptr;
+    other->GetChunk(context, &otherOut);
+    EXPECT_NE(out, otherOut);
+    EXPECT_EQ(bank->GetChunk(context, nullptr), 0);
+}
+
+TEST_F(Bank, StoreProgramIntoAnotherSlotLeavesTheEngineAlone) {
+    const std::vector<std::uint8_t> chunk = ChunkOf(bank->Slot(0));
+    bank->StoreProgram(context, chunk.data(), chunk.size(), 3);
+    EXPECT_STREQ(bank->Slot(3).name, "Ruzure ru vez Irevorizu");
+    EXPECT_TRUE(NothingRequested());
+    EXPECT_EQ(editGeneration, 2u);
+}
+
+}  // namespace
+}  // namespace nevik
