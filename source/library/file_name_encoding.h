@@ -1,0 +1,30 @@
+// file_name_encoding.h: program and category names as file names.
+//
+// Windows forbids nine characters in file names. Program files and category folders carry them
+// as HTML character references, and the tree keeps the names exactly as found on disk (encoded);
+// the text renderer turns the references back into characters when a name is drawn.
+//
+//   character  "   *     /     :     <    >    ?     \     |
+//   written    &#34; &#42; &#47; &#58; &lt; &gt; &#63; &#92; &#124;
+//
+// Every other byte, the ampersand included, is written unchanged.
+//
+// Thread safety: [thread-safe] (touches only its arguments).
+
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace nevik {
+
+// The reference that stands for `c` in a file name, or an empty view when `c` is written as is.
+std::string_view FileNameReference(char c);
+
+// Writes the encoded form of `name` into `out` (capacity bytes including the terminating NUL) and
+// returns its length. A name that does not fit is cut before the first character (or reference)
+// that would not fit whole, so a reference is never left half written. Nothing is written when
+// `capacity` is 0.
+std::size_t EncodeFileName(std::string_view name, char* out, std::size_t capacity);
+
+}  // namespace nevik
