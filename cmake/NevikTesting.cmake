@@ -1,7 +1,11 @@
 # nevik_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2])
 #
 # One GoogleTest executable registered with ctest through gtest_discover_tests. Natively it runs
-# directly; in the Windows x86_64 build ctest runs it through wine64 (CMAKE_CROSSCOMPILING_EMULATOR).
+# directly; in the Windows x86_64 build ctest runs it through wine64 (CMAKE_CROSSCOMPILING_EMULATOR,
+# set in the top-level CMakeLists.txt to tools/run-wine.sh). Listing the tests needs the emulator
+# as well, so discovery happens when ctest runs (PRE_TEST), not at build time. A cross build
+# without an emulator (Windows i686: this machine runs no 32-bit Windows code) builds the test
+# executables as a compile check and registers nothing.
 include(GoogleTest)
 
 function(nevik_add_test)
@@ -10,6 +14,9 @@ function(nevik_add_test)
   nevik_target_defaults(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)
+  if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    return()
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS "${T_LABELS}")
 endfunction()

@@ -13,7 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth
   faust
-  lsp-plugins-vst
+  lsp-plugins-vst dragonfly-reverb-vst
 )
 
 # Source packages (zlib, minizip, libpng for the Windows builds) need deb-src entries.

@@ -1,0 +1,485 @@
+// main.cpp: the nevikhost command line.
+//
+//   nevikhost [options] info PLUGIN
+//   nevikhost [options] save-program PLUGIN OUT.fxp
+//   nevikhost [options] render PLUGIN [IN.wav] OUT.wav
+//
+// Output is "key: value" lines on stdout; errors go to stderr with a non-zero exit code
+// (1 a failure while running, 2 a usage error).
+//
+// Index of this file
+//   [SECTION] Usage and option parsing
+//   [SECTION] Session (load, create, open, program)
+//   [SECTION] info
+//   [SECTION] save-program
+//   [SECTION] render
+//   [SECTION] main
+
+#include "audio_file.h"
+#include "program_file.h"
+#include "render.h"
+#include "vst_host.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace nevikhost {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Usage and option parsing
+//-----------------------------------------------------------------------------
+
+const char* const kUsage =
+    "usage: nevikhost [options] info PLUGIN\n"
+    "       nevikhost [options] save-program PLUGIN OUT.fxp\n"
+    "       nevikhost [options] render PLUGIN [IN.wav] OUT.wav\n"
+    "\n"
+    "host identity (what the plug-in is told):\n"
+    "  --host-vendor TEXT          audioMasterGetVendorString (default \"NevikCode\")\n"
+    "  --host-product TEXT         audioMasterGetProductString (default \"nevikhost\")\n"
+    "  --host-vendor-version N     audioMasterGetVendorVersion (default 770)\n"
+    "  --host-vst-version N        audioMasterVersion (default 2400)\n"
+    "  --host-current-id N         audioMasterCurrentId (default 0)\n"
+    "  --host-can-do TEXT=N        answer N (1, 0, -1) to audioMasterCanDo TEXT; repeatable\n"
+    "  --trace                     print every audioMaster callback to stderr\n"
+    "audio:\n"
+    "  --rate HZ                   sample rate (default 44100; render takes a file's own rate)\n"
+    "  --block FRAMES              block size (default 512)\n"
+    "  --tempo BPM                 tempo in VstTimeInfo (default 120; 0 reports no tempo)\n"
+    "program:\n"
+    "  --program-slot N            effSetProgram N after opening\n"
+    "  --program FILE.fxp          load a program file (effSetChunk, or parameters for 'FxCk')\n"
+    "info:\n"
+    "  --can-do TEXT               ask effCanDo TEXT as well; repeatable\n"
+    "render:\n"
+    "  --tail SECONDS              silence processed after the input (default 2)\n"
+    "  --signal KIND               built-in input: impulse (default), sine, noise, silence\n"
+    "  --length SECONDS            length of the built-in input (default 1)\n";
+
+// The effCanDo questions info always asks: the common VST 2.4 capabilities and one text no
+// plug-in should know.
+const char* const kCanDoQuestions[] = {
+    "sendVstEvents",   "sendVstMidiEvent", "sendVstTimeInfo",     "receiveVstEvents",      "receiveVstMidiEvent",
+    "receiveVstTimeInfo", "offline",       "plugAsChannelInsert", "plugAsSend",            "mixDryWet",
+    "noRealTime",      "multipass",        "metapass",            "1in1out",               "1in2out",
+    "2in1out",         "2in2out",          "2in4out",             "4in2out",               "4in4out",
+    "4in8out",         "8in4out",          "8in8out",             "midiProgramNames",      "bypass",
+    "conformsToWindowRules", "LiveWithoutToolbar", "hasCockosExtensions", "nevikhostUnknownQuestion",
+};
+
+struct Options {
+    HostSettings host;
+    bool rateGiven = false;
+    int programSlot = -1;
+    std::string programFile;
+    std::vector<std::string> extraCanDo;
+    double tailSeconds = 2.0;
+    TestSignal signal = TestSignal::Impulse;
+    double signalSeconds = 1.0;
+    std::vector<std::string> positional;  // command and its arguments
+};
+
+bool ParseLong(const std::string& text, long long low, long long high, long long& out) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ParseReal(const std::string& text, double low, double high, double& out) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+// Returns false and prints the reason on a usage error.
+bool ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0 || arg == "--") {
+            o.positional.push_back(arg);
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            hasValue = true;
+        }
+        if (arg == "--trace") {
+            o.host.traceCallbacks = true;
+            continue;
+        }
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "nevikhost: %s needs a value\n", arg.c_str());
+                return false;
+            }
+            value = argv[++i];
+        }
+        long long n = 0;
+        double x = 0.0;
+        bool ok = true;
+        if (arg == "--host-vendor") {
+            o.host.vendor = value;
+        } else if (arg == "--host-product") {
+            o.host.product = value;
+        } else if (arg == "--host-vendor-version" && (ok = ParseLong(value, INT32_MIN, INT32_MAX, n))) {
+            o.host.vendorVersion = static_cast<VstInt32>(n);
+        } else if (arg == "--host-vst-version" && (ok = ParseLong(value, INT32_MIN, INT32_MAX, n))) {
+            o.host.vstVersion = static_cast<VstInt32>(n);
+        } else if (arg == "--host-current-id" && (ok = ParseLong(value, INT32_MIN, UINT32_MAX, n))) {
+            o.host.currentId = static_cast<VstInt32>(static_cast<std::uint32_t>(n));
+        } else if (arg == "--host-can-do") {
+            const auto eq = value.rfind('=');
+            ok = eq != std::string::npos && eq > 0 && ParseLong(value.substr(eq + 1), INT32_MIN, INT32_MAX, n);
+            if (ok)
+                o.host.SetCanDo(value.substr(0, eq), static_cast<VstInt32>(n));
+        } else if (arg == "--rate" && (ok = ParseReal(value, 1000.0, 1536000.0, x))) {
+            o.host.sampleRate = x;
+            o.rateGiven = true;
+        } else if (arg == "--block" && (ok = ParseLong(value, 1, 1 << 20, n))) {
+            o.host.blockSize = static_cast<VstInt32>(n);
+        } else if (arg == "--tempo" && (ok = ParseReal(value, 0.0, 10000.0, x))) {
+            o.host.tempo = x;
+        } else if (arg == "--program-slot" && (ok = ParseLong(value, 0, INT32_MAX, n))) {
+            o.programSlot = static_cast<int>(n);
+        } else if (arg == "--program") {
+            o.programFile = value;
+        } else if (arg == "--can-do") {
+            o.extraCanDo.push_back(value);
+        } else if (arg == "--tail" && (ok = ParseReal(value, 0.0, 3600.0, x))) {
+            o.tailSeconds = x;
+        } else if (arg == "--signal") {
+            ok = ParseTestSignal(value, o.signal);
+        } else if (arg == "--length" && (ok = ParseReal(value, 0.0, 3600.0, x))) {
+            o.signalSeconds = x;
+        } else if (ok) {
+            std::fprintf(stderr, "nevikhost: unknown option %s\n%s", arg.c_str(), kUsage);
+            return false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "nevikhost: invalid value '%s' for %s\n", value.c_str(), arg.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// One line of "key: value" output; control characters in the value become '?', so that every
+// key stays on its own line whatever a plug-in returns.
+void PrintField(const std::string& key, const std::string& value) {
+    std::string clean = value;
+    for (char& c : clean) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    std::printf("%s: %s\n", key.c_str(), clean.c_str());
+}
+
+void PrintField(const std::string& key, long long value) {
+    std::printf("%s: %lld\n", key.c_str(), value);
+}
+
+void PrintHex(const std::string& key, std::uint32_t value) {
+    std::printf("%s: 0x%08" PRIX32 "\n", key.c_str(), value);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Session (load, create, open, program)
+//-----------------------------------------------------------------------------
+
+// A module and one opened instance, prepared as every command needs it: opened, sample rate and
+// block size set, then the program slot and the program file applied. The instance goes before
+// the module.
+struct Session {
+    std::unique_ptr<VstModule> module;
+    std::unique_ptr<VstInstance> instance;
+
+    ~Session() {
+        instance.reset();
+        module.reset();
+    }
+};
+
+bool ApplyProgramFile(VstInstance& instance, const std::string& path, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    ProgramFile file;
+    if (!LoadFileBytes(path, bytes, error))
+        return false;
+    if (!ReadProgramFile(bytes, file, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    const AEffect* effect = instance.effect();
+    const auto ownId = static_cast<std::uint32_t>(effect->uniqueID);
+    if (file.pluginId != ownId) {
+        char text[160];
+        std::snprintf(text, sizeof(text), ": the program is for plug-in 0x%08" PRIX32 ", this is 0x%08" PRIX32, file.pluginId,
+                      ownId);
+        error = path + text;
+        return false;
+    }
+    if (file.formatMagic == kFourCcOpaqueChunk) {
+        if (!instance.hasFlag(effFlagsProgramChunks)) {
+            error = path + ": the program is a chunk but the plug-in does not take chunks";
+            return false;
+        }
+        instance.SetChunk(file.chunk, true);
+        return true;
+    }
+    if (file.parameters.size() != static_cast<std::size_t>(effect->numParams)) {
+        error = path + ": the program has " + std::to_string(file.parameters.size()) +
+                " parameter values, the plug-in " + std::to_string(effect->numParams);
+        return false;
+    }
+    if (effect->setParameter) {
+        for (std::size_t i = 0; i < file.parameters.size(); ++i)
+            instance.effect()->setParameter(instance.effect(), static_cast<VstInt32>(i), file.parameters[i]);
+    }
+    std::vector<char> name(file.name.begin(), file.name.end());
+    name.push_back('\0');
+    instance.Dispatch(effSetProgramName, 0, 0, name.data());
+    return true;
+}
+
+bool OpenSession(const Options& o, const std::string& path, Session& s) {
+    std::string error;
+    s.module = VstModule::Load(path, error);
+    if (s.module)
+        s.instance = VstInstance::Create(*s.module, o.host, error);
+    if (!s.instance) {
+        std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
+        return false;
+    }
+    VstInstance& instance = *s.instance;
+    instance.Open();
+    instance.ApplyAudioSettings();
+    if (o.programSlot >= 0) {
+        if (o.programSlot >= instance.effect()->numPrograms) {
+            std::fprintf(stderr, "nevikhost: program slot %d is out of range (the plug-in has %d programs)\n",
+                         o.programSlot, instance.effect()->numPrograms);
+            return false;
+        }
+        instance.Dispatch(effSetProgram, 0, o.programSlot);
+    }
+    if (!o.programFile.empty() && !ApplyProgramFile(instance, o.programFile, error)) {
+        std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] info
+//-----------------------------------------------------------------------------
+
+int CommandInfo(const Options& o) {
+    Session s;
+    if (!OpenSession(o, o.positional[1], s))
+        return kExitFailure;
+    VstInstance& instance = *s.instance;
+    const AEffect* effect = instance.effect();
+
+    PrintField("path", o.positional[1]);
+    PrintField("entry", s.module->entryName());
+    PrintField("name", instance.GetString(effGetEffectName));
+    PrintField("vendor", instance.GetString(effGetVendorString));
+    PrintField("product", instance.GetString(effGetProductString));
+    PrintField("vendor-version", static_cast<long long>(instance.Dispatch(effGetVendorVersion)));
+    PrintHex("unique-id", static_cast<std::uint32_t>(effect->uniqueID));
+    PrintField("version", effect->version);
+    PrintField("inputs", effect->numInputs);
+    PrintField("outputs", effect->numOutputs);
+    PrintField("initial-delay", effect->initialDelay);
+    PrintField("programs", effect->numPrograms);
+    for (VstInt32 i = 0; i < effect->numPrograms; ++i)
+        PrintField("program." + std::to_string(i), instance.GetString(effGetProgramNameIndexed, i));
+    PrintField("current-program", static_cast<long long>(instance.Dispatch(effGetProgram)));
+    PrintField("params", effect->numParams);
+    for (VstInt32 i = 0; i < effect->numParams; ++i)
+        PrintField("param." + std::to_string(i), instance.GetString(effGetParamName, i));
+    PrintHex("flags", static_cast<std::uint32_t>(effect->flags));
+    PrintField("category", static_cast<long long>(instance.Dispatch(effGetPlugCategory)));
+    PrintHex("identify", static_cast<std::uint32_t>(instance.Dispatch(effIdentify)));
+    PrintField("vst-version", static_cast<long long>(instance.Dispatch(effGetVstVersion)));
+    if (instance.hasFlag(effFlagsProgramChunks))
+        PrintField("program-chunk-size", static_cast<long long>(instance.GetChunk(true).size()));
+    std::vector<std::string> questions(std::begin(kCanDoQuestions), std::end(kCanDoQuestions));
+    questions.insert(questions.end(), o.extraCanDo.begin(), o.extraCanDo.end());
+    for (const std::string& question : questions) {
+        std::vector<char> text(question.begin(), question.end());
+        text.push_back('\0');
+        PrintField("can-do." + question, static_cast<long long>(instance.Dispatch(effCanDo, 0, 0, text.data())));
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] save-program
+//-----------------------------------------------------------------------------
+
+int CommandSaveProgram(const Options& o) {
+    Session s;
+    if (!OpenSession(o, o.positional[1], s))
+        return kExitFailure;
+    VstInstance& instance = *s.instance;
+    const AEffect* effect = instance.effect();
+
+    ProgramFile file;
+    file.formatVersion = 1;
+    file.pluginId = static_cast<std::uint32_t>(effect->uniqueID);
+    file.pluginVersion = static_cast<std::uint32_t>(effect->version);
+    file.parameterCount = static_cast<std::uint32_t>(std::max(effect->numParams, 0));
+    file.name = instance.GetString(effGetProgramName);
+    if (instance.hasFlag(effFlagsProgramChunks)) {
+        file.formatMagic = kFourCcOpaqueChunk;
+        file.chunk = instance.GetChunk(true);
+        if (file.chunk.empty()) {
+            std::fprintf(stderr, "nevikhost: the plug-in returned no program chunk\n");
+            return kExitFailure;
+        }
+    } else {
+        file.formatMagic = kFourCcParameters;
+        for (VstInt32 i = 0; i < effect->numParams; ++i)
+            file.parameters.push_back(effect->getParameter ? effect->getParameter(instance.effect(), i) : 0.0f);
+    }
+    const std::vector<std::uint8_t> bytes = WriteProgramFile(file);
+    std::string error;
+    if (!SaveFileBytes(o.positional[2], bytes, error)) {
+        std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    PrintField("program-file", o.positional[2]);
+    PrintField("program-name", file.name);
+    PrintField("bytes", static_cast<long long>(bytes.size()));
+    PrintField("chunk-bytes", static_cast<long long>(file.chunk.size()));
+    return 0;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] render
+//-----------------------------------------------------------------------------
+
+int CommandRender(const Options& options) {
+    Options o = options;  // the input file may set the sample rate
+    const bool fromFile = o.positional.size() == 4;
+    const std::string& outPath = o.positional.back();
+    std::string error;
+    AudioData input;
+    if (fromFile) {
+        if (!ReadAudioFile(o.positional[2], input, error)) {
+            std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        // No resampling: the file's rate is the processing rate.
+        if (o.rateGiven && std::fabs(o.host.sampleRate - input.sampleRate) > 0.5) {
+            std::fprintf(stderr, "nevikhost: %s is at %.0f Hz but --rate asks for %.0f Hz (nevikhost does not resample)\n",
+                         o.positional[2].c_str(), input.sampleRate, o.host.sampleRate);
+            return kExitUsage;
+        }
+        o.host.sampleRate = input.sampleRate;
+    }
+    Session s;
+    if (!OpenSession(o, o.positional[1], s))
+        return kExitFailure;
+    VstInstance& instance = *s.instance;
+    if (instance.effect()->numOutputs <= 0) {
+        std::fprintf(stderr, "nevikhost: the plug-in has no outputs\n");
+        return kExitFailure;
+    }
+    if (!fromFile) {
+        const auto channels = static_cast<std::size_t>(std::max(instance.effect()->numInputs, 1));
+        input = MakeTestSignal(o.signal, o.host.sampleRate, o.signalSeconds, channels);
+    }
+    AudioData output;
+    RenderStats stats;
+    Render(instance, input, o.tailSeconds, output, stats);
+    if (!WriteAudioFile(outPath, output, error)) {
+        std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    PrintField("output", outPath);
+    PrintField("rate", static_cast<long long>(output.sampleRate + 0.5));
+    PrintField("channels", static_cast<long long>(output.channels.size()));
+    PrintField("frames", static_cast<long long>(output.frames()));
+    PrintField("blocks", static_cast<long long>(stats.blocks));
+    PrintField("time-queries", instance.log().timeQueries.load());
+    PrintField("non-finite", static_cast<long long>(stats.nonFinite));
+    for (std::size_t c = 0; c < stats.peak.size(); ++c) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.6g", static_cast<double>(stats.peak[c]));
+        PrintField("peak." + std::to_string(c), text);
+    }
+    return 0;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] main
+//-----------------------------------------------------------------------------
+
+int Run(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, o))
+        return kExitUsage;
+    if (o.positional.empty()) {
+        std::fprintf(stderr, "%s", kUsage);
+        return kExitUsage;
+    }
+    // Command, and the number of words it takes with its own name.
+    static const struct {
+        const char* name;
+        std::size_t minWords, maxWords;
+        int (*run)(const Options&);
+    } kCommands[] = {
+        {"info", 2, 2, CommandInfo},
+        {"save-program", 3, 3, CommandSaveProgram},
+        {"render", 3, 4, CommandRender},
+    };
+    const std::string& command = o.positional[0];
+    for (const auto& entry : kCommands) {
+        if (command != entry.name)
+            continue;
+        if (o.positional.size() < entry.minWords || o.positional.size() > entry.maxWords) {
+            std::fprintf(stderr, "nevikhost: wrong number of arguments for %s\n%s", entry.name, kUsage);
+            return kExitUsage;
+        }
+        return entry.run(o);
+    }
+    std::fprintf(stderr, "nevikhost: unknown command '%s'\n%s", command.c_str(), kUsage);
+    return kExitUsage;
+}
+
+}  // namespace
+}  // namespace nevikhost
+
+int main(int argc, char** argv) {
+    return nevikhost::Run(argc, argv);
+}

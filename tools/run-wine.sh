@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# run-wine.sh: runs a Windows x86_64 program under wine64 in a throwaway prefix.
+#
+#   tools/run-wine.sh [--prefix DIR] [--display] PROGRAM.exe [ARGS...]
+#
+# --prefix DIR   the WINEPREFIX (default: $NEVIK_WINEPREFIX, else build/wineprefix in the tree).
+#                Created and initialised with `wineboot -i` on first use, under a lock so that
+#                parallel ctest runs share one initialisation; delete the folder to start afresh.
+# --display      give the program an X display: Xvfb through xvfb-run when DISPLAY is unset.
+#
+# WINEDEBUG=-all keeps wine's own diagnostics out of the program's output; Mono and Gecko are
+# disabled so that no installer dialog appears. The exit code is the program's.
+# The build's CMAKE_CROSSCOMPILING_EMULATOR points here, so ctest runs every Windows test this way.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+prefix="${NEVIK_WINEPREFIX:-$root/build/wineprefix}"
+display=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prefix) prefix="$2"; shift 2 ;;
+    --display) display=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+if [ $# -eq 0 ]; then
+  echo "usage: run-wine.sh [--prefix DIR] [--display] PROGRAM.exe [ARGS...]" >&2
+  exit 2
+fi
+
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+if [ ! -x "$wine" ]; then
+  echo "run-wine.sh: wine64 is not installed (tools/setup-debian.sh installs it)" >&2
+  exit 127
+fi
+
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+mkdir -p "$(dirname "$prefix")"
+if [ ! -f "$prefix/system.reg" ]; then
+  (
+    flock 9
+    if [ ! -f "$prefix/system.reg" ]; then
+      "$wine" wineboot -i >/dev/null 2>&1 || true
+      "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+    fi
+  ) 9>"$prefix.lock"
+  if [ ! -f "$prefix/system.reg" ]; then
+    echo "run-wine.sh: could not initialise the wine prefix $prefix" >&2
+    exit 127
+  fi
+fi
+
+if [ "$display" = 1 ] && [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a "$wine" "$@"
+fi
+exec "$wine" "$@"
