@@ -1,28 +1,30 @@
-// factory_files.h: the two factory program files, as make-factory-programs wrote them into the
-// build tree (NEVIK_FACTORY_PROGRAM_DIR is set by tests/program/CMakeLists.txt).
+// factory_files.h: the bytes of the two factory program files.
+//
+// make-factory-programs writes them into the build tree; the test module carries them as its own
+// resources (program_test.resources), just as the plug-in module does.
 
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
+
+#include "vfs/resource_node.h"
 
 namespace nevik::test {
 
-inline std::vector<std::uint8_t> ReadFactoryFile(const std::string& name) {
-    std::ifstream in(std::string(NEVIK_FACTORY_PROGRAM_DIR) + "/" + name, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+inline std::vector<std::uint8_t> FactoryFile(const char* name) {
+    ModuleResource resource;
+    if (!FindModuleResource(name, "FXP", &resource)) return {};
+    return std::vector<std::uint8_t>(resource.data, resource.data + resource.size);
 }
 
 inline const std::vector<std::uint8_t>& InitFile() {
-    static const std::vector<std::uint8_t> bytes = ReadFactoryFile("Init.fxp");
+    static const std::vector<std::uint8_t> bytes = FactoryFile("Init");
     return bytes;
 }
 
 inline const std::vector<std::uint8_t>& RuzureFile() {
-    static const std::vector<std::uint8_t> bytes = ReadFactoryFile("Ruzure ru vez Irevorizu.fxp");
+    static const std::vector<std::uint8_t> bytes = FactoryFile("Ruzure ru vez Irevorizu");
     return bytes;
 }
 

@@ -31,10 +31,8 @@ protected:
     void SetUp() override {
         bank.reset(ProgramBank::Create());
         ASSERT_TRUE(bank);
-        const auto& ruzure = test::RuzureFile();
-        const auto& init = test::InitFile();
-        ASSERT_FALSE(ruzure.empty() || init.empty()) << "factory files missing from " << NEVIK_FACTORY_PROGRAM_DIR;
-        bank->LoadFactoryPrograms(context, ruzure.data(), ruzure.size(), init.data(), init.size());
+        ASSERT_FALSE(test::RuzureFile().empty() || test::InitFile().empty()) << "factory resources missing";
+        bank->LoadFactoryPrograms(context);  // from the module's resources, as the plug-in does
         EXPECT_EQ(editGeneration, 5u) << "one increment per factory program stored";
         editGeneration = 1;
         // The engine's first update served the requests of construction.
@@ -171,7 +169,7 @@ TEST_F(Bank, NamesAfterConstruction) {
     EXPECT_EQ(bank->GetProgramName(context, name, -1), 0);
 }
 
-TEST(BankWithoutFactoryFiles, SlotsThatCannotBeReadHoldTheBlankProgram) {
+TEST(BankFromFileBytes, SlotsThatCannotBeReadHoldTheBlankProgram) {
     SpinSemaphore lock;
     std::uint64_t generation = 1;
     std::int32_t current = 2;
