@@ -22,7 +22,7 @@ constexpr const char* kInitProgramFile = "Init.fxp";                        // s
 constexpr std::size_t kHostNameLength = 24;        // the host is given at most 24 characters
 constexpr std::size_t kSmallestChunk = 17;         // LoadChunk ignores 16 bytes or less
 
-bool IsSlot(std::int32_t slot) { return slot >= 0 && slot < kNumPrograms; }
+bool IsSlot(std::int32_t slot) { return slot >= 0 && slot < kProgramSlots; }
 
 // Length of `text` up to `limit` characters.
 std::size_t BoundedLength(const char* text, std::size_t limit) {
@@ -65,7 +65,7 @@ void ProgramBank::LoadFactoryPrograms(ProgramContext& context) {
     const Ref<ResourceNode> resources = MakeRef<ResourceNode>();
     if (resources) {
         LoadProgramFile(context, resources->OpenFile(kFactoryProgramFile, kOpenRead).get(), 0);
-        for (std::int32_t slot = 1; slot < kNumPrograms; ++slot)
+        for (std::int32_t slot = 1; slot < kProgramSlots; ++slot)
             LoadProgramFile(context, resources->OpenFile(kInitProgramFile, kOpenRead).get(), slot);
     }
     SpinGuard guard(context.programLock, kUnboundedAttempts);
@@ -76,7 +76,7 @@ void ProgramBank::LoadFactoryPrograms(ProgramContext& context, const std::uint8_
                                       std::size_t ruzureSize, const std::uint8_t* initFile, std::size_t initSize) {
     context.currentProgram = 0;
     LoadProgramFile(context, ruzureFile, ruzureSize, 0);
-    for (std::int32_t slot = 1; slot < kNumPrograms; ++slot) LoadProgramFile(context, initFile, initSize, slot);
+    for (std::int32_t slot = 1; slot < kProgramSlots; ++slot) LoadProgramFile(context, initFile, initSize, slot);
     SpinGuard guard(context.programLock, kUnboundedAttempts);
     currentRecord = bank[0];
 }

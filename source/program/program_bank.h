@@ -31,7 +31,7 @@
 
 namespace nevik {
 
-constexpr std::int32_t kNumPrograms = 4;
+constexpr std::int32_t kProgramSlots = 4;  // the four programs announced to the host (numPrograms)
 constexpr std::int32_t kCurrentSlot = -1;  // LoadChunk: the current program's slot
 
 // The chunk returned to the host. One per instance, so that two instances answering effGetChunk
@@ -118,7 +118,7 @@ private:
     ProgramBank();
     void StoreProgramLocked(ProgramContext& context, const std::uint8_t* chunk, std::size_t size, std::int32_t slot);
 
-    ProgramRecord bank[kNumPrograms];
+    ProgramRecord bank[kProgramSlots];
     alignas(16) std::uint8_t chunkBuffer[kChunkBufferSize];
 };
 

@@ -161,7 +161,7 @@ TEST_F(Bank, FactoryProgramsHoldTheirTableValues) {
 TEST_F(Bank, NamesAfterConstruction) {
     char name[25];
     const char* expected[] = {"Ruzure ru vez Irevorizu", "Init", "Init", "Init"};
-    for (std::int32_t slot = 0; slot < kNumPrograms; ++slot) {
+    for (std::int32_t slot = 0; slot < kProgramSlots; ++slot) {
         ASSERT_EQ(bank->GetProgramName(context, name, slot), 1);
         EXPECT_STREQ(name, expected[slot]);
     }
