@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
 #if NEVIK_BENCH_WITH_ENGINE
     nevik::bench::RegisterEngineBenchmarks();
 #else
-    std::printf("The engine is not part of this build (nevik_engine has no sample loop yet): peers only.\n");
+    std::printf("The engine is not part of this build (NEVIK_BENCH_ENGINE is off): peers only.\n");
 #endif
 
     nevik::bench::SummaryReporter reporter;

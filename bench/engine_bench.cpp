@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "bench_common.h"
 #include "bench_programs.h"
@@ -46,6 +47,7 @@ public:
     EngineRig& operator=(const EngineRig&) = delete;
 
     bool Opened() const { return opened_; }
+    EngineFlags Flags() const { return engine_->ReadFlags(); }
     void Process(const float* const* inputs, float* const* outputs) {
         engine_->Process(inputs, outputs, kBlockFrames);
     }
@@ -63,6 +65,38 @@ private:
 
 enum class Input { kNoise, kSilenceAfterBurst };
 
+// What a program class must switch on, and what it must leave off, for the benchmark to time
+// the class it is named after.
+struct ExpectedFlags {
+    std::uint16_t on;
+    std::uint16_t off;
+};
+
+constexpr ExpectedFlags kStaticFlags = {kFeedbackOn, kModulationActive | kMultitap | kSaturationOn};
+constexpr ExpectedFlags kModulatedFlags = {kFeedbackOn | kModulationActive, kMultitap | kSaturationOn};
+constexpr ExpectedFlags kMultitapFlags = {kFeedbackOn | kMultitap | kSaturationOn | kFiltersBeforeOutput,
+                                          kModulationActive};
+
+// The engine flags as a label for the console line, e.g. "feedback multitap saturation".
+std::string FlagsLabel(EngineFlags flags) {
+    struct Name {
+        std::uint16_t bit;
+        const char* text;
+    };
+    constexpr Name kNames[] = {
+        {kFeedbackOn, "feedback"},       {kModulationActive, "modulation"},
+        {kMultitap, "multitap"},         {kFiltersBeforeOutput, "filters-before-output"},
+        {kSaturationOn, "saturation"},   {kFreezeActive, "freeze"},
+    };
+    std::string label;
+    for (const Name& name : kNames) {
+        if (!flags.Has(name.bit)) continue;
+        if (!label.empty()) label += ' ';
+        label += name.text;
+    }
+    return label;
+}
+
 // True when the block holds some finite, non-zero signal: a contender that answers noise with
 // silence (or with NaN) is not doing the work the benchmark means to time.
 bool CarriesSignal(StereoBuffer& block) {
@@ -74,7 +108,7 @@ bool CarriesSignal(StereoBuffer& block) {
     return energy > 0.0 && std::isfinite(energy);
 }
 
-void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), Input kind) {
+void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), ExpectedFlags expected, Input kind) {
     const ProgramRecord program = makeProgram();
     EngineRig rig(program);
     if (!rig.Opened()) {
@@ -93,6 +127,12 @@ void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), Input ki
         state.SkipWithError("the engine's output is silent or not finite: nothing to measure");
         return;
     }
+    const EngineFlags flags = rig.Flags();
+    if ((flags.bits & expected.on) != expected.on || (flags.bits & expected.off) != 0) {
+        state.SkipWithError(("the program does not set up the class it stands for: " + FlagsLabel(flags)).c_str());
+        return;
+    }
+    state.SetLabel(FlagsLabel(flags));
 
     const float* const* const silentBlock = silence.Block(0);
     if (kind == Input::kSilenceAfterBurst) {
@@ -100,7 +140,7 @@ void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), Input ki
         // smallest normal float (were nothing to stop it).
         StereoBuffer burst(static_cast<std::size_t>(kNoiseBlocks) * kBlockFrames);
         burst.FillNoise(1.0f, 777u);
-        for (int i = 0; i < kNoiseBlocks / 4; ++i) rig.Process(burst.Block(static_cast<std::size_t>(i)), output.Channels());
+        for (std::size_t i = 0; i < kNoiseBlocks / 4; ++i) rig.Process(burst.Block(i), output.Channels());
         const double tailBlocks = std::ceil(TailDecaySeconds(program) * kSampleRate / kBlockFrames);
         for (double i = 0; i < tailBlocks; i += 1.0) rig.Process(silentBlock, output.Channels());
     }
@@ -122,14 +162,13 @@ void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), Input ki
 }  // namespace
 
 void RegisterEngineBenchmarks() {
-    benchmark::RegisterBenchmark(kStaticReverbName, RunEngine, &StaticReverbProgram, Input::kNoise)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(kModulatedReverbName, RunEngine, &ModulatedReverbProgram, Input::kNoise)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(kHeavyMultitapName, RunEngine, &HeavyMultitapProgram, Input::kNoise)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(kSilenceAfterBurstName, RunEngine, &StaticReverbProgram, Input::kSilenceAfterBurst)
-        ->Unit(benchmark::kMicrosecond);
+    const auto add = [](const char* name, ProgramRecord (*program)(), ExpectedFlags expected, Input input) {
+        benchmark::RegisterBenchmark(name, RunEngine, program, expected, input)->Unit(benchmark::kMicrosecond);
+    };
+    add(kStaticReverbName, &StaticReverbProgram, kStaticFlags, Input::kNoise);
+    add(kModulatedReverbName, &ModulatedReverbProgram, kModulatedFlags, Input::kNoise);
+    add(kHeavyMultitapName, &HeavyMultitapProgram, kMultitapFlags, Input::kNoise);
+    add(kSilenceAfterBurstName, &StaticReverbProgram, kStaticFlags, Input::kSilenceAfterBurst);
 }
 
 }  // namespace nevik::bench
