@@ -101,8 +101,9 @@ public:
     static void* operator new(std::size_t size) noexcept;
     static void operator delete(void* block) noexcept;
 
+    // `record` must be the non-null record of a live instance (the trampolines check it first).
     static EffectPlugin* FromEffect(AEffect* record) {
-        return static_cast<EffectPlugin*>(reinterpret_cast<HostRecord*>(record));
+        return &static_cast<EffectPlugin&>(reinterpret_cast<HostRecord&>(*record));
     }
 
     // Virtual operations, in slot order (the order of the declarations is the table's order).

@@ -1,35 +1,65 @@
-// fdn_plugin_programs.cpp: CONNECTION POINT for the program bank and the chunk reader and writer
-// (source/program).
+// fdn_plugin_programs.cpp: FdnPlugin's program operations, forwarded to the program bank.
 //
-// Until the bank is connected there are no programs to select, name or store: SetProgram only
-// records the slot, names are empty, chunks are neither read nor written.
+// The bank takes programLock and bumps editGeneration itself; the dispatcher holds instanceLock
+// around the state-changing calls. Without a bank (memory refused at construction, or after
+// Close) there are no programs: selections and chunks are ignored and names are empty.
 
 #include "plugin/fdn_plugin.h"
 
+#include "plugin/text_copy.h"
+
 namespace nevik {
 
-// instanceLock held. Bank: select a program. For now: only the slot is recorded.
-void FdnPlugin::SetProgram(std::int32_t slot) {
-    if (static_cast<std::uint32_t>(slot) >= static_cast<std::uint32_t>(kNumPrograms)) return;
+ProgramContext FdnPlugin::Programs() {
+    // The editor window's command ring takes the refresh request once the editor exists.
+    return ProgramContext{programLock, editGeneration, currentProgram, engine.requests, nullptr};
+}
+
+void FdnPlugin::FreeProgramBank() {
     SpinGuard guard(programLock, kUnboundedAttempts);
-    ++editGeneration;
-    currentProgram = slot;
+    engine.binding.currentRecord = nullptr;
+    bankRecords = nullptr;
+    delete programBank;
+    programBank = nullptr;
 }
 
-// Bank: rename the current program. Not routed by the dispatcher.
-void FdnPlugin::SetProgramName(const char*) {}
+// instanceLock held (dispatcher) or the idle thread's bounded lock (set-program message).
+void FdnPlugin::SetProgram(std::int32_t slot) {
+    if (programBank == nullptr) return;
+    ProgramContext context = Programs();
+    programBank->SetProgram(context, slot);
+}
 
-// [any-thread], no lock. Bank: the program's name, 24 characters and a NUL. For now: "".
+// [main-thread] or the editor. Not routed by the dispatcher (effSetProgramName does nothing).
+void FdnPlugin::SetProgramName(const char* text) {
+    if (programBank == nullptr || text == nullptr) return;
+    ProgramContext context = Programs();
+    programBank->SetProgramName(context, text);
+}
+
+// [any-thread], no lock: at most 24 characters and a NUL.
 bool FdnPlugin::GetProgramName(char* text, std::int32_t slot) {
-    if (static_cast<std::uint32_t>(slot) >= static_cast<std::uint32_t>(kNumPrograms)) return false;
-    text[0] = 0;
-    return true;
+    if (programBank == nullptr) {
+        if (static_cast<std::uint32_t>(slot) >= static_cast<std::uint32_t>(kNumPrograms)) return false;
+        CopyHostText(text, "", kVstMaxProgNameLen);
+        return true;
+    }
+    return programBank->GetProgramName(Programs(), text, slot) != 0;
 }
 
-// instanceLock held. Chunk reader: store the chunk into a slot. For now: nothing is loaded.
-void FdnPlugin::LoadChunk(const void*, std::int32_t, bool, std::int32_t) {}
+// instanceLock held: effSetChunk (slot -1, not silent) or a load-chunk message (silent, a slot).
+void FdnPlugin::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) {
+    if (programBank == nullptr || data == nullptr || size <= 0) return;
+    ProgramContext context = Programs();
+    programBank->LoadChunk(context, static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size), silent,
+                           slot);
+}
 
-// instanceLock held. Chunk writer: the current program as a chunk. For now: no chunk (0 bytes).
-std::int32_t FdnPlugin::GetChunk(void**, bool) { return 0; }
+// instanceLock held: effGetChunk. The data stays valid until the next GetChunk of this instance.
+std::int32_t FdnPlugin::GetChunk(void** out, bool /*isPreset: the host always gets the current program*/) {
+    if (programBank == nullptr) return 0;
+    ProgramContext context = Programs();
+    return programBank->GetChunk(context, out);
+}
 
 }  // namespace nevik

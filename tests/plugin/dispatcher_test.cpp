@@ -1,0 +1,342 @@
+// dispatcher_test.cpp: the dispatcher's record check, opcodes, locks and parameter calls.
+
+#include "plugin/effect_plugin.h"
+#include "plugin/entry.h"
+#include "plugin/plugin_test_support.h"
+#include "plugin/test_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace nevik::test {
+namespace {
+
+// A NevikVerb instance (FdnPlugin) created through the entry point.
+class FdnDispatcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        effect = VSTPluginMain(FakeHostCallback);
+        ASSERT_NE(effect, nullptr);
+    }
+    void TearDown() override {
+        if (effect) Dispatch(effect, effClose);
+    }
+    FakeHost host;
+    FakeHost::Scope scope{host};
+    AEffect* effect = nullptr;
+};
+
+// A TestPlugin, which records what reaches it and declares parameters.
+using TestDispatcher = TestPluginFixture;
+
+TEST_F(FdnDispatcher, ForeignOrNullRecordIsAnsweredWithZeroAndNothingHappens) {
+    AEffect foreign = *effect;
+    foreign.uniqueID = 0x12345678;
+    const std::int32_t live = LiveInstanceCount();
+    EXPECT_EQ(effect->dispatcher(&foreign, effIdentify, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(effect->dispatcher(&foreign, effClose, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(effect->dispatcher(nullptr, effIdentify, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(effect->getParameter(nullptr, 0), 0.0f);
+    effect->setParameter(nullptr, 0, 1.0f);
+    effect->processReplacing(nullptr, nullptr, nullptr, 64);
+    EXPECT_EQ(LiveInstanceCount(), live) << "a foreign effClose must not destroy anything";
+    EXPECT_EQ(Dispatch(effect, effIdentify), 0x4E764566) << "the real instance is still alive";
+}
+
+TEST_F(TestDispatcher, ForeignRecordNeverReachesProcess) {
+    Dispatch(effect, effOpen);
+    AEffect foreign = *effect;
+    foreign.uniqueID = 1;
+    StereoBuffers buffers(64);
+    effect->processReplacing(&foreign, buffers.inputs, buffers.outputs, 64);
+    effect->setParameter(&foreign, kGain, 1.0f);
+    EXPECT_TRUE(plugin->calls.empty());
+}
+
+TEST_F(TestDispatcher, SetProgramAcceptsOnlyAnotherSlotInRange) {
+    for (VstIntPtr slot : {VstIntPtr{-1}, VstIntPtr{4}, VstIntPtr{0}, VstIntPtr{1} << 40})
+        EXPECT_EQ(Dispatch(effect, effSetProgram, 0, slot), 0) << slot;
+    EXPECT_TRUE(plugin->Of(PluginCall::kSetProgram).empty());
+
+    Dispatch(effect, effSetProgram, 0, 3);
+    ASSERT_EQ(plugin->Of(PluginCall::kSetProgram).size(), 1u);
+    EXPECT_EQ(Dispatch(effect, effGetProgram), 3);
+}
+
+TEST_F(FdnDispatcher, SetProgramRecordsTheSlotAndBumpsTheGeneration) {
+    EffectPlugin& plugin = *EffectPlugin::FromEffect(effect);
+    const std::uint64_t generation = plugin.editGeneration;
+    Dispatch(effect, effSetProgram, 0, 2);
+    EXPECT_EQ(Dispatch(effect, effGetProgram), 2);
+    EXPECT_EQ(plugin.editGeneration, generation + 1);
+}
+
+// Each opcode that clears lockFailed: after a failed lock, state changes are refused until it
+// comes; effMainsChanged clears before it tries the lock.
+TEST_F(TestDispatcher, LockFailureIsStickyUntilResumeOrProcessStartOrStop) {
+    for (VstInt32 clearing : {effMainsChanged, effStartProcess, effStopProcess}) {
+        SCOPED_TRACE(clearing);
+        plugin->calls.clear();
+        plugin->sampleRate = 0.0f;
+        {
+            SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);  // as if the audio thread held it
+            Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        }
+        EXPECT_EQ(plugin->lockFailed, 1);
+        EXPECT_TRUE(plugin->Of(PluginCall::kSampleRate).empty());
+
+        // The lock is free again, yet everything that changes state is refused.
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+        Dispatch(effect, effSetBlockSize, 0, 256);
+        Dispatch(effect, effSetProgram, 0, 2);
+        char chunk[32] = {};
+        Dispatch(effect, effSetChunk, 0, sizeof chunk, chunk);
+        void* out = nullptr;
+        EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &out), 0);
+        EXPECT_EQ(SendEvents(effect, {{0, 1}}), 0);
+        effect->setParameter(effect, kGain, 1.0f);
+        EXPECT_TRUE(plugin->calls.empty());
+        EXPECT_NE(plugin->sampleRate, 96000.0f);
+
+        Dispatch(effect, clearing, 0, 1);
+        EXPECT_EQ(plugin->lockFailed, 0);
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+        EXPECT_EQ(plugin->sampleRate, 96000.0f);
+        EXPECT_EQ(plugin->Of(PluginCall::kSampleRate).size(), 1u);
+    }
+}
+
+TEST_F(TestDispatcher, ResumeThatFindsTheLockBusySetsLockFailedAgain) {
+    plugin->lockFailed = 1;
+    {
+        SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
+        Dispatch(effect, effMainsChanged, 0, 1);
+    }
+    EXPECT_EQ(plugin->lockFailed, 1);
+    EXPECT_TRUE(plugin->Of(PluginCall::kResume).empty());
+}
+
+TEST_F(TestDispatcher, EventsRefusedForABusyLockLeaveLockFailedClear) {
+    {
+        SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
+        EXPECT_EQ(SendEvents(effect, {{0, 1}}), 0);
+    }
+    EXPECT_EQ(plugin->lockFailed, 0);
+    EXPECT_EQ(plugin->eventQueue.Size(), 0u);
+    EXPECT_EQ(SendEvents(effect, {{0, 1}, {5, 2}}), 1);
+    EXPECT_EQ(plugin->eventQueue.Size(), 2u);
+}
+
+TEST_F(TestDispatcher, ChunksPassThroughWithTheirSizeAndSlot) {
+    std::uint8_t data[40];
+    for (int i = 0; i < 40; ++i) data[i] = static_cast<std::uint8_t>(i);
+    Dispatch(effect, effSetChunk, 0, sizeof data, data);
+    Dispatch(effect, effSetChunk, 0, -1, data);                 // impossible size: nothing
+    Dispatch(effect, effSetChunk, 0, sizeof data, nullptr);     // no data: nothing
+    const auto loads = plugin->Of(PluginCall::kLoadChunk);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].size, 40);
+    EXPECT_EQ(loads[0].tag, -1) << "effSetChunk loads into the current slot";
+    EXPECT_FALSE(loads[0].flag) << "effSetChunk is not silent";
+    EXPECT_EQ(loads[0].bytes, std::vector<std::uint8_t>(data, data + 40));
+
+    void* out = nullptr;
+    EXPECT_EQ(Dispatch(effect, effGetChunk, 1, 0, &out), 20);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<std::uint8_t*>(out)[2], 3);
+}
+
+// Host buffers are pre-filled: the copy must stop exactly where its field ends.
+TEST_F(FdnDispatcher, NameCopiesEndWithANulAtTheirLimit) {
+    struct Case {
+        VstInt32 opcode;
+        const char* text;
+        int limit;
+    };
+    const Case cases[] = {
+        {effGetEffectName, "NevikVerb 0.7.7", 32},
+        {effGetVendorString, "NevikCode", 64},
+        {effGetProductString, "NevikVerb FDN Processor 0.7.7", 64},
+        {effGetProgramNameIndexed, "", 24},
+    };
+    for (const Case& c : cases) {
+        char buffer[128];
+        std::memset(buffer, 'x', sizeof buffer);
+        Dispatch(effect, c.opcode, 0, 0, buffer);
+        EXPECT_STREQ(buffer, c.text) << c.opcode;
+        EXPECT_EQ(buffer[c.limit], 0) << c.opcode;
+        EXPECT_EQ(buffer[c.limit + 1], 'x') << c.opcode << ": wrote past the field";
+    }
+}
+
+TEST_F(FdnDispatcher, ProgramNamesExistForSlotsZeroToThree) {
+    char name[64];
+    for (VstInt32 slot = -1; slot <= 4; ++slot)
+        EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, slot, 0, name), slot >= 0 && slot <= 3 ? 1 : 0) << slot;
+}
+
+TEST_F(FdnDispatcher, CapabilitiesAnswerFromTheTable) {
+    struct Case {
+        const char* text;
+        VstIntPtr answer;
+    };
+    const Case cases[] = {
+        {"sendVstEvents", -1},   {"sendVstMidiEvent", -1},  {"sendVstTimeInfo", -1},  {"receiveVstEvents", -1},
+        {"receiveVstMidiEvent", -1}, {"receiveVstTimeInfo", -1}, {"offline", -1},      {"plugAsChannelInsert", 1},
+        {"plugAsSend", 1},       {"mixDryWet", 1},          {"noRealTime", -1},       {"multipass", 0},
+        {"metapass", 0},         {"1in1out", -1},           {"1in2out", -1},          {"2in1out", -1},
+        {"2in2out", 1},          {"2in4out", -1},           {"4in2out", -1},          {"4in4out", -1},
+        {"4in8out", -1},         {"8in4out", -1},           {"8in8out", -1},          {"midiProgramNames", -1},
+        {"bypass", -1},          {"conformsToWindowRules", 0}, {"LiveWithoutToolbar", 0}, {"hasCockosExtensions", 0},
+        {"2In2Out", 0},          {"2in2out ", 0},           {"sizeWindow", 0},        {"", 0},
+    };
+    for (const Case& c : cases) {
+        char text[64];
+        std::strcpy(text, c.text);
+        EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, text), c.answer) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, nullptr), 0);
+}
+
+TEST_F(FdnDispatcher, FixedAnswersAndIgnoredOpcodes) {
+    struct Case {
+        VstInt32 opcode;
+        VstIntPtr value;
+        VstIntPtr answer;
+    };
+    const Case cases[] = {
+        {effCanBeAutomated, 0, 1}, {effKeysRequired, 0, 1}, {effGetCurrentMidiProgram, 0, -1},
+        {effSetProcessPrecision, kVstProcessPrecision32, 1}, {effSetProcessPrecision, kVstProcessPrecision64, 0},
+        {effEditGetRect, 0, 0}, {effEditOpen, 0, 0}, {effEditClose, 0, 0}, {effEditIdle, 0, 0},
+        {effString2Parameter, 0, 0}, {effGetInputProperties, 0, 0}, {effGetOutputProperties, 0, 0},
+        {effSetProgramName, 0, 0}, {effSetSpeakerArrangement, 0, 0}, {effSetBypass, 1, 0}, {effVendorSpecific, 0, 0},
+        {effGetTailSize, 0, 0}, {effBeginSetProgram, 0, 0}, {effEndSetProgram, 0, 0}, {effShellGetNextPlugin, 0, 0},
+        {9, 0, 0}, {79, 0, 0}, {80, 0, 0}, {100000, 0, 0}, {-1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        char scratch[256] = {};
+        EXPECT_EQ(Dispatch(effect, c.opcode, 0, c.value, scratch), c.answer) << "opcode " << c.opcode;
+    }
+}
+
+TEST_F(FdnDispatcher, HasNoParametersAndLeavesParameterBuffersUntouched) {
+    for (VstInt32 index : {-1, 0, 1, 1000}) {
+        EXPECT_EQ(effect->getParameter(effect, index), 0.0f);
+        effect->setParameter(effect, index, 0.7f);
+        EXPECT_EQ(effect->getParameter(effect, index), 0.0f);
+        for (VstInt32 opcode : {effGetParamLabel, effGetParamDisplay, effGetParamName, effGetParameterProperties}) {
+            unsigned char buffer[sizeof(VstParameterProperties)];
+            std::memset(buffer, 0xAB, sizeof buffer);
+            EXPECT_EQ(Dispatch(effect, opcode, index, 0, buffer), 0);
+            for (unsigned char b : buffer) ASSERT_EQ(b, 0xAB) << "opcode " << opcode << " index " << index;
+        }
+    }
+}
+
+TEST_F(FdnDispatcher, EffOpenRunsOnce) {
+    EffectPlugin& plugin = *EffectPlugin::FromEffect(effect);
+    EXPECT_EQ(plugin.opened, 0);
+    Dispatch(effect, effOpen);
+    EXPECT_EQ(plugin.opened, 1);
+    EXPECT_EQ(Dispatch(effect, effOpen), 0);
+}
+
+TEST_F(TestDispatcher, SetParameterClampsStoresAndNotifies) {
+    struct Case {
+        VstInt32 index;
+        float sent;
+        float normalized;
+        float value;
+    };
+    const Case cases[] = {
+        {kGain, 0.25f, 0.25f, 2.5f},
+        {kGain, 1.7f, 1.0f, 10.0f},
+        {kGain, -3.0f, 0.0f, 0.0f},
+        {kGain, std::nanf(""), 0.0f, 0.0f},
+        {kMode, 0.5f, 0.5f, 1.0f},       // integer: floor(1.5) = 1, normalized snapped to (1 + 0.5) / 3
+        {kMode, 0.9f, 2.5f / 3.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        plugin->calls.clear();
+        effect->setParameter(effect, c.index, c.sent);
+        EXPECT_FLOAT_EQ(effect->getParameter(effect, c.index), c.normalized) << c.sent;
+        EXPECT_FLOAT_EQ(plugin->parameterTable.items[c.index].value, c.value) << c.sent;
+        ASSERT_EQ(plugin->Of(PluginCall::kParameter).size(), 1u);
+        EXPECT_EQ(plugin->calls[0].tag, c.index);
+    }
+    effect->setParameter(effect, kGain, 0.46f);
+    EXPECT_EQ(plugin->gainMirror, 4) << "the int target is truncated";
+
+    plugin->calls.clear();
+    effect->setParameter(effect, kTestParamCount, 0.5f);
+    effect->setParameter(effect, -1, 0.5f);
+    EXPECT_TRUE(plugin->calls.empty());
+}
+
+TEST_F(TestDispatcher, ParameterTextsThroughOpcodesSixSevenEight) {
+    struct Case {
+        VstInt32 index;
+        float normalized;
+        const char* display;
+        const char* label;
+        const char* name;
+    };
+    const float oneKiloHertz = plugin->parameterTable.items[kFrequency].ToNormalized(1000.0f);
+    const Case cases[] = {
+        {kGain, 0.25f, " 2.50", "dB", "Gain"},
+        {kMode, 0.5f, "Hall", "", "Mode"},
+        {kFrequency, oneKiloHertz, "  1.000", "kHz", "Frequency"},
+        {kEnable, 0.0f, "off", "", "Enable"},
+        {kEnable, 1.0f, "1", "", "Enable"},
+    };
+    for (const Case& c : cases) {
+        effect->setParameter(effect, c.index, c.normalized);
+        char display[64], label[64], name[64];
+        std::memset(display, 'x', sizeof display);
+        Dispatch(effect, effGetParamDisplay, c.index, 0, display);
+        Dispatch(effect, effGetParamLabel, c.index, 0, label);
+        Dispatch(effect, effGetParamName, c.index, 0, name);
+        EXPECT_STREQ(display, c.display) << c.index;
+        EXPECT_EQ(display[9], 'x') << "display text wrote past 8 characters and a NUL";
+        EXPECT_STREQ(label, c.label) << c.index;
+        EXPECT_STREQ(name, c.name) << c.index;
+    }
+}
+
+TEST_F(TestDispatcher, ParameterPropertiesDescribeKindRangeAndLabels) {
+    struct Case {
+        VstInt32 index;
+        VstInt32 flags;
+        VstInt32 minInteger, maxInteger;
+        const char* shortLabel;
+    };
+    const Case cases[] = {
+        {kGain, 48, 0, 0, "Gain"},
+        {kMode, 50, 0, 2, "Mode"},
+        {kEnable, 51, 0, 1, "Enable"},
+        {kFrequency, 48, 0, 0, "Frequen"},  // cut to 7 characters and a NUL
+    };
+    for (const Case& c : cases) {
+        VstParameterProperties properties;
+        std::memset(&properties, 0xAB, sizeof properties);
+        EXPECT_EQ(Dispatch(effect, effGetParameterProperties, c.index, 0, &properties), 1);
+        EXPECT_EQ(properties.flags, c.flags) << c.index;
+        EXPECT_EQ(properties.minInteger, c.minInteger) << c.index;
+        EXPECT_EQ(properties.maxInteger, c.maxInteger) << c.index;
+        EXPECT_STREQ(properties.shortLabel, c.shortLabel) << c.index;
+        EXPECT_EQ(properties.future[0], 0) << "the record is zeroed first";
+    }
+    VstParameterProperties gain;
+    Dispatch(effect, effGetParameterProperties, kGain, 0, &gain);
+    EXPECT_STREQ(gain.label, "Output gain");
+    EXPECT_STREQ(gain.categoryLabel, "Output");
+    EXPECT_EQ(gain.category, 2);
+    EXPECT_EQ(gain.displayIndex, 7);
+    EXPECT_EQ(gain.numParametersInCategory, 3);
+}
+
+}  // namespace
+}  // namespace nevik::test

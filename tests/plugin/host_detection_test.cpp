@@ -1,0 +1,101 @@
+// host_detection_test.cpp: what the instance asks its host at construction, canSizeWindow, the
+// editor size request and the host quirk codes.
+
+#include "plugin/effect_plugin.h"
+#include "plugin/entry.h"
+#include "plugin/host_quirks.h"
+#include "plugin/plugin_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace nevik::test {
+namespace {
+
+struct HostCase {
+    const char* name;
+    VstIntPtr version;
+    const char* vendor;
+    const char* product;
+    VstIntPtr sizeWindowAnswer;
+    std::uint8_t canSizeWindow;  // expected
+    HostQuirk quirk;             // expected
+};
+
+const HostCase kHostCases[] = {
+    {"version 1 asks nothing", 1, "Raw Material Software", "Tracktion", 1, 0, kHostQuirkNone},
+    {"version 0 asks nothing", 0, "MAGIX", "Samplitude", 1, 0, kHostQuirkNone},
+    {"sizeWindow yes", 2400, "Some Vendor", "Some Host", 1, 1, kHostQuirkNone},
+    {"sizeWindow no", 2400, "Some Vendor", "Some Host", 0, 0, kHostQuirkNone},
+    {"sizeWindow -1", 2400, "Some Vendor", "Some Host", -1, 0, kHostQuirkNone},
+    {"sizeWindow 2 is not yes", 2400, "Some Vendor", "Some Host", 2, 0, kHostQuirkNone},
+    {"Sony Vegas never resizes", 2400, "Sony Creative Software", "Vegas Pro", 1, 0, kHostQuirkNone},
+    {"Sony without Vegas", 2400, "Sony", "Sound Forge", 1, 1, kHostQuirkNone},
+    {"Tracktion", 2400, "Raw Material Software", "Tracktion 4", 1, 1, kHostQuirkTracktion},
+    {"Tracktion strings exchanged", 2400, "Tracktion", "Raw Material Software", 1, 1, kHostQuirkNone},
+    {"Samplitude", 2400, "MAGIX", "Samplitude Pro X", 0, 0, kHostQuirkSamplitude},
+    {"Samplitude wins over Tracktion", 2400, "MAGIX Raw Material", "Samplitude Tracktion", 1, 1, kHostQuirkSamplitude},
+    {"case matters", 2400, "magix", "samplitude", 1, 1, kHostQuirkNone},
+};
+
+TEST(HostDetection, IdentificationSizeRequestsAndQuirks) {
+    for (const HostCase& c : kHostCases) {
+        SCOPED_TRACE(c.name);
+        FakeHost host;
+        host.vstVersion = c.version;
+        host.vendor = c.vendor;
+        host.product = c.product;
+        host.sizeWindowAnswer = c.sizeWindowAnswer;
+        FakeHost::Scope scope(host);
+        AEffect* effect = VSTPluginMain(FakeHostCallback);
+        ASSERT_NE(effect, nullptr);
+        EffectPlugin& plugin = *EffectPlugin::FromEffect(effect);
+
+        const bool asks = c.version > 1;
+        EXPECT_EQ(host.CountOf(audioMasterVersion), 1);
+        EXPECT_EQ(host.CountOf(audioMasterCurrentId), 1);
+        for (VstInt32 opcode : {audioMasterGetVendorVersion, audioMasterGetVendorString, audioMasterGetProductString,
+                                audioMasterCanDo, audioMasterGetSampleRate, audioMasterGetBlockSize})
+            EXPECT_EQ(host.CountOf(opcode), asks ? 1 : 0) << "opcode " << opcode;
+        EXPECT_EQ(std::string(plugin.hostVendor), asks ? c.vendor : "");
+        EXPECT_EQ(std::string(plugin.hostProduct), asks ? c.product : "");
+        EXPECT_EQ(plugin.sampleRate, asks ? 48000.0f : 0.0f);
+        EXPECT_EQ(plugin.blockSize, asks ? 512 : 0);
+        EXPECT_EQ(plugin.hostVendorVersion, asks ? 1000 : 0);
+        EXPECT_EQ(plugin.canSizeWindow, c.canSizeWindow);
+        EXPECT_EQ(HostQuirkFor(plugin.hostVendor, plugin.hostProduct), c.quirk);
+
+        host.ClearCalls();
+        plugin.RequestEditorSize(640, 480);
+        const auto calls = host.Calls();
+        ASSERT_EQ(calls.size(), c.canSizeWindow ? 1u : 0u);
+        if (c.canSizeWindow) {
+            EXPECT_EQ(calls[0].opcode, audioMasterSizeWindow);
+            EXPECT_EQ(calls[0].index, 640);
+            EXPECT_EQ(calls[0].value, 480);
+        }
+        Dispatch(effect, effClose);
+    }
+}
+
+TEST(HostDetection, HostStringsAreCutTo63Characters) {
+    FakeHost host;
+    host.vendor = std::string(100, 'v');
+    host.product = std::string(1023, 'p');  // fills the whole 1024-byte answer buffer
+    FakeHost::Scope scope(host);
+    AEffect* effect = VSTPluginMain(FakeHostCallback);
+    ASSERT_NE(effect, nullptr);
+    EffectPlugin& plugin = *EffectPlugin::FromEffect(effect);
+    EXPECT_EQ(std::string(plugin.hostVendor), std::string(63, 'v'));
+    EXPECT_EQ(std::string(plugin.hostProduct), std::string(63, 'p'));
+    Dispatch(effect, effClose);
+}
+
+TEST(HostQuirks, NullNamesMatchNothing) {
+    EXPECT_EQ(HostQuirkFor(nullptr, "Samplitude"), kHostQuirkNone);
+    EXPECT_EQ(HostQuirkFor("MAGIX", nullptr), kHostQuirkNone);
+}
+
+}  // namespace
+}  // namespace nevik::test

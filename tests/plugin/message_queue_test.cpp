@@ -1,0 +1,182 @@
+// message_queue_test.cpp: ByteRing and the editor messages delivered on effEditIdle.
+
+#include "plugin/byte_ring.h"
+#include "plugin/editor_message.h"
+#include "plugin/effect_plugin.h"
+#include "plugin/plugin_test_support.h"
+#include "plugin/test_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace nevik::test {
+namespace {
+
+std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
+    std::vector<std::uint8_t> bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 8));
+    return bytes;
+}
+
+TEST(ByteRing, ResizeAcceptsOneTo262143Bytes) {
+    struct Case {
+        std::uint32_t capacity;
+        bool usable;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{262143, true}, Case{262144, false}, Case{0xFFFFFFFF, false}}) {
+        ByteRing ring;
+        ring.Resize(4096);
+        EXPECT_EQ(ring.Resize(c.capacity), c.usable) << c.capacity;
+        EXPECT_EQ(ring.Capacity(), c.usable ? c.capacity : 0u) << c.capacity;
+        EXPECT_EQ(ring.Queued(), 0u);
+        const std::uint8_t bytes[4] = {1, 2, 3, 4};
+        ring.Write(bytes, 1);  // an unusable ring returns at once
+        EXPECT_EQ(ring.Queued(), c.usable ? 1u : 0u) << c.capacity;
+    }
+}
+
+TEST(ByteRing, WrapsAroundAndKeepsTheOrder) {
+    ByteRing ring;
+    ASSERT_TRUE(ring.Resize(10));
+    const auto data = Pattern(13, 1);
+    std::vector<std::uint8_t> out(13);
+    ring.Write(data.data(), 7);
+    ring.Read(out.data(), 5);
+    ring.Write(data.data() + 7, 6);  // crosses the end of the storage
+    EXPECT_EQ(ring.Queued(), 8u);
+    ring.Read(out.data() + 5, 8);
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(ring.Queued(), 0u);
+}
+
+TEST(ByteRing, WriteLargerThanTheRingCompletesThroughAConcurrentReader) {
+    ByteRing ring;
+    ASSERT_TRUE(ring.Resize(4096));
+    const auto data = Pattern(5000, 3);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        ring.Write(data.data(), 5000);
+        written = true;
+    });
+    // Two pieces of 2048 fill the ring; the rest waits for the reader.
+    while (ring.Queued() < 4096) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ring.Queued(), 4096u);
+
+    std::vector<std::uint8_t> out(5000);
+    ring.Read(out.data(), 5000);
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(ring.Queued(), 0u);
+}
+
+class EditIdle : public TestPluginFixture {
+protected:
+    VstIntPtr Idle() { return Dispatch(effect, effEditIdle); }
+};
+
+TEST_F(EditIdle, PartialHeaderStaysQueued) {
+    const auto bytes = Pattern(31, 0);
+    plugin->messageQueue.Write(bytes.data(), 31);
+    EXPECT_EQ(Idle(), 0);
+    EXPECT_EQ(plugin->messageQueue.Queued(), 31u);
+}
+
+TEST_F(EditIdle, LoadMessageIsDeliveredIntoItsSlotOnTheNextIdle) {
+    const auto chunk = Pattern(880, 9);
+    ASSERT_TRUE(plugin->PostLoadChunk(chunk.data(), 880, 2));
+    EXPECT_EQ(plugin->messageQueue.Queued(), 896u);
+    EXPECT_TRUE(plugin->Of(PluginCall::kLoadChunk).empty());
+
+    EXPECT_EQ(Idle(), 0);
+    const auto loads = plugin->Of(PluginCall::kLoadChunk);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].tag, 2);
+    EXPECT_EQ(loads[0].size, 880);
+    EXPECT_TRUE(loads[0].flag) << "loads from the queue are silent";
+    EXPECT_EQ(loads[0].bytes, chunk);
+    EXPECT_EQ(plugin->messageQueue.Queued(), 0u);
+}
+
+TEST_F(EditIdle, LoadMessageSizes) {
+    EXPECT_FALSE(plugin->PostLoadChunk(Pattern(4081, 0).data(), 4081, 0)) << "a message holds at most 4080 bytes";
+    EXPECT_EQ(plugin->messageQueue.Queued(), 0u);
+
+    ASSERT_TRUE(plugin->PostLoadChunk(Pattern(4080, 0).data(), 4080, 1));
+    EXPECT_EQ(plugin->messageQueue.Queued(), 4096u);
+    Idle();
+    ASSERT_TRUE(plugin->PostLoadChunk(Pattern(5, 0).data(), 5, 3));  // padded to one header
+    EXPECT_EQ(plugin->messageQueue.Queued(), kMessageHeaderSize);
+    Idle();
+    const auto loads = plugin->Of(PluginCall::kLoadChunk);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0].size, 4080);
+    EXPECT_EQ(loads[0].bytes, Pattern(4080, 0));
+    EXPECT_EQ(loads[1].size, 5);
+    EXPECT_EQ(plugin->messageQueue.Queued(), 0u);
+}
+
+TEST_F(EditIdle, OneMessagePerIdleInOrder) {
+    host.otherAnswer = 77;
+    int target = 0;
+    const VstIntPtr wide = static_cast<VstIntPtr>(INTPTR_MAX);  // needs all of a pointer-sized word
+    plugin->PostSetProgram(3);
+    plugin->PostHostCall(audioMasterIdle, 5, wide, &target, 0.5f);
+    EditorMessage unknown{};
+    unknown.kind = 9;
+    plugin->messageQueue.Write(&unknown, kMessageHeaderSize);
+
+    EXPECT_EQ(Idle(), 0);
+    ASSERT_EQ(plugin->Of(PluginCall::kSetProgram).size(), 1u);
+    EXPECT_EQ(plugin->Of(PluginCall::kSetProgram)[0].tag, 3);
+
+    host.ClearCalls();
+    EXPECT_EQ(Idle(), 77) << "a forwarded host call answers with the host's answer";
+    const auto calls = host.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].opcode, audioMasterIdle);
+    EXPECT_EQ(calls[0].index, 5);
+    EXPECT_EQ(calls[0].value, wide);
+    EXPECT_EQ(calls[0].ptr, &target);
+    EXPECT_EQ(calls[0].opt, 0.5f);
+
+    EXPECT_EQ(Idle(), 0);  // the unknown kind is consumed and does nothing
+    EXPECT_EQ(plugin->messageQueue.Queued(), 0u);
+    EXPECT_EQ(Idle(), 0);
+    EXPECT_EQ(plugin->Of(PluginCall::kSetProgram).size(), 1u);
+}
+
+TEST_F(EditIdle, BusyLockDropsTheMessageAndSetsLockFailed) {
+    ASSERT_TRUE(plugin->PostLoadChunk(Pattern(100, 0).data(), 100, 1));
+    plugin->PostSetProgram(2);
+    {
+        SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
+        EXPECT_EQ(Idle(), 0);
+        EXPECT_EQ(plugin->lockFailed, 1);
+        plugin->lockFailed = 0;
+        EXPECT_EQ(Idle(), 0);
+        EXPECT_EQ(plugin->lockFailed, 1);
+    }
+    EXPECT_TRUE(plugin->calls.empty());
+    EXPECT_EQ(plugin->messageQueue.Queued(), 0u);
+}
+
+TEST_F(EditIdle, UpdateHostDisplayCallsTheHost) {
+    host.ClearCalls();
+    plugin->UpdateHostDisplay();
+    const auto calls = host.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].opcode, audioMasterUpdateDisplay);
+    EXPECT_EQ(calls[0].index, 0);
+    EXPECT_EQ(calls[0].value, 0);
+}
+
+}  // namespace
+}  // namespace nevik::test

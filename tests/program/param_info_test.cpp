@@ -1,0 +1,202 @@
+// param_info_test.cpp: ParamInfo mappings, clamping, targets and display; the SI prefix rule.
+
+#include "program/param_info.h"
+#include "program/si_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace nevik {
+namespace {
+
+ParamInfo Make(std::int32_t kind, float minimum, float maximum) {
+    ParamInfo info;
+    info.SetRange(kind, minimum, maximum);
+    return info;
+}
+
+TEST(ParamInfo, MapsEachKindBothWays) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        float minimum, maximum;
+        float x;       // normalized in
+        float value;   // FromNormalized(x)
+        float back;    // ToNormalized(value)
+    };
+    const Case cases[] = {
+        {"linear", kParamLinear, 0, 10, 0.25f, 2.5f, 0.25f},
+        {"linear with offset", kParamLinear, -10, 10, 0.75f, 5.0f, 0.75f},
+        {"integer", kParamInteger, 0, 3, 0.6f, 2.0f, 0.625f},               // span 4, (2 + 0.5) / 4
+        {"integer top", kParamInteger, 1, 4, 1.0f, 4.0f, 0.875f},           // floor(5) clamped to 4
+        {"exponential", kParamExponential, 20, 20000, 0.5f, 632.455532f, 0.5f},
+        {"square", kParamSquare, 0, 100, 0.5f, 25.0f, 0.5f},
+        {"inverse square", kParamInverseSquare, 0, 100, 0.5f, 75.0f, 0.5f},
+        {"smooth cubic", kParamSmoothCubic, 0, 1, 0.25f, 0.15625f, 0.25f},
+        {"smooth cubic middle", kParamSmoothCubic, 2, 4, 0.5f, 3.0f, 0.5f},
+        {"no mapping", kParamNone, 1, 2, 0.5f, 1.0f, 0.0f},
+        {"kind above 9 becomes none", 12, 1, 2, 0.5f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const ParamInfo info = Make(c.kind, c.minimum, c.maximum);
+        EXPECT_NEAR(info.FromNormalized(c.x), c.value, 1e-3f) << c.name;
+        EXPECT_NEAR(info.ToNormalized(c.value), c.back, 1e-5f) << c.name;
+    }
+    EXPECT_EQ(Make(12, 0, 1).kind, kParamNone);
+    EXPECT_EQ(Make(-1, 0, 1).kind, kParamNone);
+}
+
+TEST(ParamInfo, ClampsBothDirectionsAndSurvivesNonsense) {
+    const ParamInfo linear = Make(kParamLinear, 0, 10);
+    EXPECT_EQ(linear.FromNormalized(1.5f), 10.0f);
+    EXPECT_EQ(linear.FromNormalized(-1.0f), 0.0f);
+    EXPECT_EQ(linear.ToNormalized(20.0f), 1.0f);
+    EXPECT_EQ(linear.ToNormalized(-5.0f), 0.0f);
+    EXPECT_EQ(linear.ToNormalized(std::nanf("")), 0.0f);
+
+    const ParamInfo exponential = Make(kParamExponential, 20, 20000);
+    EXPECT_EQ(exponential.ToNormalized(0.0f), 0.0f) << "log2(0) must not escape the clamp";
+    EXPECT_EQ(exponential.ToNormalized(-3.0f), 0.0f);
+
+    const ParamInfo flat = Make(kParamLinear, 5, 5);  // span 0
+    EXPECT_EQ(flat.FromNormalized(0.5f), 5.0f);
+    const float x = flat.ToNormalized(5.0f);
+    EXPECT_TRUE(x >= 0.0f && x <= 1.0f);
+
+    // Outside 0 < c < 1 the curved kinds pass c on to the clamp.
+    EXPECT_EQ(Make(kParamSquare, 0, 100).ToNormalized(150.0f), 1.0f);
+    EXPECT_EQ(Make(kParamSmoothCubic, 0, 100).ToNormalized(-1.0f), 0.0f);
+}
+
+TEST(ParamInfo, ZeroIsOffMapsZeroToZeroOutsideTheRange) {
+    ParamInfo info = Make(kParamLinear, 5, 10);
+    info.zeroIsOff = 1;
+    EXPECT_EQ(info.FromNormalized(0.0f), 0.0f);
+    EXPECT_EQ(info.ToNormalized(0.0f), 0.0f);
+    EXPECT_EQ(info.FromNormalized(0.5f), 7.5f);
+    info.zeroIsOff = 0;
+    EXPECT_EQ(info.FromNormalized(0.0f), 5.0f);
+}
+
+TEST(ParamInfo, SetNormalizedSnapsIntegersAndWritesTargets) {
+    ParamInfo info = Make(kParamInteger, 0, 2);
+    std::int32_t mirror = -1;
+    float floatMirror = -1.0f;
+    info.intTarget = &mirror;
+    info.floatTarget = &floatMirror;
+    info.SetNormalized(0.9f);
+    EXPECT_EQ(info.value, 2.0f);
+    EXPECT_FLOAT_EQ(info.normalized, 2.5f / 3.0f);
+    EXPECT_EQ(mirror, 2);
+    EXPECT_EQ(floatMirror, 2.0f);
+
+    ParamInfo linear = Make(kParamLinear, -10, 10);
+    linear.intTarget = &mirror;
+    linear.SetNormalized(0.265f);
+    EXPECT_FLOAT_EQ(linear.normalized, 0.265f);
+    EXPECT_EQ(mirror, -4) << "truncated toward zero (-4.7)";
+    linear.SetValue(5.0f);
+    EXPECT_FLOAT_EQ(linear.normalized, 0.75f);
+    EXPECT_EQ(mirror, 5);
+}
+
+TEST(ParamInfo, DisplayAndLabelFollowTheRules) {
+    static const char* const kNames[] = {"Small", "Cathedral Hall", "Plate"};
+    struct Case {
+        const char* name;
+        ParamInfo info;
+        float value;
+        const char* display;
+        const char* label;
+    };
+    auto named = [] {
+        ParamInfo p = Make(kParamInteger, 0, 2);
+        p.valueNames = kNames;
+        SetParamText(p.unitLabel, sizeof p.unitLabel, "shapes of rooms");
+        return p;
+    };
+    auto si = [](std::uint8_t zeroIsOff) {
+        ParamInfo p = Make(kParamExponential, 0.001f, 100000);
+        p.siPrefixDisplay = 1;
+        p.zeroIsOff = zeroIsOff;
+        SetParamText(p.unitLabel, sizeof p.unitLabel, "Hz");
+        return p;
+    };
+    auto formatted = [](const char* format) {
+        ParamInfo p = Make(kParamLinear, 0, 100);
+        SetParamText(p.format, sizeof p.format, format);
+        SetParamText(p.unitLabel, sizeof p.unitLabel, "%");
+        return p;
+    };
+    const Case cases[] = {
+        {"named value", named(), 0, "Small", "shapes o"},
+        {"name cut to 8", named(), 1, "Cathedra", "shapes o"},
+        {"name index too high", named(), 3, "n/a", "shapes o"},
+        {"name index negative", named(), -1, "n/a", "shapes o"},
+        {"SI kilo", si(0), 1000, "  1.000", "kHz"},
+        {"SI milli", si(0), 0.02f, "  20.00", "mHz"},
+        {"SI no prefix", si(0), 440, "  440.0", "Hz"},
+        {"SI zero", si(0), 0, "---", "Hz"},
+        {"SI too large", si(0), 1e25f, "---", "Hz"},
+        {"SI zero is off", si(1), 0, "off", ""},
+        {"format", formatted("%5.1f"), 42.25f, " 42.2", "%"},
+        {"format with text", formatted("~%.0f%%"), 42, "~42%", "%"},
+        {"unsafe format falls back", formatted("%s"), 42.5f, "42.5", "%"},
+        {"two conversions fall back", formatted("%f %f"), 1, "1", "%"},
+        {"no format, no number", formatted(""), 42, "", "%"},
+    };
+    for (const Case& c : cases) {
+        ParamInfo info = c.info;
+        info.SetValue(c.value);
+        info.RefreshDisplay();
+        EXPECT_STREQ(info.displayText, c.display) << c.name;
+        EXPECT_STREQ(info.labelText, c.label) << c.name;
+    }
+}
+
+TEST(ParamInfo, DisplayIsRebuiltOnlyWhenStale) {
+    ParamInfo info = Make(kParamLinear, 0, 10);
+    SetParamText(info.format, sizeof info.format, "%.1f");
+    info.SetValue(1.0f);
+    info.RefreshDisplay();
+    EXPECT_STREQ(info.displayText, "1.0");
+    info.value = 2.0f;  // written behind its back: not stale
+    info.RefreshDisplay();
+    EXPECT_STREQ(info.displayText, "1.0");
+    info.SetNormalized(0.5f);
+    info.RefreshDisplay();
+    EXPECT_STREQ(info.displayText, "5.0");
+}
+
+TEST(SiFormat, PrefixesDigitsAndTheValueBoxBias) {
+    struct Case {
+        float value;
+        double bias;
+        const char* number;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {1000, kSiBiasParameter, "  1.000", "kHz"},
+        {990, kSiBiasParameter, "  990.0", "Hz"},
+        {999, kSiBiasParameter, "  0.999", "kHz"},  // the bias moves values from about 996.6 up
+        {12345, kSiBiasParameter, "  12.35", "kHz"},
+        {5e-6f, kSiBiasParameter, "  5.000", "\xB5Hz"},
+        {2e-21f, kSiBiasParameter, "  2.000", "zHz"},
+        {5e22f, kSiBiasParameter, "  50.00", "ZHz"},
+        {5e24f, kSiBiasParameter, "---", "Hz"},
+        {-1, kSiBiasParameter, "---", "Hz"},
+        {700, kSiBiasValueBox, "  700.0", "Hz"},   // value boxes switch just above 700
+        {710, kSiBiasValueBox, "  0.710", "kHz"},
+    };
+    for (const Case& c : cases) {
+        char number[16], unit[16];
+        FormatSiParts(c.value, c.bias, "Hz", number, sizeof number, unit, sizeof unit);
+        EXPECT_STREQ(number, c.number) << c.value;
+        EXPECT_STREQ(unit, c.unit) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace nevik
