@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "bench_signal.h"
 
 namespace nevik::bench {
@@ -20,6 +23,21 @@ constexpr const char* kStaticReverbName = "Nevik/StaticReverb";
 constexpr const char* kModulatedReverbName = "Nevik/ModulatedReverb";
 constexpr const char* kHeavyMultitapName = "Nevik/HeavyMultitap";
 constexpr const char* kSilenceAfterBurstName = "Nevik/StaticReverb/SilenceAfterBurst";
+
+// The fastest repetition: on a shared machine, disturbances only ever add time, so the minimum
+// over repetitions is the steadiest estimate of what the code itself costs.
+inline double MinimumOf(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+constexpr const char* kMinimumStatistic = "min";
+
+// Registers `function(state, args...)` under `name` with the settings every benchmark shares.
+template <class Function, class... Args>
+void RegisterBlockBenchmark(const char* name, Function function, Args... args) {
+    benchmark::RegisterBenchmark(name, function, args...)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics(kMinimumStatistic, MinimumOf);
+}
 
 // Call after the timed loop.
 inline void PublishPerSample(benchmark::State& state) {

@@ -8,7 +8,7 @@
 // reporter prints, for each contender, CPU nanoseconds per stereo sample and its ratio to each
 // peer, with the targets the engine is held to. Only ratios within one run mean anything: the
 // machine is shared and absolute times drift from run to run. With --benchmark_repetitions the
-// table uses the medians.
+// table uses the fastest repetition of each (see MinimumOf).
 
 #include <cstdarg>
 #include <cstdio>
@@ -64,12 +64,12 @@ public:
             if (run.error_occurred) continue;
             const auto counter = run.counters.find(kPerSampleCounter);
             if (counter == run.counters.end()) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const bool minimum = run.run_type == Run::RT_Aggregate && run.aggregate_name == kMinimumStatistic;
+            if (run.run_type == Run::RT_Aggregate && !minimum) continue;
             Entry& entry = entries_[run.run_name.str()];
-            if (median || !entry.fromMedian) {
+            if (minimum || !entry.fromMinimum) {
                 entry.nanoseconds = counter->second.value * 1e9;
-                entry.fromMedian = median;
+                entry.fromMinimum = minimum;
             }
         }
     }
@@ -77,8 +77,10 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
-        out << Format("\nCPU time per stereo sample, 48 kHz, %d-frame blocks (ratios valid within this run only)\n\n",
-                      kBlockFrames);
+        bool allMinimum = !entries_.empty();
+        for (const auto& entry : entries_) allMinimum = allMinimum && entry.second.fromMinimum;
+        out << Format("\nCPU time per stereo sample, 48 kHz, %d-frame blocks, %s (ratios valid within this run)\n\n",
+                      kBlockFrames, allMinimum ? "fastest repetition" : "single run");
         out << Format("%-40s %10s %12s %12s\n", "contender", "ns/sample", "x zita-rev1", "x freeverb");
         for (const char* row : kRows) {
             const auto it = entries_.find(row);
@@ -105,7 +107,7 @@ public:
 private:
     struct Entry {
         double nanoseconds = 0.0;
-        bool fromMedian = false;
+        bool fromMinimum = false;   // the minimum over repetitions, not a single run
     };
 
     // row / reference, or -1 when either was not measured.

@@ -162,13 +162,11 @@ void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), Expected
 }  // namespace
 
 void RegisterEngineBenchmarks() {
-    const auto add = [](const char* name, ProgramRecord (*program)(), ExpectedFlags expected, Input input) {
-        benchmark::RegisterBenchmark(name, RunEngine, program, expected, input)->Unit(benchmark::kMicrosecond);
-    };
-    add(kStaticReverbName, &StaticReverbProgram, kStaticFlags, Input::kNoise);
-    add(kModulatedReverbName, &ModulatedReverbProgram, kModulatedFlags, Input::kNoise);
-    add(kHeavyMultitapName, &HeavyMultitapProgram, kMultitapFlags, Input::kNoise);
-    add(kSilenceAfterBurstName, &StaticReverbProgram, kStaticFlags, Input::kSilenceAfterBurst);
+    RegisterBlockBenchmark(kStaticReverbName, RunEngine, &StaticReverbProgram, kStaticFlags, Input::kNoise);
+    RegisterBlockBenchmark(kModulatedReverbName, RunEngine, &ModulatedReverbProgram, kModulatedFlags, Input::kNoise);
+    RegisterBlockBenchmark(kHeavyMultitapName, RunEngine, &HeavyMultitapProgram, kMultitapFlags, Input::kNoise);
+    RegisterBlockBenchmark(kSilenceAfterBurstName, RunEngine, &StaticReverbProgram, kStaticFlags,
+                           Input::kSilenceAfterBurst);
 }
 
 }  // namespace nevik::bench

@@ -30,8 +30,8 @@ void RunPeer(benchmark::State& state, PeerFactory make) {
 }  // namespace
 
 void RegisterPeerBenchmarks() {
-    benchmark::RegisterBenchmark(kZitaRev1Name, RunPeer, &MakeZitaRev1Peer)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(kFreeverbName, RunPeer, &MakeFreeverbPeer)->Unit(benchmark::kMicrosecond);
+    RegisterBlockBenchmark(kZitaRev1Name, RunPeer, &MakeZitaRev1Peer);
+    RegisterBlockBenchmark(kFreeverbName, RunPeer, &MakeFreeverbPeer);
 }
 
 }  // namespace nevik::bench

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures, builds and runs the benchmarks, then prints the summary table.
 #
-#   tools/run-bench.sh                 full run: 5 repetitions, interleaved, medians in the table
+#   tools/run-bench.sh                 full run: 8 repetitions, interleaved, the fastest in the table
 #   tools/run-bench.sh --quick         one repetition each (a first look, noisier)
 #   tools/run-bench.sh --profile REGEX  profile the benchmarks matching REGEX: perf sampling
 #                                       (cpu-clock) when perf works here, callgrind otherwise;
@@ -18,7 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 jobs=${NEVIK_BENCH_JOBS:-2}
 
-run_args=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+run_args=(--benchmark_repetitions=8 --benchmark_min_time=0.25 --benchmark_enable_random_interleaving=true
           --benchmark_display_aggregates_only=true)
 profile=""
 if [ "${1:-}" = "--quick" ]; then
