@@ -47,6 +47,11 @@ constexpr double kMidCenterMaxNormalized = 0.49;
 constexpr double kMinMidQ = 0.01;
 constexpr double kMinMidStretch = 0.01;
 
+// Smallest mid-band gain. A stretch below 1 on a segment with almost no sustain asks for a
+// centre gain far below the float range (the section's c3 grows as 1/sqrt(P) and overflows); at
+// -120 dB per pass the segment is already silent at the centre.
+constexpr double kMinMidGain = 1e-6;
+
 // Largest saturator scale. Large "Overunity" on a segment with a very short half-life asks for
 // gains beyond the float range (1e-24 raised to -15); a scale this large already drives every
 // loop into the +-16 line clamp, and keeps the saturator's output and the feedback sums finite.
@@ -77,18 +82,21 @@ float HighpassMagnitude(float normalizedFreq, float h) {
     return 2.0f * (1.0f - h) * sigma / std::sqrt(h * h + 4.0f * (1.0f - h) * sigma * sigma);
 }
 
-float MidMagnitudeSquared(float normalizedFreq, float c1, float c2, float c3) {
-    const float b0 = c3 * c1 + 1.0f;
-    const float b1 = c2 - 2.0f + c1;
-    const float b2 = 1.0f - c2 - c3 * c1;
-    const float a1 = 2.0f - c2 - c1;
-    const float a2 = c2 - 1.0f;
-    const float g = 2.0f * std::cos(2.0f * static_cast<float>(kPi) * normalizedFreq);
-    const float numerator =
-        b0 * b2 * g * g - 2.0f * b0 * b2 + b0 * b0 + b2 * b2 + (b0 + b2) * g * b1 + b1 * b1;
-    const float denominator =
-        a2 * (2.0f + a2) + 1.0f + (g * (a2 - 1.0f) + a1) * a1 - g * g * a2;
-    return numerator / denominator;
+float MidMagnitudeSquared(float normalizedFreq, float c1f, float c2f, float c3f) {
+    // Evaluated in double: near 0 Hz g approaches 2 and the terms of numerator and denominator
+    // cancel to a small fraction of their size, which in float leaves rounding noise of several
+    // percent in the ratio the peak search compares.
+    const double c1 = c1f, c2 = c2f, c3 = c3f;
+    const double b0 = c3 * c1 + 1.0;
+    const double b1 = c2 - 2.0 + c1;
+    const double b2 = 1.0 - c2 - c3 * c1;
+    const double a1 = 2.0 - c2 - c1;
+    const double a2 = c2 - 1.0;
+    const double g = 2.0 * std::cos(2.0 * kPi * static_cast<double>(normalizedFreq));
+    const double numerator =
+        b0 * b2 * g * g - 2.0 * b0 * b2 + b0 * b0 + b2 * b2 + (b0 + b2) * g * b1 + b1 * b1;
+    const double denominator = a2 * (2.0 + a2) + 1.0 + (g * (a2 - 1.0) + a1) * a1 - g * g * a2;
+    return static_cast<float>(numerator / denominator);
 }
 
 // ============================================================================================
@@ -216,7 +224,7 @@ SegmentDesign DesignSegment(double segmentGain, const FilterSettings& settings) 
         const double loopGain = static_cast<double>(HighpassMagnitude(f, response.highpassCoef)) *
                                 static_cast<double>(LowpassMagnitude(f, response.lowpassCoef)) *
                                 design.gain;
-        return std::pow(loopGain, exponent);
+        return std::max(std::pow(loopGain, exponent), kMinMidGain);
     };
     const double centerGain = peakGainAt(f0);
     design.mid = DesignMidSection(f0, std::sqrt(centerGain) * settings.midQ, centerGain);

@@ -30,8 +30,9 @@ struct ProgramRecord;
 // ============================================================================================
 // [SECTION] Magnitude functions
 // ============================================================================================
-// Used by the design, the peak search and the response display. Float arithmetic with exact
-// square roots (the loop never evaluates them).
+// Used by the design, the peak search and the response display. Float arguments and results;
+// |LP| and |HP| in float with exact square roots (the loop never evaluates them), |MID|^2 in
+// double inside, where its terms cancel at low frequencies.
 
 // |LP(f, a)| = a / sqrt(a^2 + 4(1 - a) sin^2(pi f)): magnitude of y += a (x - y).
 float LowpassMagnitude(float normalizedFreq, float a);
