@@ -52,6 +52,11 @@ if [ ! -f "$prefix/system.reg" ]; then
   fi
 fi
 
+# Starting the wine server takes seconds; keep it for a while after its last client so that a
+# ctest run of many short programs pays that once. A second start while one runs is a no-op.
+# Its output goes nowhere: it must not hold the caller's pipes open.
+"$(dirname "$wine")/wineserver" -p30 </dev/null >/dev/null 2>&1 || true
+
 if [ "$display" = 1 ] && [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a "$wine" "$@"
 fi

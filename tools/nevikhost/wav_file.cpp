@@ -222,7 +222,7 @@ bool WriteWav(const AudioData& audio, std::vector<std::uint8_t>& bytes, std::str
     }
     constexpr std::size_t kHeaderBytes = 12 + 8 + 18 + 8 + 4 + 8;
     const std::uint64_t dataBytes = std::uint64_t{frames} * channels * 4;
-    if (dataBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max() || frames > 0xFFFFFFFFu) {
+    if (dataBytes + kHeaderBytes > std::numeric_limits<std::uint32_t>::max()) {
         error = "the audio is too long for a WAV file (4 GiB)";
         return false;
     }
@@ -230,7 +230,7 @@ bool WriteWav(const AudioData& audio, std::vector<std::uint8_t>& bytes, std::str
     const auto rate = static_cast<std::uint32_t>(audio.sampleRate + 0.5);
 
     bytes.clear();
-    bytes.reserve(kHeaderBytes + dataBytes);
+    bytes.reserve(static_cast<std::size_t>(kHeaderBytes + dataBytes));  // fits: checked above
     ByteWriter w(bytes);
     w.U32Le(kRiff);
     w.U32Le(static_cast<std::uint32_t>(kHeaderBytes - 8 + dataBytes));
