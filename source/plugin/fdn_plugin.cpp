@@ -3,6 +3,7 @@
 #include "plugin/fdn_plugin.h"
 
 #include "plugin/capabilities.h"
+#include "plugin/cpu_features.h"
 #include "plugin/editor_window_calls.h"
 
 namespace nevik {
@@ -13,13 +14,36 @@ static_assert(sizeof(FdnPlugin) <= kInstanceBlockSize, "FdnPlugin must fit in it
 constexpr VstInt32 kFdnEffectFlags = effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing | effFlagsProgramChunks;
 static_assert(kFdnEffectFlags == 0x39);
 
-FdnPlugin::FdnPlugin(AudioMasterCallback callback) : EffectPlugin(callback, kNumPrograms, 0) {
-    // 1. The engine state starts zeroed (member initialisers).
+namespace {
+
+// The sample loop's form follows the processor: SSE2 when present, else SSE (instances are never
+// created without SSE).
+SampleLoopForm LoopFormFor(const CpuFeatures& features) {
+    if (features.features & kCpuSse2) return SampleLoopForm::kSse2;
+    if (features.features & kCpuSse) return SampleLoopForm::kSse;
+    return SampleLoopForm::kNone;
+}
+
+}  // namespace
+
+FdnPlugin::FdnPlugin(AudioMasterCallback callback)
+    : EffectPlugin(callback, kNumPrograms, 0),
+      // 1. The engine state starts zeroed; it reads the instance's state through this binding.
+      engine(EngineBinding{&sampleRate, &tempo, &currentProgram, &programLock, nullptr, &bankRecords,
+                           LoopFormFor(cpuFeatures)}) {
     // 2.-3. What the host is told.
     effect.flags |= kFdnEffectFlags;
     effect.numInputs = kNumChannels;
     effect.numOutputs = kNumChannels;
-    // 4. CONNECTION POINT: build the program bank and load the factory programs.
+    // 4. The program bank, filled from the two factory program resources. Without memory for it
+    //    the instance has no programs (names empty, chunks ignored) and the engine stays silent.
+    programBank = ProgramBank::Create();
+    if (programBank != nullptr) {
+        bankRecords = programBank->Records();
+        engine.binding.currentRecord = &programBank->currentRecord;
+        ProgramContext context = Programs();
+        programBank->LoadFactoryPrograms(context);
+    }
     // 5. CONNECTION POINT: create the PluginEditor and its EditorWindow (sized from the editor),
     //    store the window in editorWindow and make the editor the window's child view.
 }
@@ -28,6 +52,8 @@ FdnPlugin::FdnPlugin(AudioMasterCallback callback) : EffectPlugin(callback, kNum
 FdnPlugin::~FdnPlugin() {
     DeleteEditorWindow(editorWindow);
     editorWindow = nullptr;
+    // Normally Close released the bank; an effClose that could not take instanceLock skipped it.
+    FreeProgramBank();
 }
 
 VstIntPtr FdnPlugin::CanDo(const char* text) { return LookUpCapability(text); }

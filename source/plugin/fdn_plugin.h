@@ -9,14 +9,15 @@
 
 #pragma once
 
-#include "engine/update_requests.h"
+#include "engine/fdn_engine.h"
 #include "plugin/effect_plugin.h"
+#include "program/program_bank.h"
 
 #include <cstdint>
 
 namespace nevik {
 
-constexpr std::int32_t kNumPrograms = 4;
+constexpr std::int32_t kNumPrograms = kProgramSlots;
 constexpr std::int32_t kNumChannels = 2;  // stereo in, stereo out
 
 class FdnPlugin : public EffectPlugin {
@@ -37,12 +38,23 @@ public:
     bool GetProgramName(char* text, std::int32_t slot) override;
     VstIntPtr CanDo(const char* text) override;
 
-    // Engine state. CONNECTION POINT: becomes the engine (FdnEngine, whose last member holds these
-    // request bytes) when it is connected in fdn_plugin_engine.cpp.
-    UpdateRequests requests{};
+    // What the program operations touch in this instance (built per call: it holds references).
+    ProgramContext Programs();
+    // Frees the bank under programLock and unbinds it from the engine.
+    void FreeProgramBank();
 
-    // CONNECTION POINT: the program bank (four ProgramRecords), the current ProgramRecord and the
-    // editor settings store join here with fdn_plugin_programs.cpp and the editor.
+    // The engine state, inside the instance block. Its `requests` are the update request bytes
+    // the program operations and the editor raise.
+    FdnEngine engine;
+
+    // The bank of four programs with the current program's record and the chunk buffer, in a
+    // heap block of its own (it does not fit the instance block). Built at construction, freed
+    // by Close (or by the destructor when effClose could not take the lock).
+    ProgramBank* programBank = nullptr;
+    // The bank's four records, for the engine's binding (null while there is no bank).
+    ProgramRecord* bankRecords = nullptr;
+
+    // CONNECTION POINT: the editor settings store joins here with the editor.
 };
 
 }  // namespace nevik

@@ -1,36 +1,35 @@
-// fdn_plugin_engine.cpp: CONNECTION POINT for the FDN engine (FdnEngine, source/engine).
+// fdn_plugin_engine.cpp: FdnPlugin's engine operations, forwarded to the FDN engine.
 //
-// These are FdnPlugin's engine operations. Until the engine is connected they keep the host
-// contract without producing sound: Process writes silence, and the other operations raise the
-// same update requests the engine will serve.
+// The engine lives inside the instance (FdnPlugin::engine) and reads sampleRate, tempo,
+// currentProgram, programLock and the program records through the binding set at construction.
 
 #include "plugin/fdn_plugin.h"
 
-#include <cstring>
-
 namespace nevik {
 
-// [audio-thread], instanceLock held. Engine: block processing. For now: silent outputs.
-void FdnPlugin::Process(float** /*inputs*/, float** outputs, std::uint32_t frames) {
-    for (int channel = 0; channel < kNumChannels; ++channel)
-        if (outputs[channel]) std::memset(outputs[channel], 0, frames * sizeof(float));
+// [audio-thread], instanceLock held. The engine reads channels 0 and 1 and writes channels 0 and 1.
+void FdnPlugin::Process(float** inputs, float** outputs, std::uint32_t frames) {
+    engine.Process(inputs, outputs, frames);
 }
 
-// [main-thread], no lock. Engine: allocate the delay memory and request a full update and reset.
-void FdnPlugin::Open() { RequestFullUpdate(requests); }
+// [main-thread], no lock. Allocates the 2 MiB delay memory and requests a full update and reset.
+// Without the memory the engine leaves the host's buffers as they are.
+void FdnPlugin::Open() { engine.Open(); }
 
-// [main-thread], instanceLock held. Engine: release the delay memory (and the program bank).
-void FdnPlugin::Close() {}
+// [main-thread], instanceLock held. Releases the delay memory and the program storage; nothing
+// but the instance's destruction follows.
+void FdnPlugin::Close() {
+    engine.Close();
+    FreeProgramBank();
+}
 
 // [main-thread], instanceLock held.
-void FdnPlugin::SampleRateChanged() { RequestFullUpdate(requests); }
+void FdnPlugin::SampleRateChanged() { engine.SampleRateChanged(); }
 
 // [audio-thread], instanceLock held.
-void FdnPlugin::TempoChanged() { RequestFullUpdate(requests); }
+void FdnPlugin::TempoChanged() { engine.TempoChanged(); }
 
 // [main-thread], instanceLock held.
-void FdnPlugin::Resume(bool on) {
-    if (on) requests.resetPending = 1;
-}
+void FdnPlugin::Resume(bool on) { engine.Resume(on); }
 
 }  // namespace nevik
