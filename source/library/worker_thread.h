@@ -42,7 +42,10 @@ public:
 
     std::uint32_t Start();
     std::uint32_t Join();  // the exit code of Run, or 0 when no thread was held
-    bool IsRunning();
+    bool IsRunning() {
+        SpinGuard guard(lock, kUnboundedAttempts);
+        return handle != nullptr;
+    }
 
 private:
     static std::uint32_t Trampoline(WorkerThread* self) { return self->Run(); }

@@ -62,11 +62,6 @@ std::uint32_t WorkerThread::Join() {
     return code;
 }
 
-bool WorkerThread::IsRunning() {
-    SpinGuard guard(lock, kUnboundedAttempts);
-    return handle != nullptr;
-}
-
 WorkerThread::~WorkerThread() {
     auto* platform = static_cast<WorkerThreadPlatform*>(handle);
     if (!platform) return;

@@ -35,11 +35,6 @@ std::uint32_t WorkerThread::Join() {
     return code;
 }
 
-bool WorkerThread::IsRunning() {
-    SpinGuard guard(lock, kUnboundedAttempts);
-    return handle != nullptr;
-}
-
 WorkerThread::~WorkerThread() {
     if (!handle) return;
     TerminateThread(static_cast<HANDLE>(handle), 0);

@@ -1,0 +1,439 @@
+// factory_collection_test.cpp: the factory program collection as the plug-in meets it.
+//
+// [SECTION] Collection     the sources, the archive, the tree the scan builds from the archive
+// [SECTION] Archive tests  every program listed, read by the product's reader as designed
+// [SECTION] Rendering      every program through the engine at 44.1 and 96 kHz; reverb T60s
+//
+// The archive is the presets.zip of this build (make-presets), mounted as "res" exactly as the
+// plug-in mounts its resource; the sources are resources/presets.
+
+#include "engine/fdn_engine.h"
+#include "library/file_name_encoding.h"
+#include "library/preset_library.h"
+#include "preset_source.h"
+#include "program/program_file.h"
+#include "vfs/vfs.h"
+#include "vfs/vfs_file.h"
+#include "vfs/zip_node.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace nevik {
+namespace {
+
+namespace fs = std::filesystem;
+
+// =====================================================================================
+// [SECTION] Collection
+// =====================================================================================
+
+const char* const kCategories[] = {"Dynamics", "Echoes", "FX", "Filter", "Init", "Modulation", "Pitch",
+                                   "Reverb (natural)", "Reverb (synthetic)", "Transforms", "[Legacy Presets]"};
+
+struct Program {
+    std::string category;
+    std::string stem;  // encoded name, the file name without extension
+    PresetSource source;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::vector<Program>& Programs() {
+    static const std::vector<Program> programs = [] {
+        std::vector<Program> list;
+        for (const char* category : kCategories) {
+            const fs::path folder = fs::path(NEVIK_PRESETS_SOURCE_DIR) / category;
+            std::vector<fs::path> files;
+            if (fs::is_directory(folder))
+                for (const auto& entry : fs::directory_iterator(folder))
+                    if (entry.path().extension() == ".preset") files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+            for (const fs::path& file : files) {
+                Program program;
+                program.category = category;
+                program.stem = file.stem().string();
+                std::string error;
+                EXPECT_TRUE(ParsePresetSource(ReadFile(file), program.source, error)) << file << ": " << error;
+                list.push_back(std::move(program));
+            }
+        }
+        return list;
+    }();
+    return programs;
+}
+
+// The archive mounted as "res" under a root of its own, as the plug-in mounts its resource.
+Vfs* Archive() {
+    static const Ref<VfsDirectory> root = [] {
+        const std::string bytes = ReadFile(NEVIK_PRESETS_ARCHIVE);
+        void* block = std::malloc(bytes.size());
+        std::memcpy(block, bytes.data(), bytes.size());
+        Ref<VfsDirectory> directory = MakeRef<VfsDirectory>();
+        directory->Mount("res", MakeRef<ZipNode>(MemoryFile::AdoptMalloced(block, bytes.size())));
+        return directory;
+    }();
+    return root.get();
+}
+
+struct TreeView {
+    std::vector<std::string> categories;
+    std::vector<std::vector<LibraryProgram>> programs;
+};
+
+const TreeView& FactoryTree() {
+    static const TreeView view = [] {
+        static PresetLibrary tree;
+        Scan(Archive(), "/res/presets", tree);
+        TreeView v;
+        tree.LockRead();
+        for (std::int32_t c = 0; c < tree.CategoryCount(); ++c) {
+            LibraryCategory category{};
+            tree.GetCategory(c, category);
+            v.categories.emplace_back(category.name);
+            v.programs.emplace_back();
+            for (std::int32_t p = 0; p < category.programCount; ++p) {
+                LibraryProgram program{};
+                tree.GetProgram(category.firstProgram + p, program);
+                v.programs.back().push_back(program);
+            }
+        }
+        tree.Unlock();
+        return v;
+    }();
+    return view;
+}
+
+bool ReadFromArchive(const std::string& path, ProgramRecord& record) {
+    const Ref<VfsFile> file = Archive()->OpenFile(path, kOpenRead);
+    std::memset(&record, 0, sizeof record);
+    return file && ReadProgramFile(file.get(), record) == ProgramFileResult::kOk;
+}
+
+std::string PathOf(const Program& program) {
+    return "/res/presets/" + program.category + "/" + program.stem + ".fxp";
+}
+
+bool SameRecord(ProgramRecord a, ProgramRecord b) {
+    a.spare = b.spare = 0;  // never stored
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// =====================================================================================
+// [SECTION] Archive tests
+// =====================================================================================
+
+TEST(FactoryCollection, CategoriesAppearInTheLibraryOrder) {
+    EXPECT_EQ(FactoryTree().categories, std::vector<std::string>(std::begin(kCategories), std::end(kCategories)));
+}
+
+TEST(FactoryCollection, TheArchiveListsEveryProgramOfEveryCategory) {
+    const TreeView& tree = FactoryTree();
+    ASSERT_EQ(tree.categories.size(), std::size(kCategories));
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < tree.categories.size(); ++c) {
+        std::vector<std::string> expected, listed;
+        for (const Program& program : Programs())
+            if (program.category == tree.categories[c]) expected.push_back(program.stem);
+        for (const LibraryProgram& program : tree.programs[c]) listed.emplace_back(program.name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listed, expected) << tree.categories[c];
+        EXPECT_FALSE(listed.empty()) << tree.categories[c];
+        total += listed.size();
+    }
+    EXPECT_EQ(tree.programs[4].size(), 1u) << "\"Init\" holds one program";
+    EXPECT_EQ(total, Programs().size());
+    EXPECT_GE(total, 64u);
+}
+
+TEST(FactoryCollection, LegacyProgramsCoverEveryOlderChunkVersion) {
+    std::set<std::uint32_t> versions;
+    for (const Program& program : Programs()) {
+        if (program.category == "[Legacy Presets]") versions.insert(program.source.chunkVersion);
+        else EXPECT_EQ(program.source.chunkVersion, kProgramVersion) << program.stem;
+    }
+    for (std::uint32_t version = 0x4000; version <= 0xC000; version += 0x1000)
+        EXPECT_EQ(versions.count(version), 1u) << std::hex << version;
+}
+
+TEST(FactoryCollection, NoTwoProgramsAreTheSame) {
+    std::vector<ProgramRecord> records;
+    for (const Program& program : Programs()) {
+        ProgramRecord record;
+        ASSERT_TRUE(ReadFromArchive(PathOf(program), record)) << program.stem;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            EXPECT_FALSE(SameRecord(records[i], record)) << program.stem << " repeats " << Programs()[i].stem;
+        records.push_back(record);
+    }
+}
+
+class EveryProgram : public ::testing::TestWithParam<std::size_t> {
+protected:
+    const Program& program() const { return Programs()[GetParam()]; }
+};
+
+std::string ProgramTestName(const ::testing::TestParamInfo<std::size_t>& info) {
+    std::string name = Programs()[info.param].category + "_" + Programs()[info.param].stem;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+// The file in the archive, read by the product's reader (with the migration of older chunk
+// versions), gives exactly the record the source describes; the name fits what hosts show.
+TEST_P(EveryProgram, LoadsThroughTheProductsReaderAsDesigned) {
+    const Program& p = program();
+    ProgramRecord record;
+    ASSERT_TRUE(ReadFromArchive(PathOf(p), record)) << PathOf(p);
+    EXPECT_TRUE(SameRecord(record, p.source.record)) << p.stem;
+    EXPECT_EQ(record.version, kProgramVersion);
+    char encoded[128];
+    EncodeFileName(p.source.record.name, encoded, sizeof encoded);
+    EXPECT_EQ(p.stem, encoded) << "the file is named after the encoded program name";
+    EXPECT_LE(std::strlen(record.name), 24u) << "hosts show 24 characters";
+    EXPECT_GT(std::strlen(record.description), 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, EveryProgram, ::testing::Range<std::size_t>(0, Programs().size()), ProgramTestName);
+
+// =====================================================================================
+// [SECTION] Rendering
+// =====================================================================================
+
+constexpr float kTestTempo = 120.0f;
+
+// An FdnEngine bound to a program the way the plug-in binds it.
+class Renderer {
+public:
+    Renderer(const ProgramRecord& program, float rate) : sampleRate(rate), record(program) {
+        EngineBinding binding;
+        binding.sampleRate = &sampleRate;
+        binding.tempo = &tempo;
+        binding.currentProgram = &currentProgram;
+        binding.programLock = &programLock;
+        binding.currentRecord = &record;
+        binding.bank = &bank;
+        binding.loopForm = SampleLoopForm::kSse2;
+        engine = std::make_unique<FdnEngine>(binding);
+        opened = engine->Open();
+    }
+    ~Renderer() { engine->Close(); }
+
+    void Render(const std::vector<float>& inL, const std::vector<float>& inR, std::vector<float>& outL,
+                std::vector<float>& outR) {
+        outL.assign(inL.size(), 0.0f);
+        outR.assign(inR.size(), 0.0f);
+        constexpr std::size_t kSlice = 512;
+        for (std::size_t at = 0; at < inL.size(); at += kSlice) {
+            const auto n = static_cast<std::uint32_t>(std::min(kSlice, inL.size() - at));
+            const float* inputs[2] = {inL.data() + at, inR.data() + at};
+            float* outputs[2] = {outL.data() + at, outR.data() + at};
+            engine->Process(inputs, outputs, n);
+        }
+    }
+
+    bool opened = false;
+
+private:
+    float sampleRate;
+    float tempo = kTestTempo;
+    std::int32_t currentProgram = 0;
+    SpinSemaphore programLock;
+    ProgramRecord record;
+    ProgramRecord* bank = nullptr;
+    std::unique_ptr<FdnEngine> engine;
+};
+
+const double kNoteWholes[13] = {1, 0.75, 0.5, 0.375, 0.25, 0.1875, 0.125, 0.09375, 0.0625, 0.046875, 0.03125, 0.0234375, 0.015625};
+
+// The decay the half life alone sets (60 dB = log2(1000) halvings), before any filter.
+double NominalT60(const ProgramRecord& r) {
+    double timeBase = r.timeBase;
+    if (TimeBaseModeOf(r) == kTimeBaseTempo) timeBase = kNoteWholes[static_cast<int>(r.timeBase + 0.5f)] * 240.0 / double(kTestTempo);
+    return std::log2(1000.0) * double(r.halfLife) * timeBase;
+}
+
+// "T60 <a> to <b> s" (or ms) in the description; false when it states none.
+bool StatedT60(const char* description, double& low, double& high) {
+    static const std::regex pattern(R"(T60 ([0-9.]+) to ([0-9.]+) (s|ms)\b)");
+    std::cmatch match;
+    if (!std::regex_search(description, match, pattern)) return false;
+    const double scale = match[3] == "ms" ? 0.001 : 1.0;
+    low = std::stod(match[1]) * scale;
+    high = std::stod(match[2]) * scale;
+    return true;
+}
+
+bool IsReverb(const Program& p) { return p.category.rfind("Reverb", 0) == 0; }
+
+struct RenderCase {
+    std::size_t program;
+    float rate;
+};
+
+class RenderEveryProgram : public ::testing::TestWithParam<RenderCase> {};
+
+std::vector<RenderCase> RenderCases() {
+    std::vector<RenderCase> cases;
+    for (std::size_t i = 0; i < Programs().size(); ++i)
+        for (float rate : {44100.0f, 96000.0f}) cases.push_back({i, rate});
+    return cases;
+}
+
+std::string RenderTestName(const ::testing::TestParamInfo<RenderCase>& info) {
+    return ProgramTestName({info.param.program, info.index}) + "_" + std::to_string(static_cast<int>(info.param.rate));
+}
+
+double WindowEnergy(const std::vector<float>& l, const std::vector<float>& r, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += double(l[i]) * double(l[i]) + double(r[i]) * double(r[i]);
+    return sum;
+}
+
+// Three seconds: a 50 ms burst of noise at half scale, then silence. The output stays finite and
+// within +-4, is not silent, and does not run away: it decays from its loudest tenth, or, for
+// programs made to sustain (a nominal decay beyond 30 s), holds within twice its early level.
+TEST_P(RenderEveryProgram, StaysBoundedAudibleAndDecaysOrHolds) {
+    const Program& p = Programs()[GetParam().program];
+    const float rate = GetParam().rate;
+    Renderer renderer(p.source.record, rate);
+    ASSERT_TRUE(renderer.opened);
+    const auto frames = static_cast<std::size_t>(3.0f * rate);
+    std::vector<float> inL(frames, 0.0f), inR(frames, 0.0f), outL, outR;
+    std::uint32_t x = 2024;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(0.05f * rate); ++i) {
+        x = x * 1664525u + 1013904223u;
+        inL[i] = (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * 0.5f;
+        x = x * 1664525u + 1013904223u;
+        inR[i] = (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * 0.5f;
+    }
+    renderer.Render(inL, inR, outL, outR);
+
+    for (std::size_t i = 0; i < frames; ++i) {
+        ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "sample " << i;
+        ASSERT_LE(std::fabs(outL[i]), 4.0f);
+        ASSERT_LE(std::fabs(outR[i]), 4.0f);
+    }
+    const std::size_t window = frames / 10;
+    double loudest = 0, loudestEarly = 0;
+    for (std::size_t w = 0; w < 10; ++w) {
+        const double e = WindowEnergy(outL, outR, w * window, (w + 1) * window);
+        loudest = std::max(loudest, e);
+        if (w < 5) loudestEarly = std::max(loudestEarly, e);
+    }
+    const double last = WindowEnergy(outL, outR, 9 * window, 10 * window);
+    EXPECT_GT(loudest, 1e-3) << "silent";
+    if (NominalT60(p.source.record) > 30.0) EXPECT_LE(last, 2.0 * loudestEarly) << "a sustaining program grows";
+    else EXPECT_LT(last, loudest) << "the tail does not decay";
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, RenderEveryProgram, ::testing::ValuesIn(RenderCases()), RenderTestName);
+
+// ---- Reverb decay time ----------------------------------------------------------------------
+
+// RBJ second-order sections, run in double.
+struct Biquad {
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+    static Biquad Make(bool highpass, double frequency, double rate) {
+        const double w = 2 * M_PI * frequency / rate, alpha = std::sin(w) / (2 * M_SQRT1_2), c = std::cos(w);
+        const double a0 = 1 + alpha;
+        Biquad q{};
+        q.b0 = (highpass ? (1 + c) / 2 : (1 - c) / 2) / a0;
+        q.b1 = (highpass ? -(1 + c) : 1 - c) / a0;
+        q.b2 = q.b0;
+        q.a1 = -2 * c / a0;
+        q.a2 = (1 - alpha) / a0;
+        return q;
+    }
+    double Step(double x) {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+// Mid-band reverberation time (500 Hz to 1 kHz, the band a single-figure T60 refers to) of a
+// stereo impulse response: Schroeder's backward integration, a straight line fitted to the decay
+// curve between -5 and -25 dB, extended to 60 dB.
+double MidBandT60(const std::vector<float>& l, const std::vector<float>& r, double rate) {
+    std::vector<double> energy(l.size());
+    for (const std::vector<float>* channel : {&l, &r}) {
+        Biquad hp1 = Biquad::Make(true, 500, rate), hp2 = hp1, lp1 = Biquad::Make(false, 1000, rate), lp2 = lp1;
+        for (std::size_t i = 0; i < channel->size(); ++i) {
+            const double y = lp2.Step(lp1.Step(hp2.Step(hp1.Step((*channel)[i]))));
+            energy[i] += y * y;
+        }
+    }
+    std::vector<double> decay(energy.size());
+    double sum = 0;
+    for (std::size_t i = energy.size(); i-- > 0;) decay[i] = sum += energy[i];
+    if (sum <= 0) return 0;
+    double n = 0, st = 0, sd = 0, stt = 0, std_ = 0;
+    for (std::size_t i = 0; i < decay.size(); ++i) {
+        const double db = 10 * std::log10(decay[i] / sum + 1e-300);
+        if (db > -5 || db < -25) continue;
+        const double t = static_cast<double>(i) / rate;
+        n += 1, st += t, sd += db, stt += t * t, std_ += t * db;
+    }
+    if (n < 10) return 0;
+    const double slope = (n * std_ - st * sd) / (n * stt - st * st);  // dB per second
+    return slope < 0 ? -60.0 / slope : 0;
+}
+
+class ReverbDecay : public ::testing::TestWithParam<RenderCase> {};
+
+std::vector<RenderCase> ReverbCases() {
+    std::vector<RenderCase> cases;
+    for (const RenderCase& c : RenderCases())
+        if (IsReverb(Programs()[c.program])) cases.push_back(c);
+    return cases;
+}
+
+// Every reverb states its mid-band T60 as a range, except those made to sustain (a nominal decay
+// beyond a minute), which the test above covers; the impulse response must decay within it.
+TEST_P(ReverbDecay, MeasuredT60LiesInTheStatedRange) {
+    const Program& p = Programs()[GetParam().program];
+    double low = 0, high = 0;
+    if (!StatedT60(p.source.record.description, low, high)) {
+        EXPECT_GT(NominalT60(p.source.record), 60.0) << "a reverb description states its T60 range";
+        return;
+    }
+    const float rate = GetParam().rate;
+    ProgramRecord wetOnly = p.source.record;
+    wetOnly.dryLevel = 0;
+    Renderer renderer(wetOnly, rate);
+    ASSERT_TRUE(renderer.opened);
+    const auto frames = static_cast<std::size_t>((0.6 * high + 0.3) * double(rate));
+    std::vector<float> inL(frames, 0.0f), inR(frames, 0.0f), outL, outR;
+    const std::size_t at = static_cast<std::size_t>(0.02 * double(rate));  // after the wet fade-in of a reset
+    inL[at] = inR[at] = 0.5f;
+    renderer.Render(inL, inR, outL, outR);
+    const double t60 = MidBandT60(outL, outR, rate);
+    RecordProperty("t60", std::to_string(t60));
+    EXPECT_GE(t60, low) << p.stem << " at " << rate << " Hz";
+    EXPECT_LE(t60, high) << p.stem << " at " << rate << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, ReverbDecay, ::testing::ValuesIn(ReverbCases()), RenderTestName);
+
+}  // namespace
+}  // namespace nevik
