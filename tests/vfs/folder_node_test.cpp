@@ -26,8 +26,11 @@ TEST_F(FolderFixture, BasePathGetsATrailingSlashAndHostPathAppends) {
     EXPECT_EQ(node->BasePath(), folder.Path() + "/");
     EXPECT_EQ(node->HostPath("programs"), folder.Path() + "/programs");
     EXPECT_EQ(node->HostPath("/programs"), folder.Path() + "/programs");
-    EXPECT_EQ(MakeRef<FolderNode>("")->BasePath(), "");
-    EXPECT_EQ(MakeRef<FolderNode>("base/")->BasePath(), "base/");
+    for (const char* base : {"", "base/"}) {
+        Ref<FolderNode> other = MakeRef<FolderNode>(base);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->BasePath(), base);
+    }
 }
 
 TEST_F(FolderFixture, ExistsIsTrueForFilesOnly) {

@@ -29,7 +29,9 @@ TEST(ResourceNode, TheTypeIsThePartAfterTheLastDot) {
 }
 
 TEST(ResourceNode, FilesAreReadOnlyMemoryInHostOrder) {
-    Ref<VfsFile> file = MakeRef<ResourceNode>()->OpenFile("Sample.fxp", kOpenRead);
+    Ref<ResourceNode> node = MakeRef<ResourceNode>();
+    ASSERT_TRUE(node);
+    Ref<VfsFile> file = node->OpenFile("Sample.fxp", kOpenRead);
     ASSERT_TRUE(file);
     auto* memory = static_cast<MemoryFile*>(file.get());
     EXPECT_EQ(memory->size, kSample.size());
@@ -40,7 +42,9 @@ TEST(ResourceNode, FilesAreReadOnlyMemoryInHostOrder) {
 }
 
 TEST(ResourceNode, EmptyResourcesOpenAsEmptyFiles) {
-    Ref<VfsFile> file = MakeRef<ResourceNode>()->OpenFile("Empty.png", kOpenRead);
+    Ref<ResourceNode> node = MakeRef<ResourceNode>();
+    ASSERT_TRUE(node);
+    Ref<VfsFile> file = node->OpenFile("Empty.png", kOpenRead);
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->Eof());
     ModuleResource found;

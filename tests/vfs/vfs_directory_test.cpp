@@ -82,7 +82,9 @@ TEST_F(DirectoryFixture, EmptyPathListsOwnEntriesAsDirectories) {
     std::vector<std::string> names = test::ListingNames(*listing);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"res/", "user/", "zz/"}));
-    Ref<VfsListing> empty = MakeRef<VfsDirectory>()->OpenListing("");
+    Ref<VfsDirectory> other = MakeRef<VfsDirectory>();
+    ASSERT_TRUE(other);
+    Ref<VfsListing> empty = other->OpenListing("");
     ASSERT_TRUE(empty);
     EXPECT_FALSE(empty->Valid());
 }

@@ -30,8 +30,14 @@ void TempFolder::WriteFile(std::string_view relative, std::string_view bytes) co
 }
 
 std::string TempFolder::ReadFile(std::string_view relative) const {
-    std::ifstream in(root / std::filesystem::path(std::string(relative)), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::filesystem::path path = root / std::filesystem::path(std::string(relative));
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 std::string ReadAll(VfsFile& file) {

@@ -157,7 +157,9 @@ TEST(ZipNode, UnreadableArchivesGiveANodeWithoutReaderThatFailsEverything) {
         EXPECT_FALSE(node->OpenFile("presets/Dynamics/Car Stereo.fxp", kOpenRead)) << i;
         EXPECT_FALSE(node->OpenListing("presets")) << i;
     }
-    EXPECT_FALSE(MakeRef<ZipNode>(nullptr)->IsOpen());
+    Ref<ZipNode> withoutFile = MakeRef<ZipNode>(nullptr);
+    ASSERT_TRUE(withoutFile);
+    EXPECT_FALSE(withoutFile->IsOpen());
 }
 
 // Every cut and every single-byte change of a small archive must leave the node usable: each
