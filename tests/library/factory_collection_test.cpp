@@ -8,6 +8,7 @@
 // plug-in mounts its resource; the sources are resources/presets.
 
 #include "engine/fdn_engine.h"
+#include "engine/network_harness.h"
 #include "library/file_name_encoding.h"
 #include "library/preset_library.h"
 #include "preset_source.h"
@@ -25,7 +26,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -218,49 +218,11 @@ INSTANTIATE_TEST_SUITE_P(Factory, EveryProgram, ::testing::Range<std::size_t>(0,
 // [SECTION] Rendering
 // =====================================================================================
 
-constexpr float kTestTempo = 120.0f;
+constexpr float kTestTempo = 120.0f;  // the tempo NetworkHarness gives the engine
+constexpr std::uint32_t kSlice = 512;
 
-// An FdnEngine bound to a program the way the plug-in binds it.
-class Renderer {
-public:
-    Renderer(const ProgramRecord& program, float rate) : sampleRate(rate), record(program) {
-        EngineBinding binding;
-        binding.sampleRate = &sampleRate;
-        binding.tempo = &tempo;
-        binding.currentProgram = &currentProgram;
-        binding.programLock = &programLock;
-        binding.currentRecord = &record;
-        binding.bank = &bank;
-        binding.loopForm = SampleLoopForm::kSse2;
-        engine = std::make_unique<FdnEngine>(binding);
-        opened = engine->Open();
-    }
-    ~Renderer() { engine->Close(); }
-
-    void Render(const std::vector<float>& inL, const std::vector<float>& inR, std::vector<float>& outL,
-                std::vector<float>& outR) {
-        outL.assign(inL.size(), 0.0f);
-        outR.assign(inR.size(), 0.0f);
-        constexpr std::size_t kSlice = 512;
-        for (std::size_t at = 0; at < inL.size(); at += kSlice) {
-            const auto n = static_cast<std::uint32_t>(std::min(kSlice, inL.size() - at));
-            const float* inputs[2] = {inL.data() + at, inR.data() + at};
-            float* outputs[2] = {outL.data() + at, outR.data() + at};
-            engine->Process(inputs, outputs, n);
-        }
-    }
-
-    bool opened = false;
-
-private:
-    float sampleRate;
-    float tempo = kTestTempo;
-    std::int32_t currentProgram = 0;
-    SpinSemaphore programLock;
-    ProgramRecord record;
-    ProgramRecord* bank = nullptr;
-    std::unique_ptr<FdnEngine> engine;
-};
+using networktest::NetworkHarness;
+using networktest::Stereo;
 
 const double kNoteWholes[13] = {1, 0.75, 0.5, 0.375, 0.25, 0.1875, 0.125, 0.09375, 0.0625, 0.046875, 0.03125, 0.0234375, 0.015625};
 
@@ -314,18 +276,17 @@ double WindowEnergy(const std::vector<float>& l, const std::vector<float>& r, st
 TEST_P(RenderEveryProgram, StaysBoundedAudibleAndDecaysOrHolds) {
     const Program& p = Programs()[GetParam().program];
     const float rate = GetParam().rate;
-    Renderer renderer(p.source.record, rate);
-    ASSERT_TRUE(renderer.opened);
+    NetworkHarness harness(p.source.record, SampleLoopForm::kSse2, rate);
+    ASSERT_TRUE(harness.opened);
+    ASSERT_EQ(harness.tempo, kTestTempo);
     const auto frames = static_cast<std::size_t>(3.0f * rate);
-    std::vector<float> inL(frames, 0.0f), inR(frames, 0.0f), outL, outR;
-    std::uint32_t x = 2024;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(0.05f * rate); ++i) {
-        x = x * 1664525u + 1013904223u;
-        inL[i] = (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * 0.5f;
-        x = x * 1664525u + 1013904223u;
-        inR[i] = (static_cast<float>(x >> 8) / 8388608.0f - 1.0f) * 0.5f;
-    }
-    renderer.Render(inL, inR, outL, outR);
+    Stereo input(frames);
+    const Stereo burst = networktest::Noise(static_cast<std::size_t>(0.05f * rate), 0.5f, 2024);
+    std::copy(burst.left.begin(), burst.left.end(), input.left.begin());
+    std::copy(burst.right.begin(), burst.right.end(), input.right.begin());
+    const Stereo output = harness.Render(input, kSlice);
+    const std::vector<float>& outL = output.left;
+    const std::vector<float>& outR = output.right;
 
     for (std::size_t i = 0; i < frames; ++i) {
         ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "sample " << i;
@@ -420,14 +381,12 @@ TEST_P(ReverbDecay, MeasuredT60LiesInTheStatedRange) {
     const float rate = GetParam().rate;
     ProgramRecord wetOnly = p.source.record;
     wetOnly.dryLevel = 0;
-    Renderer renderer(wetOnly, rate);
-    ASSERT_TRUE(renderer.opened);
+    NetworkHarness harness(wetOnly, SampleLoopForm::kSse2, rate);
+    ASSERT_TRUE(harness.opened);
     const auto frames = static_cast<std::size_t>((0.6 * high + 0.3) * double(rate));
-    std::vector<float> inL(frames, 0.0f), inR(frames, 0.0f), outL, outR;
-    const std::size_t at = static_cast<std::size_t>(0.02 * double(rate));  // after the wet fade-in of a reset
-    inL[at] = inR[at] = 0.5f;
-    renderer.Render(inL, inR, outL, outR);
-    const double t60 = MidBandT60(outL, outR, rate);
+    const auto at = static_cast<std::size_t>(0.02 * double(rate));  // after the wet fade-in of a reset
+    const Stereo output = harness.Render(networktest::Impulse(frames, at, 0.5f), kSlice);
+    const double t60 = MidBandT60(output.left, output.right, rate);
     RecordProperty("t60", std::to_string(t60));
     EXPECT_GE(t60, low) << p.stem << " at " << rate << " Hz";
     EXPECT_LE(t60, high) << p.stem << " at " << rate << " Hz";
