@@ -169,6 +169,7 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
         while (position < frames) {
             if (samplesToNextBlock == 0) {
                 samplesToNextBlock = controlBlockLength;
+                blockSamples = controlBlockLength;
                 RunControlBlockUpdate(*this, WrapLfoPhases(*this));
                 ++blocksStarted;
                 if (controlBlockLength == 0) break;  // sample rate below 50 Hz: nothing is processed
@@ -176,8 +177,11 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
             const std::uint32_t count = std::min(samplesToNextBlock, frames - position);
             runSamples(*this, SampleSpan{inputs[0], inputs[1], outputs[0], outputs[1], position, count});
             samplesToNextBlock -= count;
-            AdvanceLfoPhases(*this, count);
             position += count;
+            // The phases are only looked at when a block starts. Advancing them once per block,
+            // by the block's length, keeps their float rounding independent of how the host
+            // slices the block, so any slicing gives bit-identical output.
+            if (samplesToNextBlock == 0) AdvanceLfoPhases(*this, blockSamples);
         }
     }  // 5. environment restored
 

@@ -223,6 +223,7 @@ struct FdnEngine {
     float noiseState[2]{};
     float inverterFreq{};                    // inverter frequency / sample rate, 0 = off
     std::uint32_t samplesToNextBlock{};
+    std::uint32_t blockSamples{};            // length of the control block in progress
     float lfoPhase[2]{};                     // radians
     std::int32_t lfoShape[2]{};
     float envelope{};                        // mean square of the input

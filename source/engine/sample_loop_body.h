@@ -54,6 +54,14 @@ inline __m128 ClampSymmetric(__m128 x, float limit) {
     return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-limit)), _mm_set1_ps(limit));
 }
 
+// A host may hand us NaN or infinite samples (a faulty plug-in before us). Inside the loop they
+// would turn the allpass, filter and envelope states into NaN for good, silencing the instance
+// until the next reset; so a NaN input counts as 0 and inputs are held to +-kInputLimit, far
+// beyond any audio level.
+inline __m128 SanitizeInput(__m128 x) {
+    return ClampSymmetric(_mm_and_ps(x, _mm_cmpord_ss(x, x)), kInputLimit);
+}
+
 // Row vector times matrix: result_k = sum over m of x_m * matrix[m][k].
 inline __m128 TimesMatrix(__m128 x, const float (&matrix)[4][4]) {
     __m128 sum = _mm_mul_ps(Broadcast<0>(x), _mm_load_ps(matrix[0]));
@@ -173,8 +181,8 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
 
         // 3. Inputs plus the anti-denormal offset (added in SSE, like all loop arithmetic).
         const __m128 offset = _mm_set_ss(kAntiDenormalTable[i % kAntiDenormalTableSize]);
-        const __m128 inL = Broadcast<0>(_mm_add_ss(_mm_load_ss(span.inputL + i), offset));
-        const __m128 inR = Broadcast<0>(_mm_add_ss(_mm_load_ss(span.inputR + i), offset));
+        const __m128 inL = Broadcast<0>(SanitizeInput(_mm_add_ss(_mm_load_ss(span.inputL + i), offset)));
+        const __m128 inR = Broadcast<0>(SanitizeInput(_mm_add_ss(_mm_load_ss(span.inputR + i), offset)));
 
         // 4. Injection into every line.
         const __m128 inj = _mm_add_ps(_mm_mul_ps(inputVectorL, inL), _mm_mul_ps(inputVectorR, inR));

@@ -1,0 +1,302 @@
+// Delay network: line lengths and taps in the three time-base modes, the ring layout, and what
+// comes out of a static line.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/delay_network.h"
+#include "network_harness.h"
+
+namespace nevik::networktest {
+namespace {
+
+// ============================================================================================
+// Line lengths and taps (design values)
+// ============================================================================================
+
+struct LengthCase {
+    const char* what;
+    std::uint32_t mode;         // time-base mode
+    float timeBase;
+    float delayLength;
+    float tempo;
+    float sampleRate;
+    std::uint32_t intLength;
+    float allpassCoef;
+    float nearWeight;
+};
+
+class LineLengthTest : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(LineLengthTest, LengthGivesIntegerPartAllpassAndNearWeight) {
+    const LengthCase& c = GetParam();
+    ProgramRecord record = TestProgram();
+    record.flags = c.mode << kTimeBaseModeShift;
+    record.timeBase = c.timeBase;
+    for (float& length : record.delayLength) length = c.delayLength;
+
+    FdnEngine engine{EngineBinding{}};
+    ComputeLineLengths(engine, record, c.sampleRate, c.tempo);
+    for (int k = 0; k < kLanes; ++k) {
+        EXPECT_EQ(engine.intLength.u[k], c.intLength) << c.what;
+        EXPECT_NEAR(engine.fracAllpassCoef.f[k], c.allpassCoef, 1e-4) << c.what;
+        EXPECT_NEAR(engine.nearWeight.f[k], c.nearWeight, 1e-5) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LineLengthTest,
+    ::testing::Values(
+        LengthCase{"100.25 samples", kTimeBaseSeconds, 100.25f / 48000.0f, 1.0f, 0.0f, 48000.0f, 100, 0.6f, 1.0f},
+        LengthCase{"half a sample", kTimeBaseSeconds, 0.5f / 48000.0f, 1.0f, 0.0f, 48000.0f, 1, 1.0f,
+                   static_cast<float>(std::sin(0.785395))},
+        LengthCase{"length 0 is 0.01 time base", kTimeBaseSeconds, 1.0f, 0.0f, 0.0f, 48000.0f, 480, 1.0f, 1.0f},
+        LengthCase{"longer than the limit", kTimeBaseSeconds, 3.0f, 1.0f, 0.0f, 48000.0f, 131071, 1.0f, 1.0f},
+        LengthCase{"frequency mode stores 1/f", kTimeBaseFrequency, 0.0078125f, 1.0f, 0.0f, 1024.0f, 8, 1.0f, 1.0f},
+        LengthCase{"tempo 1/4 at 120 BPM is 0.5 s", kTimeBaseTempo, 4.0f, 1.0f, 120.0f, 1000.0f, 500, 1.0f, 1.0f},
+        LengthCase{"tempo 1/1 at 120 BPM is 2 s", kTimeBaseTempo, 0.0f, 0.25f, 120.0f, 1000.0f, 500, 1.0f, 1.0f},
+        LengthCase{"unknown tempo gives the limit", kTimeBaseTempo, 4.0f, 1.0f, 0.0f, 48000.0f, 131071, 1.0f, 1.0f},
+        LengthCase{"tempo index beyond the table is 1/64", kTimeBaseTempo, 20.0f, 1.0f, 120.0f, 48000.0f, 1500,
+                   1.0f, 1.0f}));
+
+TEST(LineLengths, TempoQuarterNoteAt120BpmIsHalfASecond) {
+    ProgramRecord record = TestProgram();
+    record.flags = kTimeBaseTempo << kTimeBaseModeShift;
+    record.timeBase = 4.0f;
+    EXPECT_DOUBLE_EQ(BaseTimeSeconds(record, 120.0), 0.5);
+}
+
+struct TapCase {
+    float tap1, tap2, tap3;
+    std::uint32_t offset1, offset2, offset3;
+};
+
+class TapOffsetTest : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P(TapOffsetTest, TapsAreOrderedInsideTheLine) {
+    const TapCase& c = GetParam();
+    ProgramRecord record = TestProgram();
+    record.flags = kFlagMultitap;
+    record.timeBase = 1.0f;
+    for (int k = 0; k < kNumLines; ++k) {
+        record.tap1Position[k] = c.tap1;
+        record.tap2Position[k] = c.tap2;
+        record.tap3Position[k] = c.tap3;
+    }
+    FdnEngine engine{EngineBinding{}};
+    ComputeLineLengths(engine, record, 1000.0, 0.0);  // 1000-sample lines
+    EXPECT_TRUE(engine.flags.Has(kMultitap));
+    EXPECT_EQ(engine.tapOffset[0].u[2], c.offset1);
+    EXPECT_EQ(engine.tapOffset[1].u[2], c.offset2);
+    EXPECT_EQ(engine.tapOffset[2].u[2], c.offset3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, TapOffsetTest,
+                         ::testing::Values(TapCase{0.25f, 0.5f, 0.75f, 250, 500, 750},
+                                           TapCase{0.0f, 0.0f, 0.0f, 1, 2, 3},
+                                           TapCase{1.0f, 1.0f, 1.0f, 997, 998, 999},
+                                           TapCase{-1.0f, 0.5f, 0.4f, 1, 500, 501}));
+
+TEST(LineLengths, LinesShorterThanThreeSamplesSwitchTapsOff) {
+    ProgramRecord record = TestProgram();
+    record.flags = kFlagMultitap;
+    record.timeBase = 0.1f;
+    record.delayLength[3] = 0.02f;  // 2 samples at 1 kHz
+    FdnEngine engine{EngineBinding{}};
+    ComputeLineLengths(engine, record, 1000.0, 0.0);
+    EXPECT_FALSE(engine.flags.Has(kMultitap));
+}
+
+// ============================================================================================
+// What comes out of a static line
+// ============================================================================================
+
+// A power-of-two sample rate makes lengths in samples exact in float.
+constexpr float kExactRate = 32768.0f;
+
+// Feeds only line 0 from the left input and hears only line 0 on the left output.
+ProgramRecord SingleLineProgram(float lengthSamples) {
+    ProgramRecord record = TestProgram();
+    record.timeBase = lengthSamples / kExactRate;
+    for (int k = 0; k < kNumLines; ++k) {
+        record.inputVector[k][0] = record.inputVector[k][1] = 0.0f;
+        record.outputVector[k][0] = record.outputVector[k][1] = 0.0f;
+    }
+    record.inputVector[0][0] = 1.0f;
+    record.outputVector[0][0] = 1.0f;
+    return record;
+}
+
+TEST(StaticLine, ImpulseComesOutAfterIntLengthSamples) {
+    for (const float lengthSamples : {48.0f, 100.0f, 1000.0f, 4321.0f}) {
+        NetworkHarness harness(SingleLineProgram(lengthSamples), SampleLoopForm::kSse2, kExactRate);
+        harness.Settle();
+        const Stereo out = harness.Render(Impulse(8000));
+        const std::uint32_t delay = harness.engine->intLength.u[0];
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i == delay) {
+                EXPECT_NEAR(out.left[i], 1.0f, 1e-3) << "length " << lengthSamples;
+            } else {
+                EXPECT_NEAR(out.left[i], 0.0f, 1e-3) << "length " << lengthSamples << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(StaticLine, FractionalAllpassSuppliesTheQuarterSample) {
+    NetworkHarness harness(SingleLineProgram(100.25f), SampleLoopForm::kSse2, kExactRate);
+    harness.Settle();
+    const Stereo out = harness.Render(Impulse(4000));
+    ASSERT_EQ(harness.engine->intLength.u[0], 100u);
+
+    // Nothing before the integer delay; then the allpass response c, (1 - c^2) leak, ...
+    for (std::size_t i = 0; i < 100; ++i) EXPECT_NEAR(out.left[i], 0.0f, 1e-6);
+    EXPECT_NEAR(out.left[100], 0.6f, 1e-4);
+    EXPECT_NEAR(out.left[101], 0.64f * 0.99975f, 1e-4);
+
+    // An allpass: its energy is the impulse's (less the tiny leak) and its delay at low
+    // frequencies (the centroid of the response) is the fraction.
+    double sum = 0.0, moment = 0.0, energy = 0.0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double x = out.left[i];
+        sum += x;
+        moment += x * static_cast<double>(i);
+        energy += x * x;
+    }
+    EXPECT_NEAR(energy, 1.0, 2e-3);
+    EXPECT_NEAR(sum, 1.0, 2e-3);
+    EXPECT_NEAR(moment / sum, 100.25, 0.01);
+}
+
+TEST(StaticLine, DelayBelowOneSampleCrossfadesWithTheInput) {
+    NetworkHarness harness(SingleLineProgram(0.5f), SampleLoopForm::kSse2, kExactRate);
+    harness.Settle();
+    const Stereo out = harness.Render(Impulse(64));
+    const double weight = std::sin(0.785395);
+    EXPECT_NEAR(out.left[0], 1.0 - weight, 1e-4);  // the undelayed part
+    EXPECT_NEAR(out.left[1], weight, 1e-4);        // one sample later
+    EXPECT_NEAR(out.left[2], 0.0, 1e-4);
+}
+
+// ============================================================================================
+// Ring layout
+// ============================================================================================
+
+// Line k fed from the left input with gain k + 1, all heard on the left output; lengths in
+// samples at kLayoutRate (time base 1 s, so every length is exact in float).
+constexpr float kLayoutRate = 1024.0f;
+
+ProgramRecord LayoutProgram(const float (&lengthSamples)[4]) {
+    ProgramRecord record = TestProgram();
+    record.timeBase = 1.0f;
+    for (int k = 0; k < kNumLines; ++k) {
+        record.delayLength[k] = lengthSamples[k] / kLayoutRate;
+        record.inputVector[k][0] = static_cast<float>(k + 1);
+        record.inputVector[k][1] = 0.0f;
+        record.outputVector[k][0] = 1.0f;
+        record.outputVector[k][1] = 0.0f;
+    }
+    return record;
+}
+
+// Index and value of every output sample above `threshold`.
+std::vector<std::pair<std::size_t, float>> Peaks(const std::vector<float>& x, float threshold = 0.01f) {
+    std::vector<std::pair<std::size_t, float>> peaks;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) > threshold) peaks.emplace_back(i, x[i]);
+    return peaks;
+}
+
+TEST(RingLayout, FourLongestLinesFillTheMemoryWithoutOverlap) {
+    const float lengths[4] = {200000.0f, 131000.0f, 130500.0f, 130000.0f};  // the first one is held at 131071
+    NetworkHarness harness(LayoutProgram(lengths), SampleLoopForm::kSse2, kLayoutRate);
+    harness.Settle();
+    EXPECT_EQ(harness.engine->ringSize, kDelayMemoryFloats);
+
+    // Every line returns its own impulse and nothing of its neighbours'.
+    const Stereo out = harness.Render(Impulse(131200), 4096);
+    const auto peaks = Peaks(out.left);
+    ASSERT_EQ(peaks.size(), 4u);
+    EXPECT_EQ(peaks[0].first, 130000u);
+    EXPECT_NEAR(peaks[0].second, 4.0f, 1e-3);
+    EXPECT_EQ(peaks[1].first, 130500u);
+    EXPECT_NEAR(peaks[1].second, 3.0f, 1e-3);
+    EXPECT_EQ(peaks[2].first, 131000u);
+    EXPECT_NEAR(peaks[2].second, 2.0f, 1e-3);
+    EXPECT_EQ(peaks[3].first, 131070u);  // a static read position is at most 131070 slots behind
+    EXPECT_NEAR(peaks[3].second, 1.0f, 1e-3);
+}
+
+TEST(RingLayout, FourMaximumReservationsUseExactlyTheWholeMemory) {
+    FdnEngine engine{EngineBinding{}};
+    for (int k = 0; k < kLanes; ++k) {
+        engine.lengthSamples.f[k] = 131071.0f;
+        engine.intLength.u[k] = 131071;
+    }
+    LayOutRing(engine, true);
+    EXPECT_EQ(engine.ringSize, kDelayMemoryFloats);
+    // Regions of 131072 slots, going backwards from line 0's write position.
+    const std::uint32_t mask = kDelayMemoryFloats - 1;
+    for (std::uint32_t k = 0; k < kLanes; ++k) {
+        EXPECT_EQ(engine.writePos.u[k], (0u - k * 131072u) & mask);
+        EXPECT_EQ(engine.readPos.u[k], (engine.writePos.u[k] - 131070u) & mask);
+    }
+}
+
+struct LengthChangeCase {
+    int line;                 // the line whose length grows by 3 samples
+    std::size_t shiftOthers;  // how far the later lines' regions move with it
+};
+
+class RingLengthChangeTest : public ::testing::TestWithParam<LengthChangeCase> {};
+
+// Lines occupy consecutive regions, so a line's change moves the regions after it: their
+// contents survive, delayed once by the change; the lines before it are untouched.
+TEST_P(RingLengthChangeTest, SmallChangeKeepsTheOtherLinesContents) {
+    const LengthChangeCase& c = GetParam();
+    const float lengths[4] = {1000.0f, 1300.0f, 1700.0f, 2100.0f};
+    NetworkHarness harness(LayoutProgram(lengths), SampleLoopForm::kSse2, kLayoutRate);
+    harness.Settle();
+    const std::uint32_t ringSize = harness.engine->ringSize;
+
+    Stereo out = harness.Render(Impulse(500));  // the impulses are in flight
+    ProgramRecord changed = harness.current;
+    changed.delayLength[c.line] = (lengths[c.line] + 3.0f) / kLayoutRate;
+    harness.current = changed;
+    harness.engine->requests.lengthsDirty = 1;
+    harness.engine->requests.parametersDirty = 1;
+    const Stereo rest = harness.Render(Silence(2500));
+    out.left.insert(out.left.end(), rest.left.begin(), rest.left.end());
+    EXPECT_EQ(harness.engine->ringSize, ringSize);
+
+    const auto peaks = Peaks(out.left);
+    ASSERT_EQ(peaks.size(), 4u);
+    for (int k = 0; k < kNumLines; ++k) {
+        std::size_t expected = static_cast<std::size_t>(lengths[k]);
+        if (k == c.line) expected += 3;
+        if (k > c.line) expected += c.shiftOthers;
+        EXPECT_EQ(peaks[k].first, expected) << "line " << k;
+        EXPECT_NEAR(peaks[k].second, static_cast<float>(k + 1), 1e-3) << "line " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RingLengthChangeTest,
+                         ::testing::Values(LengthChangeCase{3, 0}, LengthChangeCase{0, 3}));
+
+TEST(RingLayout, CrossingAPowerOfTwoClearsTheLines) {
+    const float lengths[4] = {1000.0f, 1300.0f, 1700.0f, 2100.0f};  // 6108 slots: a ring of 8192
+    NetworkHarness harness(LayoutProgram(lengths), SampleLoopForm::kSse2, kLayoutRate);
+    harness.Settle();
+    Stereo out = harness.Render(Impulse(500));
+    harness.current.delayLength[3] = 4000.0f / kLayoutRate;  // 8010 slots: still 8192
+    harness.current.delayLength[2] = 2500.0f / kLayoutRate;  // 8808 slots: a ring of 16384
+    harness.engine->requests.lengthsDirty = 1;
+    harness.engine->requests.parametersDirty = 1;
+    const Stereo rest = harness.Render(Silence(6000));
+    EXPECT_EQ(harness.engine->ringSize, 16384u);
+    EXPECT_TRUE(Peaks(rest.left).empty());
+}
+
+}  // namespace
+}  // namespace nevik::networktest

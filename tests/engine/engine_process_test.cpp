@@ -1,0 +1,359 @@
+// The process call as the host sees it: decay, freeze, bypass, clamps, slicing, the two loop
+// forms, the request protocol, reset and denormals.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "network_harness.h"
+
+namespace nevik::networktest {
+namespace {
+
+// Four lines of different lengths mixed by a rotation in both planes, impulse into all of them,
+// every line heard (lines 0 and 2 left, 1 and 3 right). Lengths are whole samples at 32768 Hz.
+constexpr float kRate = 32768.0f;
+
+ProgramRecord ReverbProgram(float halfLifeTimeBases) {
+    ProgramRecord record = TestProgram();
+    record.timeBase = 512.0f / kRate;  // 512 samples
+    const float lengths[4] = {1.0f, 1.3125f, 1.6875f, 2.0625f};
+    for (int k = 0; k < kNumLines; ++k) record.delayLength[k] = lengths[k];
+    record.halfLife = halfLifeTimeBases;
+    record.alpha = 40.0f;
+    record.beta = 70.0f;
+    return record;
+}
+
+// ============================================================================================
+// Decay, freeze, bypass, clamps
+// ============================================================================================
+
+// Energy leaving each line's end per sample, for an impulse into all lines: flux[k][t]. Each
+// line is heard on its own (two renders: lines 0 and 1, then lines 2 and 3, on the two channels).
+using LineFlux = std::array<std::vector<double>, 4>;
+
+LineFlux LineEndFlux(const ProgramRecord& base, std::size_t frames, bool freeze) {
+    LineFlux flux;
+    for (int pair = 0; pair < 2; ++pair) {
+        ProgramRecord record = base;
+        for (int k = 0; k < kNumLines; ++k) record.outputVector[k][0] = record.outputVector[k][1] = 0.0f;
+        record.outputVector[2 * pair][0] = 1.0f;
+        record.outputVector[2 * pair + 1][1] = 1.0f;
+        NetworkHarness harness(record, SampleLoopForm::kSse2, kRate);
+        harness.engine->requests.freeze = freeze ? 1 : 0;
+        harness.Settle();
+        const Stereo out = harness.Render(Impulse(frames));
+        flux[2 * pair].resize(frames);
+        flux[2 * pair + 1].resize(frames);
+        for (std::size_t t = 0; t < frames; ++t) {
+            flux[2 * pair][t] = static_cast<double>(out.left[t]) * static_cast<double>(out.left[t]);
+            flux[2 * pair + 1][t] = static_cast<double>(out.right[t]) * static_cast<double>(out.right[t]);
+        }
+    }
+    return flux;
+}
+
+// A pass through a line of r time bases loses 2^(-r / H). The output tap comes before the
+// segment gain, so what leaves line k at time t has lost 2^(-(t - length_k) / H) against the
+// lossless (frozen) network: window by window the level falls 6.02 dB per H time bases.
+TEST(Decay, LevelFallsSixDecibelsPerHalfLife) {
+    const double lineSamples[4] = {512.0, 672.0, 864.0, 1056.0};
+    for (const float halfLife : {4.0f, 10.0f}) {
+        const double halfLifeSamples = static_cast<double>(halfLife) * 512.0;
+        const auto frames = static_cast<std::size_t>(halfLifeSamples * 8);
+        const LineFlux decaying = LineEndFlux(ReverbProgram(halfLife), frames, false);
+        const LineFlux lossless = LineEndFlux(ReverbProgram(halfLife), frames, true);
+
+        const std::size_t window = 512;
+        double firstLevel = 0.0;
+        int checked = 0;
+        for (std::size_t w = 1; w < frames / window; ++w) {
+            double measured = 0.0, ideal = 0.0;
+            for (int k = 0; k < kNumLines; ++k)
+                for (std::size_t t = w * window; t < (w + 1) * window; ++t) {
+                    measured += decaying[k][t];
+                    ideal += lossless[k][t] * std::exp2(-2.0 * (static_cast<double>(t) - lineSamples[k]) / halfLifeSamples);
+                }
+            const double level = 10.0 * std::log10(measured);
+            if (w == 1) firstLevel = level;
+            if (firstLevel - level > 40.0) break;
+            EXPECT_NEAR(level, 10.0 * std::log10(ideal), 0.5) << "half life " << halfLife << ", window " << w;
+            ++checked;
+        }
+        EXPECT_GE(checked, 8);
+    }
+}
+
+// Energy held in the four lines: the values written and not yet read.
+double StoredEnergy(const FdnEngine& engine) {
+    double energy = 0.0;
+    const std::uint32_t mask = engine.ringMask.u[0];
+    for (int k = 0; k < kLanes; ++k)
+        for (std::uint32_t j = 1; j <= engine.intLength.u[k]; ++j) {
+            const double x = engine.delayMemory[(engine.writePos.u[k] - j) & mask];
+            energy += x * x;
+        }
+    return energy;
+}
+
+TEST(Decay, FreezeHoldsTheEnergyOfAnImpulse) {
+    NetworkHarness harness(ReverbProgram(2.0f), SampleLoopForm::kSse2, kRate);
+    harness.engine->requests.freeze = 1;
+    harness.Settle();
+    harness.Render(Impulse(64));
+    const double held = StoredEnergy(*harness.engine);
+    EXPECT_NEAR(held, 4.0, 1e-4);  // the impulse entered all four lines
+    for (int second = 0; second < 4; ++second) {
+        harness.Render(Silence(static_cast<std::size_t>(kRate)));
+        // Not a trace of decay: the smoothed gains settle within a few ulps of 1 under the
+        // loop's rounding toward negative infinity, a loss far below 0.05 dB in 4 s.
+        EXPECT_NEAR(10.0 * std::log10(StoredEnergy(*harness.engine) / held), 0.0, 0.05) << "after " << second + 1 << " s";
+    }
+}
+
+TEST(Bypass, OutputIsTheInput) {
+    ProgramRecord record = ReverbProgram(10.0f);
+    record.wetLevel = 100.0f;
+    record.dryLevel = 0.0f;
+    NetworkHarness harness(record, SampleLoopForm::kSse2, kRate);
+    harness.engine->requests.bypass = 1;
+    const Stereo in = Noise(4096, 1.0f);
+    const Stereo out = harness.Render(in);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        EXPECT_NEAR(out.left[i], in.left[i], 1e-7) << i;  // plus the anti-denormal offset
+        EXPECT_NEAR(out.right[i], in.right[i], 1e-7) << i;
+    }
+}
+
+TEST(Clamps, OutputNeverExceedsFour) {
+    ProgramRecord record = ReverbProgram(1000.0f);
+    record.dryLevel = 100.0f;
+    record.outputGain = 1000.0f;
+    NetworkHarness harness(record, SampleLoopForm::kSse2, kRate);
+    const Stereo out = harness.Render(Noise(32768, 50.0f));
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) largest = std::max({largest, std::fabs(out.left[i]), std::fabs(out.right[i])});
+    EXPECT_EQ(largest, 4.0f);
+}
+
+TEST(Clamps, NonFiniteInputDoesNotBreakTheNetwork) {
+    NetworkHarness harness(ReverbProgram(2.0f), SampleLoopForm::kSse2, kRate);
+    NetworkHarness reference(ReverbProgram(2.0f), SampleLoopForm::kSse2, kRate);
+    Stereo bad(256);
+    bad.left[10] = std::numeric_limits<float>::quiet_NaN();
+    bad.right[20] = std::numeric_limits<float>::infinity();
+    bad.left[30] = -std::numeric_limits<float>::infinity();
+    const Stereo first = harness.Render(bad);
+    reference.Render(Silence(256));
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(first.left[i]) && std::isfinite(first.right[i])) << i;
+    }
+    // Long after the bad samples the network answers an impulse like one that never saw them.
+    harness.Render(Silence(kRate * 6));
+    reference.Render(Silence(kRate * 6));
+    const Stereo out = harness.Render(Impulse(8192));
+    const Stereo expected = reference.Render(Impulse(8192));
+    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out.left[i], expected.left[i], 1e-3) << i;
+}
+
+// ============================================================================================
+// Slicing and the two loop forms
+// ============================================================================================
+
+// Everything at once: taps with inner feedback, cross mixing and swap, tap outputs, modulated
+// delays, decay and output, envelope dynamics, filters, inverter and saturator.
+ProgramRecord EverythingProgram(bool filtersBeforeOutput, std::uint32_t emphasis) {
+    ProgramRecord record = ReverbProgram(6.0f);
+    record.flags = kFlagMultitap | kFlagInnerFeedback | kFlagCrossMixing | kFlagSwapRowsColumns | kFlagTapOutputs |
+                   emphasis | (filtersBeforeOutput ? kFlagFiltersBeforeOutput : 0u);
+    record.dryLevel = 30.0f;
+    record.phi = 20.0f;
+    record.theta = 35.0f;
+    record.tapOutputGain[0] = 0.2f;
+    record.tapOutputGain[2] = -0.3f;
+    record.lowcut = 60.0f;
+    record.highcut = 6000.0f;
+    record.inverterFreq = 500.0f;
+    record.drive = 2.0f;
+    record.overunity = 0.5f;
+    record.midCenter = 800.0f;
+    record.midStretch = 2.0f;
+    record.lfo[0].period = 0.07f;
+    record.lfo[0].delayDepth = 3.0f;
+    record.lfo[0].spread = 100.0f;
+    record.lfo[0].decayDepth = 20.0f;
+    record.lfo[0].shape = kShapeTriangle;
+    record.lfo[1].period = -1.0f;   // follows LFO1
+    record.lfo[1].outputDepth = 30.0f;
+    record.lfo[1].inverterDepth = 1.0f;
+    record.lfo[1].shift = 90.0f;
+    record.decayRatio = 2.0f;
+    record.decayThreshold = -20.0f;
+    record.outputRatio = 0.5f;
+    record.outputThreshold = -30.0f;
+    record.envDelayDepth = 1.0f;
+    return record;
+}
+
+TEST(Slicing, TwoCallsOf64EqualOneCallOf128) {
+    for (const bool before : {false, true}) {
+        const ProgramRecord record = EverythingProgram(before, 0x200);
+        NetworkHarness whole(record, SampleLoopForm::kSse2, kRate);
+        NetworkHarness halves(record, SampleLoopForm::kSse2, kRate);
+        const Stereo in = Noise(kRate, 0.5f);
+        const Stereo a = whole.Render(in, 128);
+        const Stereo b = halves.Render(in, 64);
+        ASSERT_TRUE(whole.engine->flags.Has(kModulationActive));
+        EXPECT_EQ(std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(a.right.data(), b.right.data(), a.size() * sizeof(float)), 0);
+    }
+}
+
+TEST(LoopForms, SseAndSse2FormsAreBitIdentical) {
+    for (const auto& [before, emphasis] : {std::pair{false, 0u}, {true, 0x100u}, {true, 0x200u}}) {
+        const ProgramRecord record = EverythingProgram(before, emphasis);
+        NetworkHarness sse2(record, SampleLoopForm::kSse2, kRate);
+        NetworkHarness sse(record, SampleLoopForm::kSse, kRate);
+        const Stereo in = Noise(kRate, 0.8f, 99);
+        const Stereo a = sse2.Render(in, 96);
+        const Stereo b = sse.Render(in, 96);
+        EXPECT_EQ(std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(a.right.data(), b.right.data(), a.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(sse2.engine->delayMemory, sse.engine->delayMemory, kDelayMemoryFloats * sizeof(float)), 0);
+        double energy = Energy(a.left, 0, a.size());
+        EXPECT_GT(energy, 1.0);  // the comparison is about a live signal
+    }
+}
+
+TEST(LoopForms, WithoutSseNothingIsWritten) {
+    NetworkHarness harness(ReverbProgram(2.0f), SampleLoopForm::kNone, kRate);
+    Stereo out(64);
+    std::fill(out.left.begin(), out.left.end(), 7.0f);
+    const Stereo in = Noise(64, 1.0f);
+    const float* inputs[2] = {in.left.data(), in.right.data()};
+    float* outputs[2] = {out.left.data(), out.right.data()};
+    harness.engine->Process(inputs, outputs, 64);
+    EXPECT_EQ(out.left[17], 7.0f);
+}
+
+// ============================================================================================
+// Requests
+// ============================================================================================
+
+TEST(Requests, LengthsRequestWaitsForParametersDirty) {
+    NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, kRate);
+    NetworkHarness reference(ReverbProgram(4.0f), SampleLoopForm::kSse2, kRate);
+    harness.Settle();
+    reference.Settle();
+    const std::uint32_t before = harness.engine->intLength.u[0];
+
+    harness.current.delayLength[0] = 1.5f;
+    harness.engine->requests.lengthsDirty = 1;
+    const Stereo in = Noise(4096, 0.5f);
+    const Stereo a = harness.Render(in);
+    const Stereo b = reference.Render(in);
+    EXPECT_EQ(harness.engine->intLength.u[0], before);
+    EXPECT_EQ(std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float)), 0);
+
+    harness.engine->requests.parametersDirty = 1;
+    harness.Render(Silence(16));
+    EXPECT_EQ(harness.engine->intLength.u[0], 768u);
+    EXPECT_EQ(harness.engine->requests.lengthsDirty, 0);
+}
+
+TEST(Requests, UpdateTakesTheBankSlotOfProgramIndex) {
+    ProgramRecord loud = ReverbProgram(4.0f);
+    loud.dryLevel = 100.0f;
+    NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, kRate);  // dry 0 everywhere
+    harness.bankRecords[2] = loud;
+    harness.engine->requests.programIndex = 2;  // not the current program (0)
+    harness.engine->requests.parametersDirty = 1;
+    const Stereo in = Noise(256, 0.5f);
+    const Stereo out = harness.Render(in);
+    EXPECT_NEAR(out.left[0], in.left[0], 1e-6);  // the dry signal of slot 2
+
+    harness.engine->requests.programIndex = 0;
+    harness.engine->requests.parametersDirty = 1;
+    harness.Render(Silence(16));
+    EXPECT_EQ(harness.engine->dryGain.f[0], 0.0f);
+}
+
+TEST(Requests, ZeroFramesServesRequestsAndCountsOneCall) {
+    NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, kRate);
+    harness.engine->Process(nullptr, nullptr, 0);
+    EXPECT_EQ(harness.engine->requests.parametersDirty, 0);
+    EXPECT_EQ(harness.engine->requests.resetPending, 0);
+    EXPECT_EQ(harness.engine->callsAcc, 1.0f);
+    EXPECT_EQ(harness.engine->samplesAcc, 0.0f);
+    EXPECT_EQ(harness.engine->ringSize, 4096u);
+}
+
+TEST(Requests, SampleRateBelowFiftyHertzProcessesNothing) {
+    NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, 40.0f);
+    Stereo out(64);
+    std::fill(out.right.begin(), out.right.end(), 5.0f);
+    const Stereo in = Noise(64, 1.0f);
+    const float* inputs[2] = {in.left.data(), in.right.data()};
+    float* outputs[2] = {out.left.data(), out.right.data()};
+    harness.engine->Process(inputs, outputs, 64);
+    EXPECT_EQ(harness.engine->controlBlockLength, 0u);
+    EXPECT_EQ(out.right[0], 5.0f);
+    EXPECT_EQ(harness.engine->blocksAcc, 1.0f);
+}
+
+TEST(Requests, ResumeStartsFromSilenceAndFadesTheWetSignalIn) {
+    NetworkHarness harness(ReverbProgram(20.0f), SampleLoopForm::kSse2, kRate);
+    harness.Settle();
+    harness.Render(Noise(8192, 1.0f));
+    harness.engine->Resume(true);
+    const Stereo quiet = harness.Render(Silence(8192));
+    EXPECT_LT(EnergyDb(quiet, 0, quiet.size()), -150.0);
+
+    // The output vectors restart from 0 and glide to their targets (here 1): the first echo
+    // (line 0, 512 samples) of an impulse right after a reset is heard at 1 - (1 - 0.0031)^513.
+    harness.engine->Resume(true);
+    const Stereo fresh = harness.Render(Impulse(1024));
+    EXPECT_NEAR(fresh.left[511], 0.0f, 1e-9);
+    EXPECT_NEAR(fresh.left[512], 1.0 - std::pow(1.0 - 0.0031, 513), 1e-4);
+}
+
+// ============================================================================================
+// Denormals
+// ============================================================================================
+
+bool IsSubnormal(float x) { return std::fpclassify(x) == FP_SUBNORMAL; }
+
+int CountSubnormals(const LineQuad& q) {
+    int n = 0;
+    for (float x : q.f) n += IsSubnormal(x) ? 1 : 0;
+    return n;
+}
+
+TEST(Denormals, SilenceAfterALoudBurstLeavesNoSubnormalState) {
+    ProgramRecord record = EverythingProgram(false, 0);
+    record.halfLife = 0.5f;
+    NetworkHarness harness(record, SampleLoopForm::kSse2, kRate);
+    harness.Render(Noise(8192, 1.0f));
+    harness.Render(Silence(kRate * 20));
+
+    const FdnEngine& e = *harness.engine;
+    int subnormals = 0;
+    for (std::uint32_t i = 0; i < e.ringSize; ++i) subnormals += IsSubnormal(e.delayMemory[i]) ? 1 : 0;
+    for (int s = 0; s < kReadPoints; ++s) {
+        subnormals += CountSubnormals(e.lowpass[s].state) + CountSubnormals(e.highpass[s].state);
+        subnormals += CountSubnormals(e.mid[s].s1) + CountSubnormals(e.mid[s].s2) + CountSubnormals(e.mid[s].previousInput);
+        subnormals += CountSubnormals(e.segmentGainNow[s]);
+    }
+    subnormals += CountSubnormals(e.fracAllpassState) + CountSubnormals(e.inverterState);
+    subnormals += CountSubnormals(e.emphasisStateA) + CountSubnormals(e.emphasisStateB);
+    subnormals += CountSubnormals(e.outputNowL) + CountSubnormals(e.outputNowR) + CountSubnormals(e.readFrac);
+    subnormals += IsSubnormal(e.envelope) ? 1 : 0;
+    EXPECT_EQ(subnormals, 0);
+}
+
+}  // namespace
+}  // namespace nevik::networktest
