@@ -45,6 +45,12 @@ constexpr float kNoiseSmoothing = 0.5f;
 
 // Float engine fields enter the double-precision design explicitly.
 constexpr double Wide(float x) { return static_cast<double>(x); }
+
+// A target the sample loop smooths toward and multiplies by. Gates and short decays can ask for
+// gains below the normal float range (1e-38), which the loop would then carry as subnormal
+// operands; anything below 1e-30 (-600 dB) is silence and becomes 0.
+constexpr double kSmallestLoopTarget = 1e-30;
+float LoopTarget(double x) { return std::fabs(x) < kSmallestLoopTarget ? 0.0f : static_cast<float>(x); }
 constexpr double kEndLowpassOpening = 0.75;          // a moving read point opens e by up to 1.75
 
 }  // namespace
@@ -257,7 +263,7 @@ void UpdateModulatedStageTargets(FdnEngine& engine, const ControlBlockModulation
         for (int s = 0; s < kReadPoints; ++s) {
             const float gain = engine.segmentGain[s].f[k];
             engine.segmentGainTarget[s].f[k] =
-                feedbackOn ? static_cast<float>(ModulatedSegmentGain(Wide(gain), halfLifeFactor)) : gain;
+                feedbackOn ? LoopTarget(ModulatedSegmentGain(Wide(gain), halfLifeFactor)) : gain;
         }
 
         // End lowpass opened while the read point moves. Frozen segments stay transparent: the
@@ -271,8 +277,8 @@ void UpdateModulatedStageTargets(FdnEngine& engine, const ControlBlockModulation
         // Output level.
         const double level = (1.0 + lfo1 * Wide(engine.lfoOutputDepth[0]) + lfo2 * Wide(engine.lfoOutputDepth[1])) *
                              modulation.outputFactor;
-        engine.outputTargetL.f[k] = static_cast<float>(Wide(engine.outputVectorL.f[k]) * level);
-        engine.outputTargetR.f[k] = static_cast<float>(Wide(engine.outputVectorR.f[k]) * level);
+        engine.outputTargetL.f[k] = LoopTarget(Wide(engine.outputVectorL.f[k]) * level);
+        engine.outputTargetR.f[k] = LoopTarget(Wide(engine.outputVectorR.f[k]) * level);
 
         // Inverter frequency.
         const double octaves = lfo1 * Wide(engine.lfoInverterDepth[0]) + lfo2 * Wide(engine.lfoInverterDepth[1]) +

@@ -113,10 +113,7 @@ MidCoefficients DesignMidSection(double centerNormalized, double q, double peakG
     return mid;
 }
 
-namespace {
-
-// How much the mid section lengthens the half-life at `normalizedFreq`.
-double HalfLifeRatio(double normalizedFreq, const SegmentResponse& segment, const MidCoefficients& mid) {
+double MidHalfLifeRatio(double normalizedFreq, const SegmentResponse& segment, const MidCoefficients& mid) {
     const float f = static_cast<float>(normalizedFreq);
     const double loopGain = static_cast<double>(LowpassMagnitude(f, segment.lowpassCoef)) *
                             static_cast<double>(HighpassMagnitude(f, segment.highpassCoef)) *
@@ -126,16 +123,14 @@ double HalfLifeRatio(double normalizedFreq, const SegmentResponse& segment, cons
     return std::log2(loopGain) / std::log2(midGain * loopGain);
 }
 
-}  // namespace
-
 double SearchMidPeak(double centerNormalized, const SegmentResponse& segment, const MidCoefficients& mid) {
     double lo = kPeakSearchLowLog2;
     double hi = kPeakSearchHighLog2;
     double l = std::log2(centerNormalized);
     for (int step = 0; step < kPeakSearchSteps; ++step) {
         // l is negative: 1.1 l lies below the current frequency, l / 1.1 above it.
-        const double below = HalfLifeRatio(std::exp2(kPeakSearchSpread * l), segment, mid);
-        const double above = HalfLifeRatio(std::exp2(l / kPeakSearchSpread), segment, mid);
+        const double below = MidHalfLifeRatio(std::exp2(kPeakSearchSpread * l), segment, mid);
+        const double above = MidHalfLifeRatio(std::exp2(l / kPeakSearchSpread), segment, mid);
         if (above - below > 0.0) {
             lo = l;
         } else {

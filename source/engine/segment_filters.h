@@ -66,10 +66,14 @@ struct SegmentResponse {
     float gain;            // Gc
 };
 
-// Normalized frequency of the largest half-life ratio
-//   rho(f) = log2(G(f)) / log2(sqrt(|MID(f)|^2) G(f)),  G(f) = |LP(f, a)| |HP(f, h)| Gc,
-// found by a 24-step bisection in log2 frequency between 1/4096 and 1/2 of the sample rate,
-// starting at the centre of the section.
+// How much the mid section lengthens the half-life at `normalizedFreq`:
+//   rho(f) = log2(G(f)) / log2(sqrt(|MID(f)|^2) G(f)),  G(f) = |LP(f, a)| |HP(f, h)| Gc.
+double MidHalfLifeRatio(double normalizedFreq, const SegmentResponse& segment, const MidCoefficients& mid);
+
+// Normalized frequency of the largest half-life ratio, found by a 24-step bisection in log2
+// frequency l between 1/4096 and 1/2 of the sample rate, starting at the centre of the section:
+// each step compares the ratio at 2^(1.1 l) and 2^(l / 1.1) and keeps the half toward the larger.
+// It settles where the two are equal, within a fraction of an octave of the maximum.
 double SearchMidPeak(double centerNormalized, const SegmentResponse& segment, const MidCoefficients& mid);
 
 // Process-wide result of the last peak search, in Hz, shown beside "Mid Center" as "(%.0f Hz)".

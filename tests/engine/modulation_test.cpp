@@ -313,6 +313,27 @@ TEST(ControlBlockTargets, ModulatedTargetsCombineLfosAndDynamicsPerLine) {
     EXPECT_NEAR(engine->inverterTarget.f[3], InverterCoefficient(500.0 / 48000.0), 1e-6);
 }
 
+TEST(ControlBlockTargets, TargetsBelowTheFloatRangeBecomeZeroNotSubnormal) {
+    ProgramRecord record = NeutralRecord();
+    record.delayLength[0] = 1.0f;   // end gain 0.5 on line 0
+    record.decayRatio = 0.5f;       // modulation on
+    auto engine = MakeDesignEngine();
+    ComputeSegmentFilters(*engine, record, 48000.0, false);
+    ComputeModulationSetup(*engine, record, 48000.0);
+    for (int k = 0; k < kLanes; ++k) engine->outputVectorL.f[k] = 0.5f;
+
+    ControlBlockModulation modulation{};
+    modulation.decayFactor = 1.0 / 130.0;   // 0.5^130 = 7e-40, subnormal as a float
+    modulation.outputFactor = 1e-39;
+    const float still[4] = {};
+    UpdateModulatedStageTargets(*engine, modulation, still);
+    EXPECT_EQ(engine->segmentGainTarget[kReadEnd].f[0], 0.0f);
+    EXPECT_EQ(engine->outputTargetL.f[0], 0.0f);
+    for (int s = 0; s < kReadPoints; ++s) {
+        for (int k = 0; k < kLanes; ++k) EXPECT_NE(std::fpclassify(engine->segmentGainTarget[s].f[k]), FP_SUBNORMAL);
+    }
+}
+
 TEST(ControlBlockTargets, FrozenEndSegmentStaysTransparentWhileTheReadPointMoves) {
     ProgramRecord record = NeutralRecord();
     record.lfo[0].delayDepth = 10.0f;

@@ -239,16 +239,6 @@ TEST(SegmentChain, MidStretchOnePassesTheSignalAndSkipsThePeakSearch) {
 // Mid peak search
 // ============================================================================================
 
-double HalfLifeRatioAt(double f, const SegmentResponse& segment, const MidCoefficients& mid) {
-    const float ff = static_cast<float>(f);
-    const double g = static_cast<double>(LowpassMagnitude(ff, segment.lowpassCoef)) *
-                     static_cast<double>(HighpassMagnitude(ff, segment.highpassCoef)) *
-                     static_cast<double>(segment.gain);
-    const double m = std::sqrt(static_cast<double>(MidMagnitudeSquared(
-        ff, static_cast<float>(mid.c1), static_cast<float>(mid.c2), static_cast<float>(mid.c3))));
-    return std::log2(g) / std::log2(m * g);
-}
-
 TEST(MidPeakSearch, SettlesOnTheHalfLifeRatioPeak) {
     struct Case {
         double centreHz, highcutHz, lowcutHz, stretch;
@@ -281,18 +271,18 @@ TEST(MidPeakSearch, SettlesOnTheHalfLifeRatioPeak) {
         const MidCoefficients mid = DesignMidSection(f0, std::sqrt(p) * 1.0, p);
         double bestF = 0.0, bestRho = -1e300;
         for (double l = -12.0; l <= -1.0; l += 0.0005) {
-            const double rho = HalfLifeRatioAt(std::exp2(l), segment, mid);
+            const double rho = MidHalfLifeRatio(std::exp2(l), segment, mid);
             if (rho > bestRho) bestRho = rho, bestF = std::exp2(l);
         }
         const double found = SearchMidPeak(f0, segment, mid);
         const double l = std::log2(found);
         // The bisection settles where the ratio is the same a step below and a step above
         // (2^(1.1 l) and 2^(l / 1.1)), which lies within a fraction of an octave of the maximum.
-        const double below = HalfLifeRatioAt(std::exp2(1.1 * l), segment, mid);
-        const double above = HalfLifeRatioAt(std::exp2(l / 1.1), segment, mid);
+        const double below = MidHalfLifeRatio(std::exp2(1.1 * l), segment, mid);
+        const double above = MidHalfLifeRatio(std::exp2(l / 1.1), segment, mid);
         EXPECT_NEAR(above, below, 1e-4 * bestRho) << "centre " << c.centreHz;
         EXPECT_NEAR(l, std::log2(bestF), 0.25) << "centre " << c.centreHz;
-        EXPECT_GT(HalfLifeRatioAt(found, segment, mid) - 1.0, 0.5 * (bestRho - 1.0)) << "centre " << c.centreHz;
+        EXPECT_GT(MidHalfLifeRatio(found, segment, mid) - 1.0, 0.5 * (bestRho - 1.0)) << "centre " << c.centreHz;
         EXPECT_NEAR(midPeakFrequency.load(), found * kRate, 1e-4 * found * kRate);
     }
 }
