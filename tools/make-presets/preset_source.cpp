@@ -393,10 +393,8 @@ bool ParsePresetSource(std::string_view text, PresetSource& out, std::string& er
         if (!known) return fail("unknown key '" + std::string(key) + "'");
         if (!ok) return fail("bad value for '" + std::string(key) + "': " + std::string(value));
     }
-    lineNumber = 0;
-    if (out.record.name[0] == '\0') return fail("no name");
-    if (out.record.description[0] == '\0') return fail("no description");
-    return true;
+    error = out.record.name[0] == '\0' ? "no name" : out.record.description[0] == '\0' ? "no description" : "";
+    return error.empty();
 }
 
 }  // namespace nevik
