@@ -120,9 +120,11 @@ bool ComputeModulationSetup(FdnEngine& engine, const ProgramRecord& record, doub
     for (int j = 0; j < 2; ++j) {
         const LfoSettings& lfo = record.lfo[j];
         const double period = Wide(lfo.period);
+        // Without a sample rate (host not reported yet) nothing runs; the phases then stand still.
         engine.lfoPhaseStep[j] =
             period < 0.0 ? -1.0f
-                         : static_cast<float>(kTwoPi / (std::max(period, kMinLfoPeriodSeconds) * fs));
+            : fs > 0.0   ? static_cast<float>(kTwoPi / (std::max(period, kMinLfoPeriodSeconds) * fs))
+                         : 0.0f;
         engine.lfoShape[j] = lfo.shape;
         engine.lfoSpread[j] = static_cast<float>(static_cast<double>(lfo.spread) * kPercent);
         engine.lfoDecayDepth[j] = static_cast<float>(static_cast<double>(lfo.decayDepth) * kPercent);

@@ -12,14 +12,15 @@
 // the LFO's spread, plus its shift. LFO2 with a negative period runs on LFO1's phase (with its
 // own spread, shift and shape).
 //
-// Control-block update, as the engine's control-block loop calls it at every block start, after
-// it has wrapped the LFO phases (WrapLfoPhases):
+// Control-block update (RunControlBlockUpdate, parameter_update.h), as the engine's control-block
+// loop calls it at every block start, after it has wrapped the LFO phases (WrapLfoPhases):
 //
 //   modulationActive set:
 //     1. ControlBlockModulation mod = BeginModulatedControlBlock(engine, wraps);
 //          sample-and-hold draws, LFO values per line, rms, decay factor F, output factor D
-//     2. delay read steering of every line from mod.lfo1 / mod.lfo2 / mod.rms (fdn_engine.cpp),
-//          which yields each line's present end-segment delay `cur` in samples and readStep
+//     2. SteerDelayTargets (delay_network.h): the delay read steering of every line from the
+//          LFO values and mod.rms, which yields each line's present end-segment delay `cur` in
+//          samples and readStep
 //     3. UpdateModulatedStageTargets(engine, mod, cur);
 //          segmentGainTarget, endLowpassTarget, outputTargetL/R, inverterTarget
 //   modulationActive clear:
