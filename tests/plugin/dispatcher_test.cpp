@@ -160,7 +160,6 @@ TEST_F(FdnDispatcher, NameCopiesEndWithANulAtTheirLimit) {
         {effGetEffectName, "NevikVerb 0.7.7", 32},
         {effGetVendorString, "NevikCode", 64},
         {effGetProductString, "NevikVerb FDN Processor 0.7.7", 64},
-        {effGetProgramNameIndexed, "", 24},
     };
     for (const Case& c : cases) {
         char buffer[128];
@@ -172,10 +171,22 @@ TEST_F(FdnDispatcher, NameCopiesEndWithANulAtTheirLimit) {
     }
 }
 
-TEST_F(FdnDispatcher, ProgramNamesExistForSlotsZeroToThree) {
-    char name[64];
-    for (VstInt32 slot = -1; slot <= 4; ++slot)
-        EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, slot, 0, name), slot >= 0 && slot <= 3 ? 1 : 0) << slot;
+TEST_F(FdnDispatcher, ProgramNamesExistForSlotsZeroToThreeAndFit24Characters) {
+    for (VstInt32 slot = -1; slot <= 4; ++slot) {
+        char name[64];
+        std::memset(name, 'x', sizeof name);
+        const bool exists = slot >= 0 && slot <= 3;
+        EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, slot, 0, name), exists ? 1 : 0) << slot;
+        if (exists) {
+            EXPECT_LE(strnlen(name, sizeof name), 24u) << slot;
+        }
+        EXPECT_EQ(name[25], 'x') << slot << ": wrote past the 25-byte field";
+    }
+    char current[64];
+    std::memset(current, 'x', sizeof current);
+    Dispatch(effect, effGetProgramName, 0, 0, current);
+    EXPECT_LE(strnlen(current, sizeof current), 24u);
+    EXPECT_EQ(current[25], 'x');
 }
 
 TEST_F(FdnDispatcher, CapabilitiesAnswerFromTheTable) {

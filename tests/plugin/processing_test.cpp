@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace nevik::test {
@@ -151,17 +152,23 @@ TEST_F(Processing, TempoChangeFollowsValidNewReportsOnly) {
     }
 }
 
-TEST(FdnProcessing, WritesSilenceUntilTheEngineIsConnected) {
+// The whole life of a NevikVerb instance through its record: the engine's memory is taken at
+// effOpen and returned at effClose (the sanitizer builds check the second half).
+TEST(FdnProcessing, OpenProcessCloseThroughTheRecord) {
     FakeHost host;
     FakeHost::Scope scope(host);
     AEffect* effect = VSTPluginMain(FakeHostCallback);
     ASSERT_NE(effect, nullptr);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
     Dispatch(effect, effOpen);
-    StereoBuffers buffers(128, 0.75f);
-    effect->processReplacing(effect, buffers.inputs, buffers.outputs, 128);
-    EXPECT_TRUE(std::all_of(buffers.out0.begin(), buffers.out0.end(), [](float v) { return v == 0.0f; }));
-    EXPECT_TRUE(std::all_of(buffers.out1.begin(), buffers.out1.end(), [](float v) { return v == 0.0f; }));
+    Dispatch(effect, effMainsChanged, 0, 1);
+    StereoBuffers buffers(512, 0.25f);
+    for (int block = 0; block < 4; ++block) effect->processReplacing(effect, buffers.inputs, buffers.outputs, 512);
+    EXPECT_TRUE(std::all_of(buffers.out0.begin(), buffers.out0.end(), [](float v) { return std::isfinite(v); }));
+    EXPECT_TRUE(std::all_of(buffers.out1.begin(), buffers.out1.end(), [](float v) { return std::isfinite(v); }));
+    const std::int32_t live = LiveInstanceCount();
     Dispatch(effect, effClose);
+    EXPECT_EQ(LiveInstanceCount(), live - 1);
 }
 
 // The merge sort must equal std::stable_sort whatever buffer it gets: the full queue, part of it
