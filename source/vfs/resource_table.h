@@ -23,6 +23,14 @@ struct ResourceTable {
     std::size_t count;
 };
 
-const ResourceTable& ModuleResourceTable();
+// Hidden: each module resolves its own table, never the table of the host or another plug-in
+// loaded into the same process.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define NEVIK_MODULE_LOCAL __attribute__((visibility("hidden")))
+#else
+#define NEVIK_MODULE_LOCAL
+#endif
+
+NEVIK_MODULE_LOCAL const ResourceTable& ModuleResourceTable();
 
 }  // namespace nevik
