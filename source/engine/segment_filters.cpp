@@ -86,7 +86,7 @@ float MidMagnitudeSquared(float normalizedFreq, float c1f, float c2f, float c3f)
     // Evaluated in double: near 0 Hz g approaches 2 and the terms of numerator and denominator
     // cancel to a small fraction of their size, which in float leaves rounding noise of several
     // percent in the ratio the peak search compares.
-    const double c1 = c1f, c2 = c2f, c3 = c3f;
+    const double c1 = Wide(c1f), c2 = Wide(c2f), c3 = Wide(c3f);
     const double b0 = c3 * c1 + 1.0;
     const double b1 = c2 - 2.0 + c1;
     const double b2 = 1.0 - c2 - c3 * c1;

@@ -170,7 +170,7 @@ TEST(SegmentChain, LowpassResponseMatchesItsDesignAndHalvesTheHalfLifeAtHighcut)
 
     // At the cut frequency the loop gain is G^2: the half-life there is half the nominal one
     // (exact in the small-angle approximation, a few percent off at 3 kHz).
-    const double g = engine->segmentGain[kReadEnd].f[0];
+    const double g = static_cast<double>(engine->segmentGain[kReadEnd].f[0]);
     const double atCut = g * static_cast<double>(LowpassMagnitude(static_cast<float>(3000.0 / kRate),
                                                                   engine->lowpass[kReadEnd].coefficient.f[0]));
     EXPECT_NEAR(std::log2(atCut) / std::log2(g), 2.0, 0.05);
@@ -185,7 +185,7 @@ TEST(SegmentChain, HighpassResponseMatchesItsDesignAndIsCompensatedAtHighFrequen
     auto engine = Design(record, false);
     ExpectChainMatchesDesign(*engine, kReadEnd, "highpass");
 
-    const double h = engine->highpass[kReadEnd].coefficient.f[0];
+    const double h = static_cast<double>(engine->highpass[kReadEnd].coefficient.f[0]);
     EXPECT_GT(h, 0.0);
     // The segment gain carries (1 + h/2) ...
     EXPECT_NEAR(engine->segmentGain[kReadEnd].f[0], 0.5 * (1.0 + 0.5 * h), 1e-6);
