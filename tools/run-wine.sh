@@ -37,13 +37,35 @@ if [ ! -x "$wine" ]; then
 fi
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+wineserver="$(dirname "$wine")/wineserver"
+
+# True when the wine services (started with the server) run for this prefix.
+services_running() {
+  local pid
+  for pid in $(pgrep -f 'system32.services\.exe' || true); do
+    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Under one lock (parallel ctest): create the prefix once, and start the server and its services
+# from a process whose standard streams are /dev/null. The services outlive the program that
+# starts them and keep its streams open; started by the program itself they would hold the
+# caller's pipes (ctest, execute_process) until the server exits. The server stays 30 s after its
+# last client, so a run of many short programs starts it once.
 mkdir -p "$(dirname "$prefix")"
-if [ ! -f "$prefix/system.reg" ]; then
+if [ ! -f "$prefix/system.reg" ] || ! services_running; then
   (
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then
-      "$wine" wineboot -i >/dev/null 2>&1 || true
-      "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
+      "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+      "$wineserver" -w </dev/null >/dev/null 2>&1 || true
+    fi
+    if [ -f "$prefix/system.reg" ] && ! services_running; then
+      "$wineserver" -p30 </dev/null >/dev/null 2>&1 || true
+      "$wine" wineboot </dev/null >/dev/null 2>&1 || true
     fi
   ) 9>"$prefix.lock"
   if [ ! -f "$prefix/system.reg" ]; then
@@ -51,11 +73,6 @@ if [ ! -f "$prefix/system.reg" ]; then
     exit 127
   fi
 fi
-
-# Starting the wine server takes seconds; keep it for a while after its last client so that a
-# ctest run of many short programs pays that once. A second start while one runs is a no-op.
-# Its output goes nowhere: it must not hold the caller's pipes open.
-"$(dirname "$wine")/wineserver" -p30 </dev/null >/dev/null 2>&1 || true
 
 if [ "$display" = 1 ] && [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a "$wine" "$@"
