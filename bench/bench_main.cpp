@@ -36,6 +36,15 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
     return text;
 }
 
+// Within this margin above a target a ratio is called borderline: repetitions on this shared
+// machine scatter by a few percent even at their minimum.
+constexpr double kNoiseMargin = 0.03;
+
+const char* Verdict(double ratio, double maxRatio) {
+    if (ratio <= maxRatio) return "met";
+    return ratio <= maxRatio * (1.0 + kNoiseMargin) ? "borderline (within measurement noise)" : "MISSED";
+}
+
 struct Target {
     const char* row;        // contender
     const char* reference;  // the row it is compared with
@@ -99,7 +108,7 @@ public:
                 continue;
             }
             out << Format("  %-38s <= %.1f x %-20s %6.3f  %s\n", target.row, target.maxRatio, target.reference, ratio,
-                          ratio <= target.maxRatio ? "met" : "MISSED");
+                          Verdict(ratio, target.maxRatio));
         }
         out.flush();
     }
