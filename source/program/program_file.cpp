@@ -48,7 +48,7 @@ ProgramFileResult ParseHeader(const std::uint8_t* header, std::size_t available,
 // Reads the file's bytes through `readBytes(destination, n) -> bytes copied`.
 template <class ReadBytes>
 ProgramFileResult ReadChunkFrom(ReadBytes&& readBytes, ProgramFileChunk& chunk) {
-    std::uint8_t header[kFxpHeaderSize];
+    std::uint8_t header[kFxpHeaderSize] = {};
     const std::size_t available = readBytes(header, kFxpHeaderSize);
     std::uint32_t chunkSize = 0;
     const ProgramFileResult result = ParseHeader(header, available, chunkSize);
