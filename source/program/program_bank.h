@@ -111,6 +111,9 @@ public:
 
     // A slot's record as stored (the current slot may be stale: see above). [programLock]
     const ProgramRecord& Slot(std::int32_t slot) const { return bank[slot]; }
+    // The four records, for the engine's update and the editor's undo histories, which read the
+    // slot `programIndex` or seed from every slot. [read under programLock]
+    const ProgramRecord* Records() const { return bank; }
     // The four slots as one array, for the engine, which copies a slot's record under
     // programLock when it switches to another program.
     ProgramRecord* Records() { return bank; }
