@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "program/chunk_bytes.h"
@@ -391,6 +393,28 @@ TEST(ProgramChunk, ShortChunkStopsAtTheEndOfTheData) {
         EXPECT_EQ(record.magic, kProgramMagic);
         EXPECT_EQ(record.version, 0xCDCDCDCDu);
     }
+}
+
+TEST(ProgramChunk, LegacyConversionsOnSeveralThreadsDoNotMeetInTheScratchArea) {
+    // Each thread converts its own 0x3000 chunk over and over; the scratch area is shared by the
+    // process, so without the conversion lock descriptions and values would cross over.
+    constexpr int kThreads = 4;
+    bool mixed[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &mixed] {
+            const std::string text(400, char('a' + t));
+            ChunkBytes chunk(1056);
+            chunk.Header(kProgramMagic, 0x3000, 0).Float(44, float(t)).Text(544, text);
+            for (int round = 0; round < 2000; ++round) {
+                ProgramRecord record = FilledRecord(0);
+                ReadProgramChunk(record, chunk.bytes.data(), chunk.bytes.size());
+                if (record.dryLevel != float(t) || text != record.description) mixed[t] = true;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_FALSE(mixed[t]) << "thread " << t;
 }
 
 TEST(ProgramChunk, NullDataReadsNothing) {
