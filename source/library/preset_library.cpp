@@ -9,6 +9,7 @@
 
 #include "library/preset_library.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -84,19 +85,25 @@ PresetLibrary::~PresetLibrary() {
 // [SECTION] Locking
 // =====================================================================================
 
+// While the first reader of a free tree sorts it, `state` holds kSorting: neither readers nor
+// writers may enter. (Writers share the negative values among themselves, so the sort cannot
+// borrow an ordinary writer's -1: a writer would join it and the sorter's hand-over to one reader
+// would overwrite that writer's hold.)
+
 void PresetLibrary::LockWrite() {
     std::uint32_t failures = 0;
     for (;;) {
         std::int32_t seen = state.load(std::memory_order_relaxed);
-        if (seen <= 0 && state.compare_exchange_weak(seen, seen - 1, std::memory_order_acquire)) return;
+        if (seen <= 0 && seen != kSorting && state.compare_exchange_weak(seen, seen - 1, std::memory_order_acquire))
+            return;
         Backoff(failures);
     }
 }
 
-// The sort runs while the tree is held exclusively (state -1), so no other reader reads the order
-// arrays while they are rebuilt and no writer changes the arrays in between; only then does the
-// reader turn its hold into one read hold. (Sorting first and incrementing afterwards would let a
-// writer slip in between and leave the new reader with order arrays that do not match.)
+// The sort runs while the tree is held exclusively, so no other reader reads the order arrays
+// while they are rebuilt and no writer changes the arrays in between; only then does the reader
+// turn its hold into one read hold. (Sorting first and counting the reader afterwards would let
+// a writer slip in between and leave the reader with order arrays that do not match.)
 void PresetLibrary::LockRead() {
     std::uint32_t failures = 0;
     for (;;) {
@@ -104,7 +111,7 @@ void PresetLibrary::LockRead() {
         if (seen > 0) {
             if (state.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire)) return;
         } else if (seen == 0) {
-            if (state.compare_exchange_weak(seen, -1, std::memory_order_acquire)) {
+            if (state.compare_exchange_weak(seen, kSorting, std::memory_order_acquire)) {
                 Sort();
                 state.store(1, std::memory_order_release);
                 return;
@@ -116,7 +123,7 @@ void PresetLibrary::LockRead() {
 
 void PresetLibrary::Unlock() {
     std::int32_t seen = state.load(std::memory_order_relaxed);
-    while (seen != 0) {
+    while (seen != 0 && seen != kSorting) {
         const std::int32_t next = seen > 0 ? seen - 1 : seen + 1;
         if (state.compare_exchange_weak(seen, next, std::memory_order_release)) return;
     }

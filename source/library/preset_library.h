@@ -12,6 +12,7 @@
 //   state == 0   free (the order views may be stale)
 //   state  > 0   that many readers hold the tree
 //   state  < 0   held by writers (the scan); every single change also holds `mutex`
+//   INT32_MIN    the first reader of a free tree is sorting it; everybody else waits
 //
 //   writer:  LockWrite(); Clear() / AddCategory() / AddProgram(); Unlock();
 //   reader:  LockRead();  CategoryCount(), GetCategory(i), ...;   Unlock();
@@ -111,8 +112,13 @@ private:
         void Free();
     };
 
+    static constexpr std::int32_t kSorting = INT32_MIN;  // state while the first reader sorts
+
     bool ReaderHolds() const { return state.load(std::memory_order_acquire) > 0; }
-    bool WriterHolds() const { return state.load(std::memory_order_acquire) < 0; }
+    bool WriterHolds() const {
+        const std::int32_t seen = state.load(std::memory_order_acquire);
+        return seen < 0 && seen != kSorting;
+    }
 
     Array<LibraryCategory> categories;
     Array<LibraryProgram> programs;
