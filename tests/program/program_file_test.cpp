@@ -87,6 +87,9 @@ TEST(ProgramFile, OldFactoryHeaderWithoutByteSizeIsAccepted) {
     // "Init.fxp": byte size 0, plug-in version 1, no name in the header, a 1024-byte chunk.
     const std::vector<std::uint8_t>& init = test::InitFile();
     ASSERT_EQ(init.size(), 1084u);
+    EXPECT_EQ(init[4] | init[5] | init[6] | init[7], 0) << "byte size 0";
+    EXPECT_EQ(init[23], 1) << "plug-in version 1";
+    EXPECT_EQ(init[28], 0) << "no name in the header";
     ProgramFileChunk chunk;
     ASSERT_EQ(DecodeExact(init, init.size(), chunk), ProgramFileResult::kOk);
     EXPECT_EQ(chunk.size, 1024u);
