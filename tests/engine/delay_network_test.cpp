@@ -179,6 +179,51 @@ TEST(StaticLine, DelayBelowOneSampleCrossfadesWithTheInput) {
     EXPECT_NEAR(out.left[2], 0.0, 1e-4);
 }
 
+// A modulating line (the envelope's decay curve is enough to switch the interpolated reads on)
+// keeps its delay across a length change and glides to the new length within one control block.
+// A slow ramp through it shows the delay: linear interpolation of a ramp is exact, so
+// delay(t) = t - output(t) / slope.
+TEST(ModulatedLine, LengthChangeGlidesWithinOneControlBlock) {
+    ProgramRecord record = SingleLineProgram(100.0f);
+    record.decayRatio = 2.0f;  // dynamics on: interpolated reads, no delay modulation
+    NetworkHarness harness(record, SampleLoopForm::kSse2, kExactRate);
+    harness.Settle();
+    const std::size_t frames = 6000, change = 4000;
+    constexpr double kSlope = 1e-4;
+    Stereo ramp(frames);
+    for (std::size_t t = 0; t < frames; ++t) ramp.left[t] = static_cast<float>(kSlope * static_cast<double>(t));
+
+    Stereo first(change);
+    first.left.assign(ramp.left.begin(), ramp.left.begin() + change);
+    Stereo out = harness.Render(first, 100);
+    ASSERT_TRUE(harness.engine->flags.Has(kModulationActive));
+    const std::uint32_t block = harness.engine->controlBlockLength;
+    ASSERT_GT(block, 0u);
+
+    harness.current.delayLength[0] = 2.0f;  // 200 samples; the ring keeps its size
+    harness.engine->requests.lengthsDirty = 1;
+    harness.engine->requests.parametersDirty = 1;
+    Stereo second(frames - change);
+    second.left.assign(ramp.left.begin() + change, ramp.left.end());
+    const Stereo rest = harness.Render(second, 100);
+    out.left.insert(out.left.end(), rest.left.begin(), rest.left.end());
+
+    // The output gain has settled to a constant g: measure it from the slope of the output.
+    const auto sample = [&out](std::size_t t) { return static_cast<double>(out.left[t]); };
+    const double gain = (sample(3000) - sample(2000)) / (1000.0 * kSlope);
+    const auto delayAt = [&](std::size_t t) { return static_cast<double>(t) - sample(t) / (gain * kSlope); };
+    for (std::size_t t = 3000; t < change; t += 97) EXPECT_NEAR(delayAt(t), 100.0, 0.05) << t;
+    // Before the change the line held only its 100-sample reservation (older samples belong to
+    // the next line's region), so the newly longer delay carries the ramp again once 200
+    // samples have passed: from then on the delay is 200.
+    EXPECT_EQ(harness.engine->ringSize, 512u);
+    for (std::size_t t = change + 200 + block; t < frames; t += 97) EXPECT_NEAR(delayAt(t), 200.0, 0.05) << t;
+    // The glide itself: one block after the change the read point already sits 200 behind.
+    const FdnEngine& e = *harness.engine;
+    const std::uint32_t distance = (e.writePos.u[0] - e.readPos.u[0]) & e.ringMask.u[0];
+    EXPECT_NEAR(static_cast<double>(distance) - static_cast<double>(e.readFrac.f[0]), 200.0, 1.01);
+}
+
 // ============================================================================================
 // Ring layout
 // ============================================================================================
