@@ -20,12 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -314,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Factory, RenderEveryProgram, ::testing::ValuesIn(Render
 struct Biquad {
     double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
     static Biquad Make(bool highpass, double frequency, double rate) {
-        const double w = 2 * M_PI * frequency / rate, alpha = std::sin(w) / (2 * M_SQRT1_2), c = std::cos(w);
+        const double w = 2 * std::numbers::pi * frequency / rate, alpha = std::sin(w) / std::numbers::sqrt2, c = std::cos(w);
         const double a0 = 1 + alpha;
         Biquad q{};
         q.b0 = (highpass ? (1 + c) / 2 : (1 - c) / 2) / a0;
