@@ -104,7 +104,14 @@ enum class SampleLoopForm : std::uint8_t {
 };
 
 // Where the engine finds what the plug-in object owns. Set once at construction; every pointer
-// must outlive the engine.
+// must outlive the engine. The plug-in class holds the engine as a member and binds it to its
+// own fields:
+//
+//     engine(EngineBinding{&sampleRate, &tempo, &currentProgram, &programLock, &currentRecord,
+//                          &bank, cpuHasSse2 ? SampleLoopForm::kSse2 : SampleLoopForm::kSse})
+//
+// then forwards Open, Close, Process, SampleRateChanged, TempoChanged and Resume to it, and
+// writes `engine.requests` (under programLock) for program changes and edits.
 struct EngineBinding {
     const float* sampleRate = nullptr;             // Hz; written under instanceLock, read by Process
     const float* tempo = nullptr;                  // BPM, 0 while unknown; written under instanceLock

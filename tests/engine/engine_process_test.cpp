@@ -265,6 +265,27 @@ TEST(Requests, LengthsRequestWaitsForParametersDirty) {
     EXPECT_EQ(harness.engine->requests.lengthsDirty, 0);
 }
 
+TEST(Requests, TempoAndSampleRateChangesRecomputeTheLines) {
+    ProgramRecord record = TestProgram();
+    record.flags = kTimeBaseTempo << kTimeBaseModeShift;
+    record.timeBase = 4.0f;          // a quarter note
+    record.delayLength[0] = 0.25f;   // a sixteenth
+    NetworkHarness harness(record, SampleLoopForm::kSse2, 48000.0f);
+    harness.Render(Silence(64));
+    EXPECT_EQ(harness.engine->intLength.u[0], 6000u);  // 120 BPM: 0.125 s
+
+    harness.tempo = 60.0f;
+    harness.engine->TempoChanged();
+    harness.Render(Silence(64));
+    EXPECT_EQ(harness.engine->intLength.u[0], 12000u);
+
+    harness.sampleRate = 96000.0f;
+    harness.engine->SampleRateChanged();
+    harness.Render(Silence(64));
+    EXPECT_EQ(harness.engine->intLength.u[0], 24000u);
+    EXPECT_EQ(harness.engine->controlBlockLength, 1920u);
+}
+
 TEST(Requests, UpdateTakesTheBankSlotOfProgramIndex) {
     ProgramRecord loud = ReverbProgram(4.0f);
     loud.dryLevel = 100.0f;
