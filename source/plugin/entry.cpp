@@ -7,10 +7,10 @@
 
 namespace nevik {
 
-AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& features) {
+AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& features, void (*refuse)()) {
     if (!hostCallback) return nullptr;
     if (!(features.features & kCpuSse)) {
-        ShowProcessorRefusal();
+        if (refuse) refuse();
         return nullptr;
     }
     return CreateInstance<FdnPlugin>(hostCallback);
@@ -20,5 +20,5 @@ AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& featur
 
 extern "C" NEVIK_EXPORT AEffect* VST_CALL VSTPluginMain(AudioMasterCallback hostCallback) {
     nevik::ReadCpuFeatures(nevik::cpuFeatures);
-    return nevik::EnterPlugin(hostCallback, nevik::cpuFeatures);
+    return nevik::EnterPlugin(hostCallback, nevik::cpuFeatures, nevik::ShowProcessorRefusal);
 }

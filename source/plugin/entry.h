@@ -25,7 +25,8 @@ extern "C" NEVIK_EXPORT AEffect* VST_CALL VSTPluginMain(AudioMasterCallback host
 
 namespace nevik {
 
-// [main-thread] Steps 2 to 5 for a given processor.
-AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& features);
+// [main-thread] Steps 2 to 5 for a given processor; `refuse` tells the user about a missing SSE
+// (ShowProcessorRefusal in the module; tests pass their own so that no message box blocks them).
+AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& features, void (*refuse)());
 
 }  // namespace nevik

@@ -352,6 +352,7 @@ void EffectPlugin::ProcessBlock(float** inputs, float** outputs, VstInt32 sample
     QueryTempo();
     eventQueue.SortByTime();
 
+    // A negative block length is treated as an empty block: nothing runs, no event is consumed.
     const std::uint32_t frames = sampleFrames > 0 ? static_cast<std::uint32_t>(sampleFrames) : 0;
     const std::uint32_t queued = eventQueue.Size();
     std::uint32_t done = 0;

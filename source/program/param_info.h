@@ -43,7 +43,7 @@ enum ParamKind : std::int32_t {
     kParamInverseSquare = 6,
     kParamSmoothCubic = 7,
 };
-constexpr std::int32_t kParamKindLimit = 9;  // kinds above are stored as kParamNone
+constexpr std::int32_t kParamKindLimit = 9;  // kinds above (and negative ones) are stored as kParamNone
 
 constexpr int kParamDisplayChars = 8;  // the host's parameter text fields hold 8 characters and a NUL
 

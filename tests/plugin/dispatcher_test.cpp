@@ -221,7 +221,7 @@ TEST_F(FdnDispatcher, FixedAnswersAndIgnoredOpcodes) {
     const Case cases[] = {
         {effCanBeAutomated, 0, 1}, {effKeysRequired, 0, 1}, {effGetCurrentMidiProgram, 0, -1},
         {effSetProcessPrecision, kVstProcessPrecision32, 1}, {effSetProcessPrecision, kVstProcessPrecision64, 0},
-        {effEditGetRect, 0, 0}, {effEditOpen, 0, 0}, {effEditClose, 0, 0}, {effEditIdle, 0, 0},
+        {effEditIdle, 0, 0},
         {effString2Parameter, 0, 0}, {effGetInputProperties, 0, 0}, {effGetOutputProperties, 0, 0},
         {effSetProgramName, 0, 0}, {effSetSpeakerArrangement, 0, 0}, {effSetBypass, 1, 0}, {effVendorSpecific, 0, 0},
         {effGetTailSize, 0, 0}, {effBeginSetProgram, 0, 0}, {effEndSetProgram, 0, 0}, {effShellGetNextPlugin, 0, 0},
@@ -253,6 +253,17 @@ TEST_F(FdnDispatcher, EffOpenRunsOnce) {
     Dispatch(effect, effOpen);
     EXPECT_EQ(plugin.opened, 1);
     EXPECT_EQ(Dispatch(effect, effOpen), 0);
+}
+
+TEST_F(TestDispatcher, EditorOpcodesAnswerZeroWithoutAWindow) {
+    for (VstInt32 flags : {0, static_cast<VstInt32>(effFlagsHasEditor)}) {
+        plugin->effect.flags = flags;
+        ERect* rect = nullptr;
+        EXPECT_EQ(Dispatch(effect, effEditGetRect, 0, 0, &rect), 0);
+        EXPECT_EQ(rect, nullptr);
+        EXPECT_EQ(Dispatch(effect, effEditOpen), 0);
+        EXPECT_EQ(Dispatch(effect, effEditClose), 0);
+    }
 }
 
 TEST_F(TestDispatcher, SetParameterClampsStoresAndNotifies) {

@@ -57,6 +57,9 @@ TEST(PluginEntry, AnnouncesNevikVerbIdentity) {
     Dispatch(effect, effClose);
 }
 
+int refusalsShown = 0;
+void CountRefusal() { ++refusalsShown; }
+
 TEST(PluginEntry, RefusesWithoutHostOrWithoutSse) {
     FakeHost host;
     FakeHost::Scope scope(host);
@@ -65,7 +68,11 @@ TEST(PluginEntry, RefusesWithoutHostOrWithoutSse) {
 
     CpuFeatures noSse = cpuFeatures;
     noSse.features &= ~(kCpuSse | kCpuMmxExt | kCpuSse2 | kCpuSse3);
-    EXPECT_EQ(EnterPlugin(FakeHostCallback, noSse), nullptr);
+    refusalsShown = 0;
+    EXPECT_EQ(EnterPlugin(nullptr, noSse, CountRefusal), nullptr);
+    EXPECT_EQ(refusalsShown, 0) << "without a host nothing is shown";
+    EXPECT_EQ(EnterPlugin(FakeHostCallback, noSse, CountRefusal), nullptr);
+    EXPECT_EQ(refusalsShown, 1);
     EXPECT_TRUE(host.Calls().empty()) << "a refused instance must not talk to the host";
     EXPECT_EQ(LiveInstanceCount(), before);
 }
