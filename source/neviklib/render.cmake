@@ -1,0 +1,22 @@
+# nevik_ui_render: the rendering and text part of the UI library: textures and PNG decoding, the
+# font map, text with HTML entities, the value formatters and the batching draw list.
+# Included from source/neviklib/CMakeLists.txt; the platform part (neviklib) is separate, so
+# either builds and tests without the other.
+add_library(nevik_ui_render STATIC
+  gl_texture.cpp
+  ui-draw-list.cpp
+  ui-entities.cpp
+  ui-fontmap.cpp
+  ui-format.cpp
+  ui-text.cpp)
+nevik_plugin_code_defaults(nevik_ui_render)
+target_include_directories(nevik_ui_render PUBLIC ${PROJECT_SOURCE_DIR}/source)
+target_link_libraries(nevik_ui_render PUBLIC nevik_vfs nevik_program nevik::png)
+if(WIN32)
+  target_link_libraries(nevik_ui_render PUBLIC opengl32)
+else()
+  # OpenGL entry points come from OSMesa on Linux (offscreen rendering, no window system).
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(NEVIK_RENDER_GL REQUIRED IMPORTED_TARGET osmesa)
+  target_link_libraries(nevik_ui_render PUBLIC PkgConfig::NEVIK_RENDER_GL)
+endif()
