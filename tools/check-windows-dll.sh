@@ -2,6 +2,11 @@
 # check-windows-dll.sh: checks a Windows binary's machine type, exports and imports.
 #
 #   tools/check-windows-dll.sh --objdump OBJDUMP --machine i386|x86-64 [--exports "NAME ..."] FILE
+#   tools/check-windows-dll.sh BUILD_DIR...
+#
+# The second form checks the Windows builds' products: in each build directory (its machine taken
+# from the toolchain file in CMakeCache.txt) NevikVerb.dll must export exactly VSTPluginMain and
+# main, and nevikhost.exe nothing; both get the import check.
 #
 # machine   i386: PE32 ("pei-i386", optional header magic 010b); x86-64: PE32+ ("pei-x86-64", 020b)
 # exports   the exact set of exported names (order free); without --exports: none may be exported
@@ -11,6 +16,35 @@
 #           fail: the runtime must be linked statically, a host loads nothing but our file.
 # Prints what it found; exits 0 when every check passes, 1 otherwise, 2 on a usage error.
 set -euo pipefail
+
+# Build directory form: run the file form on each product.
+if [ $# -gt 0 ] && [ -d "$1" ]; then
+  self="${BASH_SOURCE[0]}"
+  status=0
+  for dir in "$@"; do
+    toolchain="$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null || true)"
+    case "$toolchain" in
+      *mingw-i686*) triple=i686-w64-mingw32; machine=i386 ;;
+      *mingw-x86_64*) triple=x86_64-w64-mingw32; machine=x86-64 ;;
+      *) echo "FAIL: $dir is not a Windows build directory (toolchain '$toolchain')"; status=1; continue ;;
+    esac
+    dll="$(find "$dir/source" -name NevikVerb.dll -print -quit 2>/dev/null || true)"
+    exe="$(find "$dir/tools" -name nevikhost.exe -print -quit 2>/dev/null || true)"
+    if [ -z "$dll" ]; then
+      echo "FAIL: no NevikVerb.dll under $dir/source"
+      status=1
+    else
+      bash "$self" --objdump "$triple-objdump" --machine "$machine" --exports "VSTPluginMain main" "$dll" || status=1
+    fi
+    if [ -z "$exe" ]; then
+      echo "FAIL: no nevikhost.exe under $dir/tools"
+      status=1
+    else
+      bash "$self" --objdump "$triple-objdump" --machine "$machine" "$exe" || status=1
+    fi
+  done
+  exit "$status"
+fi
 
 objdump=""
 machine=""
@@ -27,6 +61,7 @@ done
 file="${1:-}"
 if [ -z "$objdump" ] || [ -z "$machine" ] || [ -z "$file" ] || [ $# -ne 1 ]; then
   echo "usage: check-windows-dll.sh --objdump OBJDUMP --machine i386|x86-64 [--exports \"NAME ...\"] FILE" >&2
+  echo "       check-windows-dll.sh BUILD_DIR..." >&2
   exit 2
 fi
 case "$machine" in
