@@ -38,10 +38,22 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+// Over-aligned blocks: the C11 allocator where the C library has it, the CRT's own on Windows
+// (whose aligned blocks must go back through _aligned_free).
+#if defined(_WIN32)
+#include <malloc.h>
+static void* AlignedAllocate(std::size_t size, std::size_t alignment) { return _aligned_malloc(size, alignment); }
+static void AlignedFree(void* p) { _aligned_free(p); }
+#else
+static void* AlignedAllocate(std::size_t size, std::size_t alignment) {
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+static void AlignedFree(void* p) { std::free(p); }
+#endif
+
 void* operator new(std::size_t size, std::align_val_t alignment) {
     Count();
-    const std::size_t a = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    if (void* p = AlignedAllocate(size == 0 ? 1 : size, static_cast<std::size_t>(alignment))) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
@@ -49,10 +61,10 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { AlignedFree(p); }
 
 // ---- the C allocator ----------------------------------------------------------------------------
 
