@@ -213,6 +213,9 @@ AEffect* CreateInstance(AudioMasterCallback hostCallback) {
 
 // With registryLock held without bound: deleting destructor (which returns the block), then
 // liveInstances decremented. Called at the end of the dispatcher call that closed the instance.
+// The destructors therefore run while registryLock is held and liveInstances still counts the
+// instance (1 for the last one): they read liveInstances directly and must not take registryLock
+// (LiveInstanceCount would wait for ever).
 void DestroyInstance(EffectPlugin* plugin);
 
 // Installs the host-call functions in a record (used by the base constructor).

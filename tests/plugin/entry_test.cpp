@@ -92,6 +92,7 @@ TEST(PluginEntry, EffCloseDestroysTheInstanceBeforeItReturns) {
     EXPECT_EQ(LiveInstanceCount(), before);
     EXPECT_EQ(TestPlugin::destroyed, destroyedBefore + 1);
     EXPECT_EQ(TestPlugin::closes, closesBefore + 1);
+    EXPECT_EQ(TestPlugin::liveAtDestruction, before + 1) << "destructors still count their own instance";
 }
 
 TEST(PluginEntry, EffCloseWaitsForTheLockHolderInsteadOfDestroyingUnderIt) {

@@ -8,6 +8,7 @@ namespace nevik::test {
 
 std::atomic<int> TestPlugin::closes{0};
 std::atomic<int> TestPlugin::destroyed{0};
+std::atomic<int> TestPlugin::liveAtDestruction{0};
 
 namespace {
 const char* const kModeNames[] = {"Room", "Hall", "Plate"};
@@ -45,7 +46,10 @@ TestPlugin::TestPlugin(AudioMasterCallback callback) : EffectPlugin(callback, 4,
     p[kEnable].zeroIsOff = 1;
 }
 
-TestPlugin::~TestPlugin() { ++destroyed; }
+TestPlugin::~TestPlugin() {
+    ++destroyed;
+    liveAtDestruction = liveInstances;  // registryLock is held by the destruction
+}
 
 void TestPlugin::ParameterChanged(std::int32_t index) {
     PluginCall call(PluginCall::kParameter);

@@ -66,6 +66,7 @@ public:
 
     static std::atomic<int> closes;      // Close calls, counted across instances (they outlive none)
     static std::atomic<int> destroyed;   // destructor runs
+    static std::atomic<int> liveAtDestruction;  // liveInstances as the destructor saw it
 };
 
 // Creates a TestPlugin through the host adapter's instance path.
