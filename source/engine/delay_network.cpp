@@ -54,10 +54,10 @@ bool IsMultitap(const FdnEngine& engine) { return engine.flags.Has(kMultitap); }
 double BaseTimeSeconds(const ProgramRecord& record, double tempoBpm) {
     if (TimeBaseModeOf(record) == kTimeBaseTempo) {
         // The editor offers indices 0..12 only; a record from elsewhere is clamped to the table.
-        const std::uint32_t index = std::min<std::uint32_t>(RoundToCount(record.timeBase), kTempoNoteCount - 1);
+        const std::uint32_t index = std::min<std::uint32_t>(RoundToCount(Wide(record.timeBase)), kTempoNoteCount - 1);
         return kTempoNoteWholeNotes[index] / tempoBpm * kSecondsPerWholeNoteAtOneBpm;  // tempo 0 -> infinity
     }
-    return record.timeBase;  // seconds; the frequency mode stores 1/f seconds
+    return Wide(record.timeBase);  // seconds; the frequency mode stores 1/f seconds
 }
 
 bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double sampleRateHz, double tempoBpm) {
@@ -65,7 +65,7 @@ bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double s
     bool multitap = (record.flags & kFlagMultitap) != 0;
 
     for (int k = 0; k < kLanes; ++k) {
-        const double lengthTimeBases = std::max<double>(record.delayLength[k], kMinDelayLength);
+        const double lengthTimeBases = std::max(Wide(record.delayLength[k]), kMinDelayLength);
         double lengthSamples = lengthTimeBases * baseSeconds * sampleRateHz;
         // A negative time base (never offered by the editor) would give a negative length; it is
         // treated as zero delay, which the near-zero crossfade below handles.
@@ -100,7 +100,7 @@ bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double s
 
         // Taps, measured from the write position: 1 <= tap1 < tap2 < tap3 < intLength.
         if (wholeSamples >= 3) {
-            const double lineSamples = engine.lengthSamples.f[k];
+            const double lineSamples = Wide(engine.lengthSamples.f[k]);
             const std::uint32_t tap1 =
                 std::min(std::max(RoundToCount(Wide(record.tap1Position[k]) * lineSamples), 1u), wholeSamples - 3);
             const std::uint32_t tap2 =
@@ -127,7 +127,7 @@ void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record) {
     // line. With taps only the last segment (tap 3 to the end) is modulated.
     constexpr double kShortestModulatedLength = 1e-6;  // time bases; keeps 0.01 / r finite
     for (int k = 0; k < kLanes; ++k) {
-        double modulatedTimeBases = std::max<double>(record.delayLength[k], kMinDelayLength);
+        double modulatedTimeBases = std::max(Wide(record.delayLength[k]), kMinDelayLength);
         if (IsMultitap(engine)) modulatedTimeBases *= 1.0 - Wide(record.tap3Position[k]);
         // A tap 3 at or beyond the end (never offered by the editor) would divide by zero.
         modulatedTimeBases = std::max(modulatedTimeBases, kShortestModulatedLength);
@@ -211,7 +211,7 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
         // 3. Modulated target, less the allpass's own delay d = (1 - c) / (1 + c).
         const double factor = 1.0 + Wide(engine.delayDepthLfo1.f[k]) * Wide(lfo1[k]) +
                                Wide(engine.delayDepthLfo2.f[k]) * Wide(lfo2[k]) + Wide(engine.delayDepthEnv.f[k]) * Wide(rms);
-        const double coefficient = engine.fracAllpassCoef.f[k];
+        const double coefficient = Wide(engine.fracAllpassCoef.f[k]);
         double targetSamples =
             std::min(factor * (static_cast<double>(engine.lengthSamples.f[k]) - segmentStart), largestTargetSamples) +
             (coefficient - 1.0) / (coefficient + 1.0);

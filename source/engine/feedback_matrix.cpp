@@ -76,7 +76,9 @@ namespace {
 
 constexpr double Wide(float x) { return static_cast<double>(x); }
 
-std::array<double, 4> VectorOf(const float (&values)[4]) { return {values[0], values[1], values[2], values[3]}; }
+std::array<double, 4> VectorOf(const float (&values)[4]) {
+    return {Wide(values[0]), Wide(values[1]), Wide(values[2]), Wide(values[3])};
+}
 
 }  // namespace
 
@@ -84,7 +86,7 @@ bool ComputeMatrices(FdnEngine& engine, const ProgramRecord& record) {
     const std::array<double, 4> u = VectorOf(record.matrixU);
     const std::array<double, 4> v = VectorOf(record.matrixV);
 
-    const Matrix4 feedback = PlaneRotation(u, v, record.alpha, record.beta);
+    const Matrix4 feedback = PlaneRotation(u, v, Wide(record.alpha), Wide(record.beta));
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < 4; ++k) engine.feedbackMatrix[m][k] = static_cast<float>(feedback[m][k]);
 
@@ -128,7 +130,7 @@ bool ComputeVectors(FdnEngine& engine, const ProgramRecord& record, bool bypass)
     constexpr double kWetPercent = 0.005;   // wet 100 % is a gain of 0.5
     const double dryGain = bypass ? 1.0 : Wide(record.dryLevel) * kDryPercent;
     const double wetGain = bypass ? 0.0 : Wide(record.wetLevel) * kWetPercent;
-    const double outputScale = DriveCompensation(engine.drive.f[0]) * Wide(record.outputGain) * wetGain;
+    const double outputScale = DriveCompensation(Wide(engine.drive.f[0])) * Wide(record.outputGain) * wetGain;
     const bool tapOutputs = (record.flags & kFlagTapOutputs) != 0;
 
     for (int k = 0; k < kLanes; ++k) {

@@ -71,8 +71,8 @@ void RunParameterUpdate(FdnEngine& engine) {
     UpdateTransaction transaction;
     TakeRecord(engine, transaction);
     const ProgramRecord& record = transaction.record;
-    const double sampleRateHz = *engine.binding.sampleRate;
-    const double tempoBpm = *engine.binding.tempo;
+    const double sampleRateHz = static_cast<double>(*engine.binding.sampleRate);
+    const double tempoBpm = static_cast<double>(*engine.binding.tempo);
 
     bool layOut = false;
     if (transaction.lengthsDirty) layOut |= ComputeLineLengths(engine, record, sampleRateHz, tempoBpm);
