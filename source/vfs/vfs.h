@@ -12,6 +12,10 @@
 //
 // Every operation a kind leaves out keeps the base's default, which does nothing and returns
 // false, a null holder or an empty string.
+//
+// Thread safety, by kind: VfsDirectory [not locked: mount table changed only during set-up and
+// tear-down, shared_vfs.h]; ZipNode [thread-safe, its own lock]; FolderNode and ResourceNode
+// [thread-safe, no mutable state]; listings and files [one thread at a time].
 
 #pragma once
 
