@@ -29,6 +29,11 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace nevikhost {
 namespace {
 
@@ -481,5 +486,10 @@ int Run(int argc, char** argv) {
 }  // namespace nevikhost
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // The same bytes on every platform: lines end in "\n", not "\r\n", so that one parser reads
+    // the output of the native and the Windows host alike.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     return nevikhost::Run(argc, argv);
 }
