@@ -179,6 +179,45 @@ TEST(StaticLine, DelayBelowOneSampleCrossfadesWithTheInput) {
     EXPECT_NEAR(out.left[2], 0.0, 1e-4);
 }
 
+// Taps: with half-life 0 a multitap line is a plain delay whose taps are read and written back
+// unchanged; "Tap outputs" lets the output hear them on their way.
+TEST(Taps, TapsAreHeardAtTheirOffsetsAndTheImpulseGoesOnToTheEnd) {
+    ProgramRecord record = SingleLineProgram(1000.0f);
+    record.flags = kFlagMultitap | kFlagTapOutputs;
+    record.tapOutputGain[0] = 0.5f;
+    record.tapOutputGain[1] = -0.25f;
+    record.tapOutputGain[2] = 0.125f;
+    NetworkHarness harness(record, SampleLoopForm::kSse2, kExactRate);
+    harness.Settle();
+    const Stereo out = harness.Render(Impulse(2500));
+    const std::pair<std::size_t, float> expected[] = {{250, 0.5f}, {500, -0.25f}, {750, 0.125f}, {1000, 1.0f}};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (next < 4 && i == expected[next].first) {
+            EXPECT_NEAR(out.left[i], expected[next].second, 1e-3) << i;
+            ++next;
+        } else {
+            EXPECT_NEAR(out.left[i], 0.0f, 1e-3) << i;
+        }
+    }
+}
+
+// Cross mixing writes every tap back through the feedback matrix: with a 90-degree rotation
+// (line 0 -> line 1 with -1, line 1 -> line 0 with +1) an impulse in line 0 hops to line 1 at
+// tap 1, back at tap 2, over again at tap 3, and leaves line 1's end with sign +1.
+TEST(Taps, CrossMixingHopsBetweenLinesAtEveryTap) {
+    ProgramRecord record = SingleLineProgram(1000.0f);
+    record.flags = kFlagMultitap | kFlagCrossMixing;
+    record.alpha = 90.0f;
+    record.beta = 90.0f;
+    record.outputVector[0][0] = 0.0f;
+    record.outputVector[1][0] = 1.0f;  // hear line 1 only
+    NetworkHarness harness(record, SampleLoopForm::kSse2, kExactRate);
+    harness.Settle();
+    const Stereo out = harness.Render(Impulse(2500));
+    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out.left[i], i == 1000 ? 1.0f : 0.0f, 1e-3) << i;
+}
+
 // A modulating line (the envelope's decay curve is enough to switch the interpolated reads on)
 // keeps its delay across a length change and glides to the new length within one control block.
 // A slow ramp through it shows the delay: linear interpolation of a ramp is exact, so
