@@ -290,11 +290,13 @@ TEST_P(RenderEveryProgram, StaysBoundedAudibleAndDecaysOrHolds) {
     const std::vector<float>& outL = output.left;
     const std::vector<float>& outR = output.right;
 
+    float peak = 0;
     for (std::size_t i = 0; i < frames; ++i) {
         ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "sample " << i;
-        ASSERT_LE(std::fabs(outL[i]), 4.0f);
-        ASSERT_LE(std::fabs(outR[i]), 4.0f);
+        peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
     }
+    RecordProperty("peak", std::to_string(peak));
+    EXPECT_LE(peak, 4.0f);
     const std::size_t window = frames / 10;
     double loudest = 0, loudestEarly = 0;
     for (std::size_t w = 0; w < 10; ++w) {
