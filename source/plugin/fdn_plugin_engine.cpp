@@ -14,7 +14,10 @@ void FdnPlugin::Process(float** inputs, float** outputs, std::uint32_t frames) {
 
 // [main-thread], no lock. Allocates the 2 MiB delay memory and requests a full update and reset.
 // Without the memory the engine leaves the host's buffers as they are.
-void FdnPlugin::Open() { engine.Open(); }
+void FdnPlugin::Open() {
+    tempo = 0.0f;  // the engine starts without a tempo; the first block asks the host again
+    engine.Open();
+}
 
 // [main-thread], instanceLock held. Releases the delay memory and the program storage; nothing
 // but the instance's destruction follows.
