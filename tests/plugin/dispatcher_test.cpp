@@ -57,7 +57,7 @@ TEST_F(TestDispatcher, ForeignRecordNeverReachesProcess) {
 }
 
 TEST_F(TestDispatcher, SetProgramAcceptsOnlyAnotherSlotInRange) {
-    for (VstIntPtr slot : {VstIntPtr{-1}, VstIntPtr{4}, VstIntPtr{0}, VstIntPtr{1} << 40})
+    for (VstIntPtr slot : {VstIntPtr{-1}, VstIntPtr{4}, VstIntPtr{0}, VstIntPtr{INTPTR_MAX}})
         EXPECT_EQ(Dispatch(effect, effSetProgram, 0, slot), 0) << slot;
     EXPECT_TRUE(plugin->Of(PluginCall::kSetProgram).empty());
 
