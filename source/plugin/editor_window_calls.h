@@ -1,9 +1,8 @@
 // editor_window_calls.h: the calls the host adapter makes on its editor window.
 //
 // The window class (EditorWindow, neviklib) is not part of the host adapter; it is reached only
-// through these functions. Their definitions live in editor_window_calls.cpp, which is where the
-// editor window gets connected. Until then `editorWindow` stays null and the dispatcher answers
-// the editor opcodes with 0 without reaching them.
+// through these functions (editor_window_calls.cpp), so that the dispatcher and the instance
+// never see the UI library's declarations.
 
 #pragma once
 
@@ -11,11 +10,18 @@
 
 namespace nevik {
 
+class EditorRefresh;
 class EditorWindow;
+class EffectPlugin;
 
+// [main-thread] The instance's editor window (closed), or null when memory ran out.
+EditorWindow* CreateEditorWindow(EffectPlugin& plugin);
 bool EditorWindowGetRect(EditorWindow& window, ERect** out);  // effEditGetRect
 bool EditorWindowOpen(EditorWindow& window, void* parent);    // effEditOpen, parent = host window
 void EditorWindowClose(EditorWindow& window);                 // effEditClose
-void DeleteEditorWindow(EditorWindow* window);                // the window's deleting destructor
+void DeleteEditorWindow(EditorWindow* window);                // the window's deleting destructor; null ignored
+// The program bank's refresh seam for a window made by CreateEditorWindow: posts command 3 to its
+// command ring. Null for a null window.
+EditorRefresh* EditorWindowRefresh(EditorWindow* window);
 
 }  // namespace nevik

@@ -44,8 +44,10 @@ FdnPlugin::FdnPlugin(AudioMasterCallback callback)
         ProgramContext context = Programs();
         programBank->LoadFactoryPrograms(context);
     }
-    // 5. CONNECTION POINT: create the PluginEditor and its EditorWindow (sized from the editor),
-    //    store the window in editorWindow and make the editor the window's child view.
+    // 5. The editor window, closed, with the editor view as its child. There is no PluginEditor
+    //    yet: CreateEditorWindow attaches a placeholder view (editor_window_calls.cpp). Without
+    //    memory for it editorWindow stays null and the editor opcodes answer 0.
+    editorWindow = CreateEditorWindow(*this);
 }
 
 // The editor window (which destroys the editor) goes first, then the settings store, then the base.

@@ -6,13 +6,15 @@
 
 #include "plugin/fdn_plugin.h"
 
+#include "plugin/editor_window_calls.h"
 #include "plugin/text_copy.h"
 
 namespace nevik {
 
 ProgramContext FdnPlugin::Programs() {
-    // The editor window's command ring takes the refresh request once the editor exists.
-    return ProgramContext{programLock, editGeneration, currentProgram, engine.requests, nullptr};
+    // A chunk load that is not silent posts the refresh command to the editor window's ring.
+    return ProgramContext{programLock, editGeneration, currentProgram, engine.requests,
+                          EditorWindowRefresh(editorWindow)};
 }
 
 void FdnPlugin::FreeProgramBank() {

@@ -1,0 +1,146 @@
+// editor_window.h: EditorWindow, the root of the editor's view tree: it owns the child window that
+// the host's editor frame parents, its OpenGL context, the timer that draws frames and the command
+// ring through which other threads and pages ask for a resize, a GL rebuild or a refresh.
+//
+// Index of this file
+//   [SECTION] Command ring
+//   [SECTION] EditorWindow
+//   [SECTION] Process-wide state
+//
+// Lifecycle: Closed (no window, no context, openCount 0) -> Open -> Open (window visible, context
+// alive, 33 ms timer running) -> Close -> Closed. A tick that finds the context unusable (empty
+// renderer string) rebuilds window and context while staying Open. The window object and its
+// tree live as long as the plug-in instance; the destructor deletes the whole tree.
+//
+// Platforms: on Windows the child window, its class, timer and keyboard hook are real Win32
+// (editor_window_win32.cpp). Linux has no window system layer yet: no child window can be made,
+// so Open returns false and nothing is shown; the tree, the dispatcher, the command ring and
+// frame drawing into an offscreen GlContext all work the same (editor_window_posix.cpp).
+//
+// Threads: [window-thread] = the host's thread that called Open (all window, context, timer and
+// view operations). PostCommand and PostRefresh are [any-thread].
+
+#pragma once
+
+#include "neviklib/ui_view.h"
+#include "plugin/spin_semaphore.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace nevik {
+
+class EffectPlugin;
+class GlContext;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Command ring
+//-----------------------------------------------------------------------------
+// Words are written at writeIndex and read at readIndex, both advancing modulo 64; the ring is
+// empty when they are equal and one slot always stays empty, so at most 63 words are queued.
+// A command is posted only when the ring has room for all its words, else it is dropped.
+//
+//   first word | further words  | on the next timer tick
+//   -----------+----------------+--------------------------------------------------------------
+//   1          | width, height  | SetSize(width, height)
+//   2          | width, height  | under the editor lock: Begin; when it worked OnGlDestroy and
+//              |                | OnGlCreate on every view, End; then SetSize(width, height)
+//   3          | none           | Refresh()
+//   other      | none           | ignored
+
+constexpr int kCommandRingWords = 64;
+enum EditorCommand : std::uint32_t {
+    kCommandResize = 1,
+    kCommandRebuildGl = 2,
+    kCommandRefresh = 3,
+};
+
+// The VST ERect layout, in the editor's own terms: top, left, bottom, right.
+struct EditorRect {
+    std::int16_t top;     // 0
+    std::int16_t left;    // 2
+    std::int16_t bottom;  // 4  = height
+    std::int16_t right;   // 6  = width
+};
+static_assert(sizeof(EditorRect) == 8);
+
+//-----------------------------------------------------------------------------
+// [SECTION] EditorWindow
+//-----------------------------------------------------------------------------
+
+class EditorWindow : public UiView {
+public:
+    // [main-thread] All fields zero, the size stored, rect {0, 0, height, width}; hostQuirk from
+    // the plug-in's host names (null plug-in: no quirk, no size requests).
+    EditorWindow(EffectPlugin* owner, float initialWidth, float initialHeight);
+    // Closes the window if it is still open, then deletes the tree.
+    ~EditorWindow() override;
+
+    // Operations following the 19 UiView slots.
+    virtual void Reserved();                                     // 19 does nothing
+    virtual void SetCapture(UiView* view);                       // 20 as UiViewHost::SetCapture
+    virtual bool GetRect(EditorRect** out);                      // 21 the address of rect; true
+    virtual bool Open(void* parentWindow);                       // 22 [window-thread] takes the editor lock
+    virtual void Close();                                        // 23 [window-thread] takes the editor lock
+    virtual void SetSize(unsigned newWidth, unsigned newHeight); // 24 [window-thread]
+    virtual void Refresh();                                      // 25 OnCommand(3) on every view
+
+    // [any-thread] Posts one command of 1 to 3 words; false (dropped) when the ring has no room.
+    bool PostCommand(const std::uint32_t* words, int count);
+    bool PostRefresh();                                          // command 3
+    bool PostResize(unsigned newWidth, unsigned newHeight);      // command 1
+    bool PostRebuildGl(unsigned newWidth, unsigned newHeight);   // command 2
+    int QueuedCommandWords() const;
+
+    // [window-thread] The timer tick (event type 9): rebuild an unusable context, draw one frame
+    // when the window is visible, then run the queued commands.
+    void Tick();
+    // [window-thread] One frame: Begin, clear to transparent black, draw the tree, Present, End.
+    // Nothing is drawn when Begin fails. False then.
+    bool DrawFrame();
+    // [window-thread] Runs the queued commands until the ring is empty.
+    void RunCommands();
+
+    // The UiViewHost of the root; every attached view's host pointer points here.
+    struct HostServices final : UiViewHost {
+        EditorWindow* root = nullptr;
+        void SetCapture(UiView* view) override { root->SetCapture(view); }
+    };
+
+    // Fields after the UiView fields, in order.
+    HostServices hostServices;
+    UiView* focused = nullptr;            // receives keys and wheel: the view last pressed
+    EffectPlugin* plugin = nullptr;       // asked to resize the host's frame
+    int openCount = 0;                    // unmatched Open calls (0 or 1)
+    void* parentWindow = nullptr;         // the host's frame (HWND) given to Open
+    void* window = nullptr;               // the child window (HWND), null while closed
+    GlContext* context = nullptr;         // null while closed
+    EditorRect rect{};                    // effEditGetRect: always {0, 0, height, width}
+    UiView* hovered = nullptr;            // under the mouse (enter/leave)
+    UiView* captured = nullptr;           // mouse capture target
+    std::uint8_t keyboardWanted = 0;      // set during a frame by a view that needs the keyboard
+    int hostQuirk = 0;                    // HostQuirk: 1 and 6 change the keyboard hook
+    std::uint32_t commands[kCommandRingWords] = {};
+    std::atomic<int> readIndex{0};        // advanced by the window thread only
+    std::atomic<int> writeIndex{0};       // advanced by producers, under postLock
+
+private:
+    bool BuildWindowAndContext();         // editor lock held
+    void TearDownWindowAndContext();      // editor lock held
+
+    // Producers of command words may be on different threads (command 3 from whichever thread
+    // loaded a chunk, command 2 from the window thread): they take turns. The reader needs no
+    // lock: it reads words only below the writeIndex it acquired.
+    SpinSemaphore postLock;
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Process-wide state
+//-----------------------------------------------------------------------------
+
+// Number of open editor windows in the process (passed to OnGlCreate and OnGlDestroy).
+int OpenEditorWindows();
+// Editor lock: Open, Close, command 2 and the tick's rebuild.
+SpinSemaphore& EditorLock();
+
+}  // namespace nevik

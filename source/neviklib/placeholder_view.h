@@ -1,0 +1,48 @@
+// placeholder_view.h: PlaceholderView, a stand-in for the plug-in editor.
+//
+// TEMPORARY: the plug-in's editor view (PluginEditor) does not exist yet. Until it does, the
+// plug-in attaches this view to its EditorWindow so that the window, its context, the timer and
+// the input routing can be seen working end to end (nevikhost edit, the window tests). It fills
+// itself with a known colour and draws one rectangle at a known place; a left click and a handled
+// key change the colours, so a screenshot shows that input arrived.
+//
+// Thread safety: [window-thread], like every view.
+
+#pragma once
+
+#include "neviklib/ui_view.h"
+
+namespace nevik {
+
+class PlaceholderView final : public UiView {
+public:
+    // The editor's size at display scale 1.
+    static constexpr float kWidth = 640.0f;
+    static constexpr float kHeight = 320.0f;
+    // The rectangle, in view pixels (y up): left, bottom, width, height.
+    static constexpr float kRectLeft = 40.0f, kRectBottom = 30.0f, kRectWidth = 160.0f, kRectHeight = 80.0f;
+
+    // Colours as 8-bit RGB (what a screenshot reads back).
+    struct Rgb {
+        unsigned char r, g, b;
+    };
+    static constexpr Rgb kBackground = {26, 51, 102};
+    static constexpr Rgb kBackgroundAfterKey = {102, 26, 51};
+    static constexpr Rgb kRectangle = {255, 128, 0};
+    static constexpr Rgb kRectangleAfterClick = {0, 255, 0};
+
+    PlaceholderView();
+
+    void OnResize(float newWidth, float newHeight) override;
+    void Draw() override;
+    void OnLeftButton(bool down, float px, float py) override;
+    bool OnKey(bool down, int code) override;
+    void OnCommand(int command) override;
+
+    int frames = 0;     // Draw calls
+    int clicks = 0;     // left presses
+    int keys = 0;       // keys received
+    int refreshes = 0;  // OnCommand(3)
+};
+
+}  // namespace nevik

@@ -1,0 +1,38 @@
+# platform.cmake: neviklib, the UI library's platform layer (view tree, editor window, OpenGL context, input,
+# settings store, OS services).
+#   Windows : Win32 child window, WGL, registry, COMDLG32
+#   Linux   : no window system layer; an offscreen OSMesa context (tests draw frames with it), the
+#             settings file under the XDG config folder, threads and clock from the C++ library
+# Included from source/neviklib/CMakeLists.txt.
+add_library(neviklib STATIC
+  editor_window.cpp
+  gl_context.cpp
+  placeholder_view.cpp
+  settings_store.cpp
+  ui_event.cpp
+  ui_view.cpp)
+if(WIN32)
+  target_sources(neviklib PRIVATE
+    editor_window_win32.cpp
+    gl_context_win32.cpp
+    platform_services_win32.cpp
+    settings_store_win32.cpp)
+  target_link_libraries(neviklib PUBLIC opengl32 gdi32 user32 comdlg32 advapi32)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(NEVIK_OSMESA REQUIRED IMPORTED_TARGET osmesa)
+  find_package(Threads REQUIRED)
+  target_sources(neviklib PRIVATE
+    editor_window_posix.cpp
+    gl_context_osmesa.cpp
+    platform_services_posix.cpp
+    settings_store_posix.cpp)
+  target_link_libraries(neviklib PUBLIC PkgConfig::NEVIK_OSMESA Threads::Threads ${CMAKE_DL_LIBS})
+endif()
+nevik_plugin_code_defaults(neviklib)
+target_include_directories(neviklib PUBLIC ${PROJECT_SOURCE_DIR}/source)
+# The editor window asks its plug-in (EffectPlugin, nevik_plugin) for host sizing and the host's
+# names; nevik_plugin in turn creates the window. CMake links this pair of static libraries with
+# each other as often as needed.
+target_link_libraries(neviklib PUBLIC nevik_plugin nevik_os)
+set_target_properties(neviklib PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

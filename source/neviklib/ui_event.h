@@ -1,0 +1,143 @@
+// ui_event.h: UiEvent, the record every input source hands to the editor window's dispatcher,
+// the key codes (UiKey) and the routing rules as plain functions.
+//
+// Index of this file
+//   [SECTION] UiEvent
+//   [SECTION] Key codes
+//   [SECTION] Keyboard hook rules
+//   [SECTION] Dispatcher
+//
+// Three sources feed DispatchEvent on the window's thread: the child window's procedure (mouse,
+// wheel, focus), the thread keyboard hook (keys) and the 33 ms window timer (frames). The Win32
+// side only translates messages into UiEvents and applies the decisions made here, so that the
+// rules run and are tested on every platform.
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nevik {
+
+class EditorWindow;
+class UiView;
+
+//-----------------------------------------------------------------------------
+// [SECTION] UiEvent
+//-----------------------------------------------------------------------------
+
+enum UiEventType : std::int32_t {
+    kEventButtonDown = 1,
+    kEventButtonUp = 2,
+    kEventMouseMove = 3,
+    kEventMouseLeave = 4,
+    kEventWheelX = 5,     // horizontal wheel
+    kEventWheelY = 6,     // vertical wheel
+    kEventFocusLost = 7,  // keyboard focus lost
+    kEventKey = 8,        // key pressed
+    kEventTick = 9,       // timer tick: one frame
+};
+
+enum UiButton : std::uint8_t { kButtonLeft = 2, kButtonRight = 3, kButtonMiddle = 4 };
+
+// 16 bytes, zero-initialised for every event.
+struct UiEvent {
+    std::int32_t type = 0;        // 0   UiEventType
+    float x = 0.0f;               // 4   mouse events: pixels from the client area's left
+    float y = 0.0f;               // 8   mouse events: pixels from the client area's top
+    std::uint16_t character = 0;  // 12  key event: UTF-16 code unit, 0 when none
+    std::uint8_t zero = 0;        // 14  always 0
+    std::uint8_t code = 0;        // 15  types 1, 2: UiButton; 5, 6: signed wheel notches; 8: UiKey
+
+    std::int8_t WheelNotches() const { return static_cast<std::int8_t>(code); }
+    void SetWheelNotches(int notches) { code = static_cast<std::uint8_t>(static_cast<std::int8_t>(notches)); }
+};
+static_assert(sizeof(UiEvent) == 16);
+static_assert(offsetof(UiEvent, x) == 4 && offsetof(UiEvent, y) == 8);
+static_assert(offsetof(UiEvent, character) == 12 && offsetof(UiEvent, zero) == 14 && offsetof(UiEvent, code) == 15);
+
+// The wheel message's delta (signed high word of wParam, 120 per notch) in whole notches,
+// truncated toward zero: half a notch gives 0 and is still delivered.
+constexpr int WheelNotchesFromDelta(std::int16_t delta) { return delta / 120; }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Key codes
+//-----------------------------------------------------------------------------
+// A key reaches OnKey as one 32-bit value: a UiKey code, or kCharacterTag | character. The tag
+// keeps code 13 (Down) apart from the character 13 (Enter).
+
+enum UiKey : int {
+    kKeyOther = 1,
+    kKeyLeftButton = 2, kKeyRightButton = 3, kKeyMiddleButton = 4,
+    kKeyShift = 5, kKeyCapsLock = 6, kKeyControl = 7, kKeyAlt = 8, kKeyWindows = 9,
+    kKeyLeft = 10, kKeyRight = 11, kKeyUp = 12, kKeyDown = 13,
+    kKeyHome = 14, kKeyEnd = 15, kKeyPageUp = 16, kKeyPageDown = 17, kKeyInsert = 18, kKeyDelete = 19,
+    kKeyF1 = 20,  // F1..F12 are 20..31
+    kKeyF12 = 31,
+    kKeyVolumeUp = 32, kKeyVolumeDown = 33, kKeyVolumeMute = 34,
+};
+
+constexpr std::uint32_t kCharacterTag = 0xC0DE0000u;
+
+// Win32 virtual-key codes of the table (the values are Windows' own, named here so that the
+// table is the same on every platform).
+namespace vk {
+constexpr unsigned kLButton = 0x01, kRButton = 0x02, kMButton = 0x04, kShift = 0x10, kControl = 0x11,
+                   kMenu = 0x12, kCapital = 0x14, kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24,
+                   kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E,
+                   kLWin = 0x5B, kF1 = 0x70, kF12 = 0x7B, kVolumeMute = 0xAD, kVolumeDown = 0xAE,
+                   kVolumeUp = 0xAF;
+}  // namespace vk
+
+// The UiKey of a virtual key that has no character; keys not in the table give kKeyOther.
+int KeyCodeForVirtualKey(unsigned virtualKey);
+
+// The character of a key as the hook delivers it: upper case with Shift held or Caps Lock on
+// (both together still give upper case), lower case otherwise. `toUpper`/`toLower` are the
+// platform's wide-character case maps (towupper/towlower).
+std::uint16_t KeyCharacter(std::uint16_t mapped, bool shiftDown, bool capsLockOn,
+                           std::uint16_t (*toUpper)(std::uint16_t), std::uint16_t (*toLower)(std::uint16_t));
+
+//-----------------------------------------------------------------------------
+// [SECTION] Keyboard hook rules
+//-----------------------------------------------------------------------------
+// What the hook does with a key that reached an editor window (Alt not held, hook code >= 0):
+//
+//   key      | host quirk 0                              | host quirk 1 or 6
+//   ---------+-------------------------------------------+------------------------------------
+//   released | post WM_KEYUP to the root ancestor, eat    | pass on down the hook chain
+//   pressed, | (dispatched) eat                          | (dispatched) eat
+//   handled  |                                           |
+//   pressed, | (dispatched) post WM_KEYDOWN to the root  | (dispatched) pass on
+//   not      | ancestor, eat                             |
+//   handled  |                                           |
+//
+// So apart from the two quirk hosts the host's top-level window sees every key the editor does
+// not consume as a posted message, and never the hooked key message itself.
+
+struct HookKeyAction {
+    bool postToHost;  // post the key message to the focused window's root ancestor
+    bool swallow;     // return 1 from the hook; otherwise CallNextHookEx
+};
+
+HookKeyAction RouteHookKey(bool released, bool handled, int hostQuirk);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Dispatcher
+//-----------------------------------------------------------------------------
+
+// [window-thread] Routes one event through the tree of `root` (ui_event.cpp has the table).
+// True when handled. `window` is the child window the event came from (unused by the rules).
+bool DispatchEvent(void* window, UiEvent* event, EditorWindow* root);
+
+// The deepest view of `root`'s tree containing the root-local point (px, py), children tested
+// newest first; the point relative to that view in (localX, localY). Null when the root itself
+// does not contain it.
+UiView* HitTest(UiView& root, float px, float py, float& localX, float& localY);
+
+// [any-thread] Modifier polling for widgets: Shift (5), Control (7), Alt (8) and Windows (9) are
+// read from the keyboard; Caps Lock (6) and every other code read virtual key 0. The low byte is
+// 1 when the key state was non-zero; the high byte keeps the system's state byte. Linux: 0.
+int IsKeyDown(int code);
+
+}  // namespace nevik
