@@ -1,0 +1,10 @@
+# Tests of the UI library's rendering and text (nevik_ui_render). The text and formatter tests
+# run on every platform; the tests that draw need an offscreen OSMesa context (Linux).
+set(render_tests text_test.cpp format_test.cpp)
+set(render_libs nevik_ui_render)
+if(NOT WIN32)
+  list(APPEND render_tests texture_test.cpp fontmap_test.cpp draw_list_test.cpp render_support.cpp)
+endif()
+nevik_add_test(NAME neviklib_render_tests SOURCES ${render_tests} LIBS ${render_libs})
+# The draw list and font classes are built without type information, so the tests are too.
+target_compile_options(neviklib_render_tests PRIVATE -fno-rtti -fno-sanitize=vptr)
