@@ -4,6 +4,10 @@
 #                          store; natively also frames drawn offscreen (OSMesa) and read back
 #   neviklib_window_tests  Windows x86_64 only: real child windows, WGL and the registry under wine64
 #                          with an X display (Xvfb)
+#   neviklib.edit.*        Windows x86_64 only: the plug-in's editor through `nevikhost edit` under
+#                          wine64 and Xvfb: window class, renderer, frames in the screenshot (the
+#                          placeholder's rectangle at its place, y up), input, reopening, two
+#                          editors sharing one class
 #
 # The views derive from UiView, which is built without type information, so the tests are too.
 set(neviklib_test_sources
@@ -27,4 +31,37 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND ${PROJECT_SOURCE_DIR}/tools/run-wine.sh --prefix ${CMAKE_BINARY_DIR}/wineprefix --display
             $<TARGET_FILE:neviklib_window_tests>)
   set_tests_properties(neviklib.windows_under_wine PROPERTIES LABELS neviklib TIMEOUT 300)
+endif()
+
+if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevikhost)
+  set(edit_host "${PROJECT_SOURCE_DIR}/tools/run-wine.sh|--prefix|${CMAKE_BINARY_DIR}/wineprefix|--display|$<TARGET_FILE:nevikhost>")
+  set(edit_checker ${PROJECT_SOURCE_DIR}/tests/tools/run_and_expect.cmake)
+  function(nevik_edit_test name)
+    cmake_parse_arguments(E "" "" "ARGS;EXPECT" ${ARGN})
+    list(JOIN E_ARGS "|" args)
+    list(JOIN E_EXPECT "|" lines)
+    add_test(NAME neviklib.edit.${name}
+      COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${edit_host}|${args}" "-DEXPECT=${lines}" -P ${edit_checker})
+    set_tests_properties(neviklib.edit.${name} PROPERTIES LABELS neviklib TIMEOUT 300)
+  endfunction()
+  # The placeholder's rectangle covers view x 40..200, y 30..110 (y up) of 640 x 320, so screenshot
+  # rows (y down) 210..289. Probes just inside and just outside each edge.
+  nevik_edit_test(opens_draws_and_closes
+    ARGS --seconds 1 --probe 41,289 --probe 199,210 --probe 39,250 --probe 201,250 --probe 100,290
+         --probe 100,209 --probe 100,30
+         edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-first.png
+    EXPECT "editor-rect.0: 1 0 0 320 640" "open.0: 1" "child-class-prefix: Neviklib" "renderer-named: 1" "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/edit-first.png 640x320"
+           "pixel.41,289: 255 128 0" "pixel.199,210: 255 128 0" "pixel.39,250: 26 51 102" "pixel.201,250: 26 51 102"
+           "pixel.100,290: 26 51 102" "pixel.100,209: 26 51 102" "pixel.100,30: 26 51 102"
+           "close.0: 1" "child-after-close.0: 0" "class-registered-after-close.0: 0")
+  # Two editors at once share the window class; the first is closed and opened again; a click
+  # on the rectangle and typed keys reach the view (its colours change); the class goes with the
+  # last editor.
+  nevik_edit_test(two_editors_reopen_and_input
+    ARGS --seconds 1.5 --instances 2 --reopen --click 100,250 --keys ab --probe 100,250 --probe 300,100
+         edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-input.png
+    EXPECT "open.0: 1" "open.1: 1" "same-class: 1" "child-after-close: 0" "reopen: 1" "renderer-named: 1"
+           "pixel.100,250: 0 255 0" "pixel.300,100: 102 26 51"
+           "close.0: 1" "child-after-close.0: 0" "class-registered-after-close.0: 1"
+           "close.1: 1" "child-after-close.1: 0" "class-registered-after-close.1: 0")
 endif()

@@ -3,6 +3,7 @@
 //   nevikhost [options] info PLUGIN
 //   nevikhost [options] save-program PLUGIN OUT.fxp
 //   nevikhost [options] render PLUGIN [IN.wav] OUT.wav
+//   nevikhost [options] edit PLUGIN OUT.png      (edit.cpp)
 //
 // Output is "key: value" lines on stdout; errors go to stderr with a non-zero exit code
 // (1 a failure while running, 2 a usage error).
@@ -16,6 +17,7 @@
 //   [SECTION] main
 
 #include "audio_file.h"
+#include "edit.h"
 #include "program_file.h"
 #include "render.h"
 #include "vst_host.h"
@@ -48,6 +50,7 @@ const char* const kUsage =
     "usage: nevikhost [options] info PLUGIN\n"
     "       nevikhost [options] save-program PLUGIN OUT.fxp\n"
     "       nevikhost [options] render PLUGIN [IN.wav] OUT.wav\n"
+    "       nevikhost [options] edit PLUGIN OUT.png\n"
     "\n"
     "host identity (what the plug-in is told):\n"
     "  --host-vendor TEXT          audioMasterGetVendorString (default \"NevikCode\")\n"
@@ -92,6 +95,7 @@ struct Options {
     TestSignal signal = TestSignal::Impulse;
     double signalSeconds = 1.0;
     std::vector<std::string> positional;  // command and its arguments
+    EditOptions edit;
 };
 
 bool ParseLong(const std::string& text, long long low, long long high, long long& out) {
@@ -137,8 +141,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.host.traceCallbacks = true;
             continue;
         }
+        if (arg == "--reopen") {
+            o.edit.reopen = true;
+            continue;
+        }
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            std::fputs(kEditUsage, stdout);
             std::exit(0);
         }
         if (!hasValue) {
@@ -185,6 +194,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             ok = ParseTestSignal(value, o.signal);
         } else if (arg == "--length" && (ok = ParseReal(value, 0.0, 3600.0, x))) {
             o.signalSeconds = x;
+        } else if (ParseEditOption(arg, value, o.edit, ok)) {
         } else if (ok) {
             std::fprintf(stderr, "nevikhost: unknown option %s\n%s", arg.c_str(), kUsage);
             return false;
@@ -467,6 +477,9 @@ int Run(int argc, char** argv) {
         {"info", 2, 2, CommandInfo},
         {"save-program", 3, 3, CommandSaveProgram},
         {"render", 3, 4, CommandRender},
+        {"edit", 3, 3, [](const Options& given) {
+             return RunEdit(given.host, given.positional[1], given.positional[2], given.edit);
+         }},
     };
     const std::string& command = o.positional[0];
     for (const auto& entry : kCommands) {

@@ -1,0 +1,345 @@
+// edit.cpp: nevikhost's `edit` command (see edit.h).
+//
+// Index of this file
+//   [SECTION] Options
+//   [SECTION] Frame window and message pump
+//   [SECTION] Screenshot
+//   [SECTION] Input
+//   [SECTION] Command
+
+#include "edit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <GL/gl.h>
+#include <png.h>
+#endif
+
+namespace nevikhost {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Options
+//-----------------------------------------------------------------------------
+
+const char* const kEditUsage =
+    "edit (Windows; under Linux: tools/run-wine.sh --display nevikhost.exe ...):\n"
+    "  --seconds S                 time to pump messages before the screenshot (default 1)\n"
+    "  --click X,Y                 left click at editor pixel X,Y (from the top left); repeatable\n"
+    "  --keys TEXT                 type TEXT after the clicks\n"
+    "  --probe X,Y                 print the screenshot's colour at X,Y; repeatable\n"
+    "  --instances N               open N editors (1 or 2) at the same time\n"
+    "  --reopen                    close the editor and open it again before the screenshot\n";
+
+namespace {
+
+bool ParsePoint(const std::string& text, EditPoint& point) {
+    int x = 0, y = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || y < 0 || x > 32767 || y > 32767)
+        return false;
+    point = EditPoint{x, y};
+    return true;
+}
+
+}  // namespace
+
+bool ParseEditOption(const std::string& name, const std::string& value, EditOptions& edit, bool& ok) {
+    // `ok` is left alone for names that are not ours: an earlier option test may have set it.
+    if (name == "--seconds") {
+        char* end = nullptr;
+        edit.seconds = std::strtod(value.c_str(), &end);
+        ok = end && *end == '\0' && edit.seconds >= 0.0 && edit.seconds <= 600.0;
+    } else if (name == "--click" || name == "--probe") {
+        EditPoint point;
+        ok = ParsePoint(value, point);
+        (name == "--click" ? edit.clicks : edit.probes).push_back(point);
+    } else if (name == "--keys") {
+        edit.keys = value;
+        ok = true;
+    } else if (name == "--instances") {
+        ok = value == "1" || value == "2";
+        edit.instances = value == "2" ? 2 : 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+#ifndef _WIN32
+
+int RunEdit(const HostSettings&, const std::string&, const std::string&, const EditOptions&) {
+    std::fprintf(stderr, "nevikhost: edit needs the Windows build (run it with tools/run-wine.sh --display)\n");
+    return 1;
+}
+
+#else
+
+namespace {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Frame window and message pump
+//-----------------------------------------------------------------------------
+
+constexpr char kFrameClass[] = "NevikhostEditorFrame";
+
+// A top-level window whose client area has the editor's size; the editor's child window goes in.
+HWND CreateFrame(int width, int height, int index) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA frameClass;
+        std::memset(&frameClass, 0, sizeof frameClass);
+        frameClass.lpfnWndProc = DefWindowProcA;
+        frameClass.hInstance = GetModuleHandleA(nullptr);
+        frameClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        frameClass.lpszClassName = kFrameClass;
+        registered = RegisterClassA(&frameClass) != 0;
+    }
+    RECT bounds = {0, 0, width, height};
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+    AdjustWindowRect(&bounds, style, FALSE);
+    HWND frame = CreateWindowExA(0, kFrameClass, "nevikhost edit", style, 20 + 40 * index, 20 + 40 * index,
+                                 bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    if (frame) {
+        ShowWindow(frame, SW_SHOW);
+        UpdateWindow(frame);
+    }
+    return frame;
+}
+
+// Dispatches this thread's messages and sends effEditIdle every 10 ms, for `milliseconds`.
+void Pump(std::vector<VstInstance*>& instances, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        for (VstInstance* instance : instances) instance->Dispatch(effEditIdle);
+        Sleep(10);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+HWND EditorChild(HWND frame) { return GetWindow(frame, GW_CHILD); }
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    if (window) GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Screenshot
+//-----------------------------------------------------------------------------
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;  // top-down rows
+    std::string renderer;
+};
+
+// Read through a GL context of our own on the editor's window (the plug-in has set its pixel
+// format): the renderer's name, and the pixels of the back buffer, which still holds the frame the
+// plug-in drew last. (Under Wine the front buffer of a child window reads back empty, and the
+// screen's device context does not show GL child windows; after SwapBuffers the back buffer is
+// undefined by the rules but kept by Wine's renderers, which is where this command runs.) Rows
+// come bottom-up from OpenGL and are flipped for the PNG.
+bool TakeScreenshot(HWND child, Screenshot& shot) {
+    RECT client;
+    if (!child || !GetClientRect(child, &client)) return false;
+    shot.width = client.right;
+    shot.height = client.bottom;
+    HDC dc = GetDC(child);
+    HGLRC context = dc ? wglCreateContext(dc) : nullptr;
+    if (context == nullptr || !wglMakeCurrent(dc, context)) {
+        if (context) wglDeleteContext(context);
+        if (dc) ReleaseDC(child, dc);
+        return false;
+    }
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    shot.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
+    std::vector<unsigned char> bottomUp(static_cast<std::size_t>(shot.width) * shot.height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    const bool ok = glGetError() == GL_NO_ERROR;
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context);
+    ReleaseDC(child, dc);
+    const std::size_t row = static_cast<std::size_t>(shot.width) * 4;
+    shot.rgba.resize(bottomUp.size());
+    for (int y = 0; y < shot.height; ++y)
+        std::memcpy(&shot.rgba[y * row], &bottomUp[(shot.height - 1 - y) * row], row);
+    return ok;
+}
+
+bool WritePng(const std::string& path, const Screenshot& shot) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, shot.width, shot.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < shot.height; ++y)
+            png_write_row(png, const_cast<png_bytep>(&shot.rgba[static_cast<std::size_t>(y) * shot.width * 4]));
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(file) == 0 && ok;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Input
+//-----------------------------------------------------------------------------
+// Clicks go to the editor's window procedure as the mouse messages Windows would send; keys go
+// through the system's input queue (SendInput), which is what the editor's keyboard hook sees.
+
+void Click(HWND child, EditPoint at) {
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    SendMessageA(child, WM_MOUSEMOVE, 0, where);
+    SendMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    SendMessageA(child, WM_LBUTTONUP, 0, where);
+}
+
+void TypeKeys(HWND frame, const std::string& text) {
+    SetForegroundWindow(frame);
+    for (char c : text) {
+        const SHORT scan = VkKeyScanA(c);
+        if (scan == -1) continue;
+        INPUT keys[2];
+        std::memset(keys, 0, sizeof keys);
+        keys[0].type = keys[1].type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = keys[1].ki.wVk = static_cast<WORD>(scan & 0xFF);
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+    }
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Command
+//-----------------------------------------------------------------------------
+
+int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::string& pngPath,
+            const EditOptions& edit) {
+    std::string error;
+    std::unique_ptr<VstModule> module = VstModule::Load(pluginPath, error);
+    if (!module) {
+        std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
+        return 1;
+    }
+    struct Editor {
+        std::unique_ptr<VstInstance> instance;
+        HWND frame = nullptr;
+    };
+    std::vector<Editor> editors(static_cast<std::size_t>(edit.instances));
+    std::vector<VstInstance*> running;
+    int failures = 0;
+    for (std::size_t i = 0; i < editors.size(); ++i) {
+        Editor& e = editors[i];
+        e.instance = VstInstance::Create(*module, host, error);
+        if (!e.instance) {
+            std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
+            return 1;
+        }
+        e.instance->Open();
+        e.instance->ApplyAudioSettings();
+        running.push_back(e.instance.get());
+        if (!e.instance->hasFlag(effFlagsHasEditor)) {
+            std::fprintf(stderr, "nevikhost: the plug-in has no editor\n");
+            return 1;
+        }
+        ERect* rect = nullptr;
+        const VstIntPtr gotRect = e.instance->Dispatch(effEditGetRect, 0, 0, &rect);
+        const int width = rect ? rect->right - rect->left : 0;
+        const int height = rect ? rect->bottom - rect->top : 0;
+        std::printf("editor-rect.%zu: %lld %d %d %d %d\n", i, static_cast<long long>(gotRect), rect ? rect->top : 0,
+                    rect ? rect->left : 0, rect ? rect->bottom : 0, rect ? rect->right : 0);
+        e.frame = CreateFrame(width > 0 ? width : 640, height > 0 ? height : 320, static_cast<int>(i));
+        const VstIntPtr opened = e.instance->Dispatch(effEditOpen, 0, 0, e.frame);
+        std::printf("open.%zu: %lld\n", i, static_cast<long long>(opened));
+        if (!opened) ++failures;
+    }
+    const std::string firstClass = ClassOf(EditorChild(editors[0].frame));
+    std::printf("child-class: %s\n", firstClass.c_str());
+    std::printf("child-class-prefix: %.8s\n", firstClass.c_str());
+    if (editors.size() > 1)
+        std::printf("same-class: %d\n", ClassOf(EditorChild(editors[1].frame)) == firstClass ? 1 : 0);
+
+    const auto totalMs = static_cast<DWORD>(edit.seconds * 1000.0);
+    Pump(running, totalMs / 4);
+    Editor& first = editors[0];
+    if (edit.reopen) {
+        first.instance->Dispatch(effEditClose);
+        std::printf("child-after-close: %d\n", EditorChild(first.frame) ? 1 : 0);
+        const VstIntPtr reopened = first.instance->Dispatch(effEditOpen, 0, 0, first.frame);
+        std::printf("reopen: %lld\n", static_cast<long long>(reopened));
+        Pump(running, 100);
+    }
+    HWND child = EditorChild(first.frame);
+    for (EditPoint at : edit.clicks) {
+        Click(child, at);
+        Pump(running, 50);
+    }
+    if (!edit.keys.empty()) TypeKeys(first.frame, edit.keys);
+    Pump(running, totalMs - totalMs / 4);
+
+    Screenshot shot;
+    if (!TakeScreenshot(child, shot)) {
+        std::fprintf(stderr, "nevikhost: no screenshot of the editor window\n");
+        ++failures;
+    } else {
+        std::printf("renderer: %s\n", shot.renderer.c_str());
+        std::printf("renderer-named: %d\n", shot.renderer.empty() ? 0 : 1);
+        std::printf("screenshot: %s %dx%d\n", pngPath.c_str(), shot.width, shot.height);
+        if (!WritePng(pngPath, shot)) {
+            std::fprintf(stderr, "nevikhost: cannot write %s\n", pngPath.c_str());
+            ++failures;
+        }
+        for (EditPoint at : edit.probes) {
+            if (at.x >= shot.width || at.y >= shot.height) {
+                std::printf("pixel.%d,%d: outside\n", at.x, at.y);
+                continue;
+            }
+            const unsigned char* p = &shot.rgba[(static_cast<std::size_t>(at.y) * shot.width + at.x) * 4];
+            std::printf("pixel.%d,%d: %d %d %d\n", at.x, at.y, p[0], p[1], p[2]);
+        }
+    }
+
+    // Close in order; the window class and hook must go with the last editor.
+    WNDCLASSA info;
+    HINSTANCE classModule = child ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(child, GWLP_HINSTANCE)) : nullptr;
+    for (std::size_t i = 0; i < editors.size(); ++i) {
+        Editor& e = editors[i];
+        std::printf("close.%zu: %lld\n", i, static_cast<long long>(e.instance->Dispatch(effEditClose)));
+        std::printf("child-after-close.%zu: %d\n", i, EditorChild(e.frame) ? 1 : 0);
+        std::printf("class-registered-after-close.%zu: %d\n", i,
+                    GetClassInfoA(classModule, firstClass.c_str(), &info) ? 1 : 0);
+    }
+    for (Editor& e : editors) {
+        e.instance.reset();
+        DestroyWindow(e.frame);
+    }
+    std::fflush(stdout);
+    return failures ? 1 : 0;
+}
+
+#endif
+
+}  // namespace nevikhost

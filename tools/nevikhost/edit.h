@@ -1,0 +1,43 @@
+// edit.h: nevikhost's `edit` command: opens a plug-in's editor in a top-level window of our own,
+// pumps messages while sending effEditIdle, optionally injects mouse and key input, and saves a
+// screenshot of the editor as a PNG.
+//
+//   nevikhost [options] edit PLUGIN OUT.png
+//
+// Windows only (the plug-in's editor is a Win32 child window; under Linux use tools/run-wine.sh
+// --display). The output lines say what was seen, for the tests to check.
+
+#pragma once
+
+#include "vst_host.h"
+
+#include <string>
+#include <vector>
+
+namespace nevikhost {
+
+struct EditPoint {
+    int x = 0;  // editor client pixels, from the left
+    int y = 0;  // from the top
+};
+
+struct EditOptions {
+    double seconds = 1.0;             // pumping time before the screenshot
+    std::vector<EditPoint> clicks;    // left clicks, in order, after the first quarter of the time
+    std::string keys;                 // characters typed after the clicks (through the system input)
+    std::vector<EditPoint> probes;    // screenshot pixels to print
+    int instances = 1;                // editors open at the same time (1 or 2)
+    bool reopen = false;              // close and open the editor once more before the screenshot
+};
+
+// Handles one `edit` option that takes a value (--reopen is a flag of main.cpp); false when
+// `name` is not one. `ok` becomes false for a bad value.
+bool ParseEditOption(const std::string& name, const std::string& value, EditOptions& edit, bool& ok);
+
+extern const char* const kEditUsage;
+
+// Runs the command; returns the process exit code (0, 1 failure).
+int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::string& pngPath,
+            const EditOptions& edit);
+
+}  // namespace nevikhost
