@@ -14,7 +14,8 @@ set(neviklib_test_sources
   ui_view_test.cpp
   ui_event_test.cpp
   editor_window_test.cpp
-  settings_store_test.cpp)
+  settings_store_test.cpp
+  plugin_editor_test.cpp)
 if(NOT WIN32)
   list(APPEND neviklib_test_sources gl_frame_test.cpp)
 endif()
@@ -30,7 +31,8 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME neviklib.windows_under_wine
     COMMAND ${PROJECT_SOURCE_DIR}/tools/run-wine.sh --prefix ${CMAKE_BINARY_DIR}/wineprefix --display
             $<TARGET_FILE:neviklib_window_tests>)
-  set_tests_properties(neviklib.windows_under_wine PROPERTIES LABELS neviklib TIMEOUT 300)
+  # One X server at a time: parallel xvfb-run calls can race for the same display number.
+  set_tests_properties(neviklib.windows_under_wine PROPERTIES LABELS neviklib TIMEOUT 300 RESOURCE_LOCK xvfb)
 endif()
 
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevikhost)
@@ -42,7 +44,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
     list(JOIN E_EXPECT "|" lines)
     add_test(NAME neviklib.edit.${name}
       COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${edit_host}|${args}" "-DEXPECT=${lines}" -P ${edit_checker})
-    set_tests_properties(neviklib.edit.${name} PROPERTIES LABELS neviklib TIMEOUT 300)
+    set_tests_properties(neviklib.edit.${name} PROPERTIES LABELS neviklib TIMEOUT 300 RESOURCE_LOCK xvfb)
   endfunction()
   # The placeholder's rectangle covers view x 40..200, y 30..110 (y up) of 640 x 320, so screenshot
   # rows (y down) 210..289. Probes just inside and just outside each edge.

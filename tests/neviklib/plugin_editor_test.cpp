@@ -1,0 +1,69 @@
+// The plug-in's editor window through the host adapter: the editor opcodes reach the window, and
+// a chunk the host loads (not silent) posts the refresh command to the window's ring.
+
+#include "neviklib/editor_window.h"
+#include "plugin/effect_plugin.h"
+#include "plugin/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace nevik::test {
+namespace {
+
+// A host that answers nothing: version 0, so no identity questions and no size requests.
+VstIntPtr VST_CALL SilentHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
+
+class HostEditorOpcodes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        effect = VSTPluginMain(SilentHost);
+        ASSERT_NE(effect, nullptr);
+        window = EffectPlugin::FromEffect(effect)->editorWindow;
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    }
+    VstIntPtr Dispatch(VstInt32 opcode, VstIntPtr value = 0, void* ptr = nullptr) {
+        return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
+    }
+
+    AEffect* effect = nullptr;
+    EditorWindow* window = nullptr;
+};
+
+TEST_F(HostEditorOpcodes, GetRectBeforeOpenGivesTheEditorSize) {
+    EXPECT_EQ(effect->flags & effFlagsHasEditor, effFlagsHasEditor);
+    ERect* rect = nullptr;
+    ASSERT_EQ(Dispatch(effEditGetRect, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 320);
+    EXPECT_EQ(rect->right, 640);
+    EXPECT_EQ(window->firstChild != nullptr, true);  // the editor view is attached
+}
+
+#ifndef _WIN32
+TEST_F(HostEditorOpcodes, OpenOnLinuxAnswersZeroAndCloseOne) {
+    EXPECT_EQ(Dispatch(effEditOpen, 0, nullptr), 0);
+    EXPECT_EQ(Dispatch(effEditClose), 1);
+    EXPECT_EQ(window->openCount, 0);
+}
+#endif
+
+TEST_F(HostEditorOpcodes, HostChunkPostsOneRefreshCommand) {
+    void* data = nullptr;
+    const auto size = static_cast<VstIntPtr>(Dispatch(effGetChunk, 0, &data));
+    ASSERT_GT(size, 0);
+    const std::vector<unsigned char> chunk(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    EXPECT_EQ(window->QueuedCommandWords(), 0);
+    Dispatch(effSetChunk, size, const_cast<unsigned char*>(chunk.data()));
+    EXPECT_EQ(window->QueuedCommandWords(), 1);
+    EXPECT_EQ(window->commands[window->readIndex.load()], static_cast<std::uint32_t>(kCommandRefresh));
+}
+
+}  // namespace
+}  // namespace nevik::test
