@@ -1,0 +1,455 @@
+// widgets_test.cpp: the widgets of UiContext driven frame by frame: Button, StepButton, Fader,
+// NumberDrag (mappings, wheel, texts), XYPad, ScrollBar and the editing of TextField.
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "neviklib/ui_harness.h"
+
+namespace nevik::test {
+namespace {
+
+constexpr UiRect kBox{160.0f, 120.0f, 40.0f, 12.0f};  // 120..200 x 108..132
+constexpr UiPoint kInside{160.0f, 120.0f};
+constexpr UiPoint kOutside{20.0f, 20.0f};
+
+//-----------------------------------------------------------------------------
+// Button and StepButton
+//-----------------------------------------------------------------------------
+
+struct ButtonPath {
+    const char* name;
+    UiPoint press;
+    UiPoint dragThrough;  // where the pointer goes while the button is held
+    UiPoint release;
+    bool clicks;
+};
+
+const ButtonPath kButtonPaths[] = {
+    {"press and release on it", kInside, kInside, kInside, true},
+    {"press on it, drag off, release off", kInside, kOutside, kOutside, false},
+    {"press on it, drag off and back, release on it", kInside, kOutside, kInside, true},
+    {"press off, drag on, release on it", kOutside, kInside, kInside, false},
+};
+
+using WidgetTest = UiHarness;
+
+TEST_F(WidgetTest, ButtonFiresOnlyWhenReleasedOverItAfterBeingPressedOnIt) {
+    for (const ButtonPath& path : kButtonPaths) {
+        SCOPED_TRACE(path.name);
+        int clicks = 0;
+        auto page = [&] { clicks += ui->Button(1, kBox, "OK", 12.0f, 0, kAlignCentre) ? 1 : 0; };
+        MoveTo(path.press.x, path.press.y);
+        Press();
+        Frame(page);
+        MoveTo(path.dragThrough.x, path.dragThrough.y);
+        Frame(page);
+        MoveTo(path.release.x, path.release.y);
+        Frame(page);
+        Release();
+        Frame(page);
+        Frame(page);
+        EXPECT_EQ(clicks, path.clicks ? 1 : 0);
+    }
+}
+
+TEST_F(WidgetTest, StepButtonStepsOnceForTwoWheelNotchesInOneFrame) {
+    MoveTo(kInside.x, kInside.y);
+    Wheel(1);
+    Wheel(1);
+    int step = 0;
+    Frame([&] { step = ui->StepButton(1, kBox, "+", 12.0f, 0, kAlignCentre); });
+    EXPECT_EQ(step, 1);
+    Frame([&] { step = ui->StepButton(1, kBox, "+", 12.0f, 0, kAlignCentre); });
+    EXPECT_EQ(step, 0);
+    Wheel(-1);
+    Frame([&] { step = ui->StepButton(1, kBox, "+", 12.0f, 0, kAlignCentre); });
+    EXPECT_EQ(step, -1);
+}
+
+TEST_F(WidgetTest, StepButtonLeftClickStepsUpAndRightClickDown) {
+    struct Case {
+        std::uint8_t button;
+        int expected;
+    };
+    for (const Case c : {Case{kButtonLeft, 1}, Case{kButtonRight, -1}}) {
+        std::vector<int> steps;
+        auto page = [&] { steps.push_back(ui->StepButton(1, kBox, "+", 12.0f, 0, kAlignCentre)); };
+        MoveTo(kInside.x, kInside.y);
+        Press(c.button);
+        Frame(page);
+        Release(c.button);
+        Frame(page);
+        Frame(page);
+        EXPECT_EQ(steps, (std::vector<int>{0, c.expected, 0}));
+    }
+}
+
+TEST_F(WidgetTest, StepButtonLeftAndRightReleasedInOneFrameCancel) {
+    int step = 7;
+    auto page = [&] { step = ui->StepButton(1, kBox, "+", 12.0f, 0, kAlignCentre); };
+    MoveTo(kInside.x, kInside.y);
+    Press(kButtonLeft);
+    Press(kButtonRight);
+    Frame(page);
+    EXPECT_EQ(ui->activeId, 1);
+    EXPECT_EQ(ui->rightActiveId, 1);
+    Release(kButtonLeft);
+    Release(kButtonRight);
+    Frame(page);
+    EXPECT_EQ(step, 0);
+}
+
+TEST_F(WidgetTest, StepButtonIgnoresTheWheelWhenThePointerIsElsewhere) {
+    MoveTo(kOutside.x, kOutside.y);
+    Wheel(3);
+    int step = 7;
+    Frame([&] { step = ui->StepButton(1, kBox, "+", 12.0f, 0, kAlignCentre); });
+    EXPECT_EQ(step, 0);
+}
+
+//-----------------------------------------------------------------------------
+// Fader
+//-----------------------------------------------------------------------------
+
+TEST_F(WidgetTest, FaderFollowsTheDragWithFineStepsUnderControlAndAlt) {
+    struct Case {
+        const char* name;
+        bool control, alt;
+        float expected;  // after a drag of 16 pixels from 0.5 on an 80-pixel track over 0..1
+    };
+    const Case cases[] = {
+        {"plain", false, false, 0.5f + 16.0f / 80.0f},
+        {"control", true, false, 0.5f + 16.0f / 256.0f / 80.0f},
+        {"alt", false, true, 0.5f + 16.0f / 65536.0f / 80.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->controlHeld = c.control;
+        ui->altHeld = c.alt;
+        float value = 0.5f;
+        auto page = [&] { value = ui->Fader(1, kBox, 0.0f, 1.0f, value); };
+        MoveTo(kInside.x, kInside.y);
+        Press();
+        Frame(page);
+        MoveBy(16.0f, 5.0f);
+        Frame(page);
+        Release();
+        Frame(page);
+        EXPECT_NEAR(value, c.expected, 1e-6f);
+    }
+}
+
+TEST_F(WidgetTest, FaderStopsAtTheEndsOfItsTrack) {
+    float value = 0.5f;
+    auto page = [&] { value = ui->Fader(1, kBox, -10.0f, 10.0f, value); };
+    MoveTo(kInside.x, kInside.y);
+    Press();
+    Frame(page);
+    MoveBy(500.0f, 0.0f);
+    Frame(page);
+    EXPECT_EQ(value, 10.0f);
+    MoveBy(-1000.0f, 0.0f);
+    Frame(page);
+    EXPECT_EQ(value, -10.0f);
+    Release();
+    Frame(page);
+}
+
+//-----------------------------------------------------------------------------
+// NumberDrag
+//-----------------------------------------------------------------------------
+
+class NumberDragTest : public UiHarness {
+protected:
+    // Presses on the box, drags by each of `moves` (pixels up) in its own frame, releases.
+    float Drag(float value, float minimum, float maximum, int mapping, std::initializer_list<float> moves) {
+        auto page = [&] { value = ui->NumberDrag(1, kBox, "%.3f", 12.0f, minimum, maximum, value, mapping, 0, nullptr); };
+        MoveTo(kInside.x, kInside.y);
+        Press();
+        Frame(page);
+        for (float dy : moves) {
+            MoveBy(0.0f, dy);
+            Frame(page);
+        }
+        Release();
+        Frame(page);
+        return value;
+    }
+};
+
+TEST_F(NumberDragTest, LogarithmicWithZeroStopGivesZeroAtTheBottom) {
+    float value = Drag(10.0f, 0.1f, 1000.0f, kMapLogZeroStop, {-400.0f});
+    EXPECT_EQ(value, 0.0f);
+    value = Drag(value, 0.1f, 1000.0f, kMapLogZeroStop, {1.0f});
+    EXPECT_NEAR(value, 0.1f * std::pow(10000.0f, 1.0f / 256.0f), 1e-5f);
+    EXPECT_NEAR(value, 0.104f, 0.001f);
+}
+
+TEST_F(NumberDragTest, WrappingMappingGoesRoundFromTheTopToTheBottom) {
+    const float value = Drag(179.0f, -180.0f, 180.0f, kMapWrap, {100.0f, 100.0f, 100.0f});
+    EXPECT_NEAR(value, -119.125f, 0.01f);
+}
+
+TEST_F(NumberDragTest, LinearAndLogarithmicMappingsStopAtTheirEnds) {
+    EXPECT_EQ(Drag(0.5f, 0.0f, 1.0f, kMapLinear, {300.0f}), 1.0f);
+    EXPECT_EQ(Drag(0.5f, 0.0f, 1.0f, kMapLinear, {-300.0f}), 0.0f);
+    EXPECT_NEAR(Drag(100.0f, 20.0f, 20000.0f, kMapLog, {-300.0f}), 20.0f, 1e-3f);
+    EXPECT_NEAR(Drag(100.0f, 20.0f, 20000.0f, kMapLog, {300.0f}), 20000.0f, 1e-1f);
+}
+
+TEST_F(NumberDragTest, TheWheelMovesOneUnitPerNotchAndIsConsumed) {
+    float value = 0.0f;
+    MoveTo(kInside.x, kInside.y);
+    Wheel(2);
+    Frame([&] {
+        value = ui->NumberDrag(1, kBox, "%.3f", 12.0f, 0.0f, 256.0f, value, kMapLinear, 0, nullptr);
+        EXPECT_EQ(ui->wheelY, 0.0f);
+    });
+    EXPECT_EQ(value, 2.0f);
+    ui->controlHeld = true;
+    Wheel(1);
+    Frame([&] { value = ui->NumberDrag(1, kBox, "%.3f", 12.0f, 0.0f, 256.0f, value, kMapLinear, 0, nullptr); });
+    EXPECT_NEAR(value, 2.0f + 1.0f / 256.0f, 1e-6f);
+}
+
+TEST_F(NumberDragTest, AnUnmovedBoxReturnsItsValueUnchanged) {
+    const float value = 0.123456789f;
+    float seen = 0.0f;
+    MoveTo(kInside.x, kInside.y);
+    Frame([&] { seen = ui->NumberDrag(1, kBox, "%.3f", 12.0f, 0.001f, 10.0f, value, kMapLog, 0, nullptr); });
+    EXPECT_EQ(seen, value);
+}
+
+TEST(NumberDragText, ShowsTheFormatsTexts) {
+    static const char kChoices[] = "~a\0b\0c\0~";
+    struct Case {
+        const char* format;
+        float value;
+        const char* shown;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {kChoices, 1.4f, "b", nullptr},
+        {kChoices, 0.49f, "a", nullptr},
+        {kChoices, 1.5f, "c", nullptr},
+        {kChoices, -3.0f, "a", nullptr},
+        {kChoices, 7.0f, "~", nullptr},
+        {"#Hz", 1500.0f, " 1.500", "kHz"},
+        {"@Hz", 1500.0f, " 1.500 kHz", nullptr},
+        {"$ms", 12345.0f, " 12345 ms", nullptr},
+        {"%.1f dB", -3.25f, "-3.2 dB", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        char text[64];
+        char unit[kUnitOutSize] = "";
+        EXPECT_STREQ(NumberDragText(c.format, c.value, text, sizeof text, unit), c.shown);
+        if (c.unit != nullptr) {
+            EXPECT_STREQ(unit, c.unit);
+        }
+    }
+}
+
+//-----------------------------------------------------------------------------
+// XYPad
+//-----------------------------------------------------------------------------
+
+TEST_F(WidgetTest, XYPadHandleStaysOnTheDiscOfItsRange) {
+    UiPoint point{0.0f, 0.0f};
+    auto page = [&] { point = ui->XYPad(1, kBox, point, 4.0f, 1.0f, kPadHandle); };
+    MoveTo(kInside.x, kInside.y);  // the handle sits at the centre
+    Press();
+    Frame(page);
+    MoveBy(300.0f, 200.0f);
+    Frame(page);
+    EXPECT_NEAR(std::hypot(point.x, point.y), 1.0f, 1e-5f);
+    EXPECT_GT(point.x, 0.0f);
+    EXPECT_GT(point.y, 0.0f);
+    Release();
+    Frame(page);
+}
+
+TEST_F(WidgetTest, XYPadAreaModesClampTheirAxes) {
+    struct Case {
+        int mode;
+        UiPoint expected;  // after a drag of (+200, -200) pixels from the centre, range 2
+    };
+    // 200 pixels are 200 x 2 / 40 = 10 units across and 200 x 2 / 12 = 33.3 units down.
+    const Case cases[] = {
+        {kPadAreaClampX, {2.0f, -200.0f * 2.0f / 12.0f}},
+        {kPadAreaClampY, {10.0f, -2.0f}},
+        {kPadAreaClamp, {2.0f, -2.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        UiPoint point{0.0f, 0.0f};
+        auto page = [&] { point = ui->XYPad(1, kBox, point, 4.0f, 2.0f, c.mode); };
+        MoveTo(kInside.x + 30.0f, kInside.y + 5.0f);  // anywhere on the area
+        Press();
+        Frame(page);
+        MoveBy(200.0f, -200.0f);
+        Frame(page);
+        Release();
+        Frame(page);
+        EXPECT_NEAR(point.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(point.y, c.expected.y, 1e-3f);
+    }
+}
+
+//-----------------------------------------------------------------------------
+// ScrollBar
+//-----------------------------------------------------------------------------
+
+TEST_F(WidgetTest, ScrollBarKeepsItsValueInsideTheWindowRange) {
+    constexpr UiRect kBar{300.0f, 120.0f, 6.0f, 100.0f};
+    float value = 0.0f;
+    auto page = [&] { value = ui->ScrollBar(1, kBar, 0.0f, 100.0f, value, 10.0f, kBar, 1.0f); };
+    Frame(page);
+    EXPECT_EQ(value, 10.0f);
+    value = 100.0f;
+    Frame(page);
+    EXPECT_EQ(value, 90.0f);
+
+    // The thumb (half height 20) sits at the top; drag it far down, then far up.
+    MoveTo(300.0f, 200.0f);
+    Press();
+    Frame(page);
+    for (float dy : {-50.0f, -500.0f, 300.0f, 500.0f}) {
+        MoveBy(0.0f, dy);
+        Frame(page);
+        EXPECT_GE(value, 10.0f);
+        EXPECT_LE(value, 90.0f);
+    }
+    EXPECT_EQ(value, 90.0f);
+    Release();
+    Frame(page);
+}
+
+TEST_F(WidgetTest, ScrollBarWheelMovesByItsStepAndIsConsumed) {
+    constexpr UiRect kBar{300.0f, 120.0f, 6.0f, 100.0f};
+    constexpr UiRect kList{150.0f, 120.0f, 140.0f, 100.0f};
+    float value = 50.0f;
+    MoveTo(100.0f, 100.0f);  // over the list, not the bar
+    Wheel(-1);
+    Frame([&] {
+        value = ui->ScrollBar(1, kBar, 0.0f, 100.0f, value, 10.0f, kList, 3.0f);
+        EXPECT_EQ(ui->wheelY, 0.0f);
+    });
+    EXPECT_NEAR(value, 47.0f, 1e-4f);
+}
+
+//-----------------------------------------------------------------------------
+// TextField editing
+//-----------------------------------------------------------------------------
+
+class TextFieldTest : public UiHarness {
+protected:
+    static constexpr UiRect kField{160.0f, 120.0f, 120.0f, 40.0f};
+    // Clicks into the field so it takes the keyboard.
+    void Focus() {
+        MoveTo(kField.cx, kField.cy);
+        Press();
+        Step();
+        Release();
+        Step();
+    }
+    bool Step() {
+        bool changed = false;
+        Frame([&] { changed = ui->TextField(1, kField, buffer, 12.0f, kAlignLeft, caret, maxLength); });
+        return changed;
+    }
+    void SetText(const char* text) {
+        std::snprintf(buffer, sizeof buffer, "%s", text);
+        caret = static_cast<int>(std::strlen(buffer));
+    }
+    char buffer[600] = {};
+    int caret = 0;
+    int maxLength = 27;
+};
+
+TEST_F(TextFieldTest, AFullFieldRefusesFurtherCharacters) {
+    SetText("abcdefghijklmnopqrstuvwxyz0");  // 27 of 27
+    Focus();
+    caret = 27;
+    EXPECT_TRUE(Type('x'));
+    EXPECT_FALSE(Step());
+    EXPECT_STREQ(buffer, "abcdefghijklmnopqrstuvwxyz0");
+}
+
+TEST_F(TextFieldTest, ACharacterAbove255IsInsertedAsAReferenceOnlyWhenItFits) {
+    SetText("abcdefghijklmnopqrst");  // 20: 7 more fit
+    Focus();
+    caret = 20;
+    Type(0x20AC);
+    EXPECT_TRUE(Step());
+    EXPECT_STREQ(buffer, "abcdefghijklmnopqrst&#8364;");
+    EXPECT_EQ(caret, 27);
+
+    SetText("abcdefghijklmnopqrstu");  // 21: 7 more do not fit
+    Type(0x20AC);
+    EXPECT_FALSE(Step());
+    EXPECT_STREQ(buffer, "abcdefghijklmnopqrstu");
+}
+
+TEST_F(TextFieldTest, EditingKeys) {
+    maxLength = 100;
+    SetText("abc");
+    Focus();
+    caret = 3;
+    struct Step {
+        bool character;
+        int value;
+        const char* text;
+        int caret;
+    };
+    const Step steps[] = {
+        {true, 'd', "abcd", 4},    {true, 8, "abc", 3},        {false, kKeyLeft, "abc", 2},
+        {false, kKeyDelete, "ab", 2}, {false, kKeyRight, "ab", 2}, {false, kKeyHome, "ab", 0},
+        {true, 'X', "Xab", 1},     {false, kKeyEnd, "Xab", 3}, {true, 13, "Xab", 3},
+        {true, 9, "Xab", 3},       {true, 0xE9, "Xab\xE9", 4}, {false, kKeyLeft, "Xab\xE9", 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.value);
+        if (s.character) Type(static_cast<std::uint16_t>(s.value));
+        else PressKey(s.value);
+        this->Step();
+        EXPECT_STREQ(buffer, s.text);
+        EXPECT_EQ(caret, s.caret);
+    }
+}
+
+TEST_F(TextFieldTest, ControlVPastesTheClipboardAsCharacters) {
+    maxLength = 100;
+    SetText("a");
+    Focus();
+    caret = 1;
+    ui->clipboard = u"b\u20ACc";
+    Type(22);
+    EXPECT_TRUE(Step());
+    EXPECT_STREQ(buffer, "ab&#8364;c");
+    EXPECT_EQ(caret, 10);
+}
+
+TEST_F(TextFieldTest, OnlyTheFieldWithTheKeyboardTakesKeys) {
+    maxLength = 100;
+    SetText("a");
+    EXPECT_FALSE(Type('b')) << "no field has the keyboard yet";
+    Focus();
+    EXPECT_EQ(ui->keyFocusId, 1);
+    EXPECT_EQ(root.keyboardWanted, 1);
+    MoveTo(10.0f, 10.0f);  // a press elsewhere takes the keyboard away
+    Press();
+    Step();
+    Release();
+    Step();
+    EXPECT_EQ(ui->keyFocusId, 0);
+    EXPECT_EQ(root.keyboardWanted, 0);
+    EXPECT_FALSE(Type('b'));
+    EXPECT_STREQ(buffer, "a");
+}
+
+}  // namespace
+}  // namespace nevik::test
