@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace nevik::test {
@@ -63,6 +64,42 @@ TEST_F(HostEditorOpcodes, HostChunkPostsOneRefreshCommand) {
     Dispatch(effSetChunk, size, const_cast<unsigned char*>(chunk.data()));
     EXPECT_EQ(window->QueuedCommandWords(), 1);
     EXPECT_EQ(window->commands[window->readIndex.load()], static_cast<std::uint32_t>(kCommandRefresh));
+}
+
+// A host that can size its window: every editor resize is followed by audioMasterSizeWindow.
+struct SizingHost {
+    static inline int calls = 0;
+    static inline VstInt32 width = 0;
+    static inline VstIntPtr height = 0;
+    static VstIntPtr VST_CALL Callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
+        if (opcode == audioMasterVersion) return 2400;
+        if (opcode == audioMasterCanDo && ptr && std::string(static_cast<const char*>(ptr)) == "sizeWindow") return 1;
+        if (opcode == audioMasterSizeWindow) {
+            ++calls;
+            width = index;
+            height = value;
+        }
+        return 0;
+    }
+};
+
+TEST(HostEditorSizing, ResizeAsksTheHostForTheNewFrameSize) {
+    AEffect* effect = VSTPluginMain(SizingHost::Callback);
+    ASSERT_NE(effect, nullptr);
+    EditorWindow* window = EffectPlugin::FromEffect(effect)->editorWindow;
+    ASSERT_NE(window, nullptr);
+    window->PostResize(800, 400);
+    window->RunCommands();
+    EXPECT_EQ(SizingHost::calls, 1);
+    EXPECT_EQ(SizingHost::width, 800);
+    EXPECT_EQ(SizingHost::height, 400);
+    ERect* rect = nullptr;
+    effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, 800);
+    EXPECT_EQ(rect->bottom, 400);
+    EXPECT_EQ(window->firstChild->width, 800);  // the editor view follows
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
 }  // namespace
