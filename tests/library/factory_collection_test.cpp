@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -237,13 +236,20 @@ double NominalT60(const ProgramRecord& r) {
 
 // "T60 <a> to <b> s" (or ms) in the description; false when it states none.
 bool StatedT60(const char* description, double& low, double& high) {
-    static const std::regex pattern(R"(T60 ([0-9.]+) to ([0-9.]+) (s|ms)\b)");
-    std::cmatch match;
-    if (!std::regex_search(description, match, pattern)) return false;
-    const double scale = match[3] == "ms" ? 0.001 : 1.0;
-    low = std::stod(match[1]) * scale;
-    high = std::stod(match[2]) * scale;
-    return true;
+    for (const char* at = std::strstr(description, "T60 "); at != nullptr; at = std::strstr(at + 1, "T60 ")) {
+        char unit[3] = {};
+        int consumed = 0;
+        if (std::sscanf(at, "T60 %lf to %lf %2[ms]%n", &low, &high, unit, &consumed) != 3) continue;
+        const char next = at[consumed];
+        if (std::isalnum(static_cast<unsigned char>(next))) continue;  // "s" or "ms" must end a word
+        if (std::strcmp(unit, "s") == 0) return true;
+        if (std::strcmp(unit, "ms") == 0) {
+            low *= 0.001;
+            high *= 0.001;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsReverb(const Program& p) { return p.category.rfind("Reverb", 0) == 0; }
