@@ -215,6 +215,8 @@ bool CanOpenFile(const char* path, FileAccess access) {
 }
 
 std::string ModulePath(const void* address) {
+    // A null address would name the executable (GetModuleHandleEx treats it as "no name").
+    if (address == nullptr) return {};
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCSTR>(address), &module))
