@@ -6,6 +6,9 @@
 # as well, so discovery happens when ctest runs (PRE_TEST), not at build time. A cross build
 # without an emulator (Windows i686: this machine runs no 32-bit Windows code) builds the test
 # executables as a compile check and registers nothing.
+#
+# Under wine every process start costs about a second, so the Windows build registers one ctest
+# per test executable (the whole GoogleTest run, with its own summary) instead of one per case.
 include(GoogleTest)
 
 function(nevik_add_test)
@@ -15,6 +18,11 @@ function(nevik_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)
   if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    return()
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900)
     return()
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
