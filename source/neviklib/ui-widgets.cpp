@@ -196,12 +196,17 @@ float UiContext::Fader(int id, UiRect r, float minimum, float maximum, float val
             if (result != value) MarkChanged(id);
         }
     }
-    // 5. draw: the track through the centre, the marker across it (kept on the track)
+    // 5. draw: the track through the centre, the marker across it (kept on the track), one
+    //    layer up: lines sort before the triangles of their layer, so in the page's layer a
+    //    background drawn there would cover them
     const UiColor color = WidgetText(ValueWidgetEntry(enabled, active, over, activeId));
     const float left = placed.cx - placed.hw;
     const float markerX = left + Clamp(p, 0.0f, track);
+    const int previousLayer = drawList.GetLayer();
+    drawList.NextLayer();
     drawList.Line(UiPoint{left, placed.cy}, UiPoint{left + track, placed.cy}, color);
     drawList.Line(UiPoint{markerX, placed.cy - placed.hh}, UiPoint{markerX, placed.cy + placed.hh}, color);
+    drawList.SetLayer(previousLayer);
     return result;
 }
 
@@ -401,9 +406,11 @@ UiPoint UiContext::XYPad(int id, UiRect r, UiPoint point, float handleSize, floa
         }
         MarkChanged(id);
     }
-    // 5. draw at the new point
+    // 5. draw at the new point, one layer up (over the pad the page drew in its layer)
     const UiColor color = WidgetText(ValueWidgetEntry(enabled, active, over, activeId));
     const UiPoint p{placed.cx + placed.hw * result.x / range, placed.cy + placed.hh * result.y / range};
+    const int previousLayer = drawList.GetLayer();
+    drawList.NextLayer();
     if (mode == kPadHandle) {
         drawList.FillRect(UiRect{p.x, p.y, handle, handle}, color);
     } else if (mode == kPadArrow) {
@@ -421,6 +428,7 @@ UiPoint UiContext::XYPad(int id, UiRect r, UiPoint point, float handleSize, floa
                               UiPoint{base.x - across.x, base.y - across.y}, color);
         }
     }
+    drawList.SetLayer(previousLayer);
     return result;
 }
 

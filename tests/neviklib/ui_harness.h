@@ -32,7 +32,7 @@ constexpr float kViewHeight = 240.0f;
 // The context with its outside input under the test's control.
 class TestContext final : public UiContext {
 public:
-    TestContext() : UiContext(kViewWidth, kViewHeight) {}
+    TestContext(float viewWidth, float viewHeight) : UiContext(viewWidth, viewHeight) {}
     bool controlHeld = false;
     bool altHeld = false;
     std::u16string clipboard;  // Control+V pastes this; empty: nothing on the clipboard
@@ -49,8 +49,14 @@ protected:
 
 class UiHarness : public ::testing::Test {
 protected:
-    UiHarness() : root(nullptr, kViewWidth, kViewHeight) {
-        ui = new TestContext;  // owned by the root's tree
+    explicit UiHarness(float viewWidth = kViewWidth, float viewHeight = kViewHeight)
+        : root(nullptr, viewWidth, viewHeight),
+          heightPixels(viewHeight)
+#ifndef _WIN32
+          , gl(static_cast<int>(viewWidth), static_cast<int>(viewHeight))
+#endif
+    {
+        ui = new TestContext(viewWidth, viewHeight);  // owned by the root's tree
         ui->SetParent(&root);
         root.focused = ui;     // as after the first click into the editor: wheel and keys go here
     }
@@ -60,7 +66,7 @@ protected:
         event.type = type;
         // Window client coordinates (y from the top) of the view pixel centre (x, y).
         event.x = x - 0.5f;
-        event.y = kViewHeight - y - 0.5f;
+        event.y = heightPixels - y - 0.5f;
         event.code = code;
         event.character = character;
         DispatchEvent(nullptr, &event, &root);
@@ -103,9 +109,10 @@ protected:
     }
 
     EditorWindow root;
-    TestContext* ui;
+    float heightPixels;  // the view's height: window y = height - view y
+    TestContext* ui = nullptr;
 #ifndef _WIN32
-    OffscreenGl gl{static_cast<int>(kViewWidth), static_cast<int>(kViewHeight)};
+    OffscreenGl gl;
 #endif
     float px = 0.0f, py = 0.0f;
 };
