@@ -203,6 +203,12 @@ const FmapGlyph* UiFontmap::FindGlyph(std::uint32_t codePoint) const {
     return nullptr;
 }
 
+const FmapGlyph* UiFontmap::GlyphAt(std::uint32_t index) const {
+    return index < data->glyphCount ? &data->glyphs[index] : nullptr;
+}
+
+std::uint32_t UiFontmap::GlyphCount() const { return data->glyphCount; }
+
 const FmapGlyph& UiFontmap::DrawnBox(const FmapGlyph& glyph) const {
     // A composite whose base index lies outside the table is drawn with its own box.
     if (glyph.baseIndex != 0 && glyph.baseIndex < data->glyphCount) return data->glyphs[glyph.baseIndex];

@@ -85,6 +85,9 @@ public:
     const FmapHeader& Header() const;
     // The glyph record of a code point (binary search), null when the table has none.
     const FmapGlyph* FindGlyph(std::uint32_t codePoint) const;
+    // The record at `index` of the table, null outside it.
+    const FmapGlyph* GlyphAt(std::uint32_t index) const;
+    std::uint32_t GlyphCount() const;
     // The record whose box is drawn for `glyph`: its base for a composite, else itself.
     const FmapGlyph& DrawnBox(const FmapGlyph& glyph) const;
     // Why the last Load left the font UNINIT ("" after a successful load).

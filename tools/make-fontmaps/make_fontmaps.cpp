@@ -1,10 +1,12 @@
 // make-fontmaps: renders the editor's fonts into font map files (an 8-bit greyscale 512 x 512
 // PNG atlas followed by the FMAP block; source/neviklib/ui-fontmap-format.h).
 //
-//   make-fontmaps text    OUT.png FONT [--embolden] NAME   a text face: ASCII, Latin-1, the
+//   make-fontmaps text    OUT.png FONT [--embolden] NAME [--fallback FONT]...
+//                                                         a text face: ASCII, Latin-1, the
 //                                                         letters and signs of the entity table
-//                                                         that the face has, accented Latin
-//                                                         letters as composites
+//                                                         (those the face lacks from the first
+//                                                         fallback face that has them), accented
+//                                                         Latin letters as composites
 //   make-fontmaps single  OUT.png FONT NAME               the same without composites (micr)
 //   make-fontmaps lcddot  OUT.png                         the dot-matrix face, drawn from the
 //                                                         5 x 7 table below
@@ -239,15 +241,21 @@ struct Face {
 
 // Renders `codePoints` (pairs of the stored code point and the face's code point) at the largest
 // size at which they fit; composites are added afterwards by the caller's list.
-bool RenderAll(const Face& face, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& codePoints,
+// Each code point comes from the first of `faces` that has it.
+bool RenderAll(const std::vector<const Face*>& faces, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& codePoints,
                std::vector<GlyphImage>& glyphs, float& ppem) {
     for (int size = 64; size >= 12; size -= 2) {
         ppem = static_cast<float>(size);
-        if (FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(size)) != 0) return false;
+        for (const Face* face : faces)
+            if (FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(size)) != 0) return false;
         glyphs.clear();
         for (const auto& [stored, source] : codePoints) {
             GlyphImage g;
-            if (face.Render(stored, source, ppem, g)) glyphs.push_back(std::move(g));
+            for (const Face* face : faces) {
+                if (!face->Has(source)) continue;
+                if (face->Render(stored, source, ppem, g)) glyphs.push_back(std::move(g));
+                break;
+            }
         }
         std::vector<GlyphImage*> pointers;
         for (GlyphImage& g : glyphs) pointers.push_back(&g);
@@ -303,13 +311,28 @@ std::set<std::uint32_t> TextCodePoints() {
     return set;
 }
 
-int MakeTextFace(const char* out, const char* fontPath, bool embolden, const char* name, bool withComposites) {
+int MakeTextFace(const char* out, const char* fontPath, bool embolden, const char* name, bool withComposites,
+                 const std::vector<std::string>& fallbackPaths) {
     Face face;
     if (!face.Open(fontPath)) {
         std::fprintf(stderr, "make-fontmaps: cannot open %s\n", fontPath);
         return 1;
     }
     face.embolden = embolden;
+    std::vector<Face> fallbacks(fallbackPaths.size());
+    std::vector<const Face*> faces = {&face};
+    for (std::size_t i = 0; i < fallbackPaths.size(); ++i) {
+        if (!fallbacks[i].Open(fallbackPaths[i].c_str())) {
+            std::fprintf(stderr, "make-fontmaps: cannot open %s\n", fallbackPaths[i].c_str());
+            return 1;
+        }
+        faces.push_back(&fallbacks[i]);
+    }
+    auto anyHas = [&](std::uint32_t cp) {
+        for (const Face* f : faces)
+            if (f->Has(cp)) return true;
+        return false;
+    };
     std::set<std::uint32_t> wanted = TextCodePoints();
     std::vector<Composite> composites;
     if (withComposites) {
@@ -323,10 +346,10 @@ int MakeTextFace(const char* out, const char* fontPath, bool embolden, const cha
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> list;
     for (std::uint32_t cp : wanted)
-        if (face.Has(cp)) list.emplace_back(cp, cp);
+        if (anyHas(cp)) list.emplace_back(cp, cp);
     std::vector<GlyphImage> glyphs;
     float ppem = 0;
-    if (!RenderAll(face, list, glyphs, ppem)) {
+    if (!RenderAll(faces, list, glyphs, ppem)) {
         std::fprintf(stderr, "make-fontmaps: %s does not fit into the atlas\n", fontPath);
         return 1;
     }
@@ -363,7 +386,7 @@ int MakeSymbols(const char* out, const char* fontPath) {
     };
     std::vector<GlyphImage> glyphs;
     float ppem = 0;
-    if (!RenderAll(face, icons, glyphs, ppem) || glyphs.size() != icons.size()) {
+    if (!RenderAll({&face}, icons, glyphs, ppem) || glyphs.size() != icons.size()) {
         std::fprintf(stderr, "make-fontmaps: %s lacks an icon\n", fontPath);
         return 1;
     }
@@ -467,16 +490,23 @@ int MakeDotMatrix(const char* out) {
 
 int main(int argc, char** argv) {
     const std::string kind = argc > 1 ? argv[1] : "";
-    if (kind == "text" && (argc == 5 || argc == 6)) {
-        const bool embolden = argc == 6 && std::strcmp(argv[4], "--embolden") == 0;
-        return MakeTextFace(argv[2], argv[3], embolden, argv[argc - 1], true);
+    if (kind == "text" || kind == "single") {
+        std::vector<std::string> positional, fallbacks;
+        bool embolden = false;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--embolden") == 0) embolden = true;
+            else if (std::strcmp(argv[i], "--fallback") == 0 && i + 1 < argc) fallbacks.emplace_back(argv[++i]);
+            else positional.emplace_back(argv[i]);
+        }
+        if (positional.size() == 3)
+            return MakeTextFace(positional[0].c_str(), positional[1].c_str(), embolden, positional[2].c_str(),
+                                kind == "text", fallbacks);
     }
-    if (kind == "single" && argc == 5) return MakeTextFace(argv[2], argv[3], false, argv[4], false);
     if (kind == "lcddot" && argc == 3) return MakeDotMatrix(argv[2]);
     if (kind == "symbols" && argc == 4) return MakeSymbols(argv[2], argv[3]);
     std::fprintf(stderr,
-                 "usage: make-fontmaps text OUT.png FONT [--embolden] NAME\n"
-                 "       make-fontmaps single OUT.png FONT NAME\n"
+                 "usage: make-fontmaps text OUT.png FONT [--embolden] NAME [--fallback FONT]...\n"
+                 "       make-fontmaps single OUT.png FONT NAME [--fallback FONT]...\n"
                  "       make-fontmaps lcddot OUT.png\n"
                  "       make-fontmaps symbols OUT.png FONT\n");
     return 2;
