@@ -6,7 +6,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
+  python3 build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libminizip-dev libpng-dev libfreetype-dev libsndfile1-dev libosmesa6-dev

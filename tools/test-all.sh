@@ -28,6 +28,8 @@ echo "== Windows x86_64 (tests under wine64)"
 configure build/test-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
 cmake --build build/test-win64 -j"$jobs"
 ctest --test-dir build/test-win64 --output-on-failure -j"$jobs"
+echo "== native and Windows x86_64 renders agree"
+bash tools/compare-renders.sh build/test-linux build/test-win64
 
 echo "== Windows i686 (static checks)"
 configure build/test-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake -DNEVIK_BUILD_TESTS=OFF
