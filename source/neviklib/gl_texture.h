@@ -107,7 +107,9 @@ struct GlTexture {
     void Bind() const;
     // Creates the name when needed (returns when that fails), binds, uploads level 0 with the
     // format code as internal and external format; linear filters, repeat in both directions, no
-    // mipmaps. Unknown format codes and non-positive sizes upload nothing.
+    // mipmaps. Unknown format codes and non-positive sizes upload nothing. Rows are read tightly
+    // packed (unpack alignment 1 during the upload): with OpenGL's default of 4, rows that are not
+    // a multiple of 4 bytes would be read at the wrong stride and past the end of `pixels`.
     void Upload(int format, int width, int height, const void* pixels);
     // Coverage upload of font atlases: every byte v is stored as 255 x sqrt(v / 255); each
     // further mip level is the root mean square of 2 x 2 texels of the one before, down to 1 x 1.
