@@ -29,15 +29,17 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
   target_compile_options(neviklib_window_tests PRIVATE -fno-rtti)
   target_include_directories(neviklib_window_tests PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(neviklib_window_tests PRIVATE neviklib GTest::gtest GTest::gtest_main)
+  # A wine prefix of their own for the tests with a display: wine's desktop process belongs to the
+  # prefix's server, and one started by a test without a display cannot show windows.
   add_test(NAME neviklib.windows_under_wine
-    COMMAND ${PROJECT_SOURCE_DIR}/tools/run-wine.sh --prefix ${CMAKE_BINARY_DIR}/wineprefix --display
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/run-wine.sh --prefix ${CMAKE_BINARY_DIR}/wineprefix-display --display
             $<TARGET_FILE:neviklib_window_tests>)
   # One X server at a time: parallel xvfb-run calls can race for the same display number.
   set_tests_properties(neviklib.windows_under_wine PROPERTIES LABELS neviklib TIMEOUT 300 RESOURCE_LOCK xvfb)
 endif()
 
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevikhost)
-  set(edit_host "${PROJECT_SOURCE_DIR}/tools/run-wine.sh|--prefix|${CMAKE_BINARY_DIR}/wineprefix|--display|$<TARGET_FILE:nevikhost>")
+  set(edit_host "${PROJECT_SOURCE_DIR}/tools/run-wine.sh|--prefix|${CMAKE_BINARY_DIR}/wineprefix-display|--display|$<TARGET_FILE:nevikhost>")
   set(edit_checker ${PROJECT_SOURCE_DIR}/tests/tools/run_and_expect.cmake)
   function(nevik_edit_test name)
     cmake_parse_arguments(E "" "" "ARGS;EXPECT" ${ARGN})
