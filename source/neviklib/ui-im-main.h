@@ -134,7 +134,8 @@ public:
     UiContext(float initialWidth = 0.0f, float initialHeight = 0.0f);
     ~UiContext() override;
 
-    // View handlers: they only record state for the next frame.
+    // View handlers: they only record state for the next frame. The button handlers also take
+    // the pointer position of the press or release.
     void OnLeftButton(bool down, float px, float py) override;
     void OnRightButton(bool down, float px, float py) override;
     void OnMouseMove(float px, float py) override;
@@ -147,6 +148,12 @@ public:
     bool OnKey(bool down, int code) override;
 
     // Frame. Every PushGroup of a frame needs its PopGroup before EndFrame.
+    // BeginFrame: no widget is hot, no group is open, skipAll is cleared; a new press that no
+    //   widget owns yet takes the keyboard from the text field that had it.
+    // EndFrame: flushes the drawing; asserts "m_pActiveGroup == 0"; settles the owners of both
+    //   buttons for the next frame (a press no widget took belongs to nobody, -1, until the
+    //   release); keeps the mouse captured while either button is owned and releases it after;
+    //   drops the wheel and the keys that nothing used.
     void BeginFrame();
     void EndFrame();
 

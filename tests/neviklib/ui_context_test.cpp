@@ -234,7 +234,7 @@ TEST(UiContextDefaults, LabelColoursComeFromPaletteEntryZeroWithATransparentShad
 // Palette
 //-----------------------------------------------------------------------------
 
-TEST(UiPalette, FastGammaEncodingStaysWithinATenthOfAPercentOfThePower) {
+TEST(UiPalette, FastGammaEncodingStaysWithinTwoTenthsOfAPercentOfThePower) {
     double worst = 0.0;
     for (double x = 1e-4; x <= 4.0; x *= 1.001) {
         const double exact = std::pow(x, 0.4545);
