@@ -21,3 +21,14 @@ if(NOT WIN32)
     NEVIK_GALLERY_FONT="${NEVIK_GENERATED_DIR}/fonts/hum521n.png"
     NEVIK_GALLERY_PNG="${CMAKE_BINARY_DIR}/ui-gallery.png")
 endif()
+
+# The same gallery in a real editor window (Win32, WGL) under wine64 and Xvfb, with mouse input
+# sent as window messages: ui_gallery_win32.exe FONT.png OUT.png. tests/neviklib/ui-gallery.sh
+# renders both pictures.
+if(WIN32)
+  add_executable(ui_gallery_win32 ui_gallery_win32.cpp ui_gallery.cpp)
+  nevik_target_defaults(ui_gallery_win32)
+  target_compile_options(ui_gallery_win32 PRIVATE -fno-rtti)
+  target_include_directories(ui_gallery_win32 PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(ui_gallery_win32 PRIVATE nevik_ui_im)
+endif()
