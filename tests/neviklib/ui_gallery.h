@@ -43,6 +43,20 @@ constexpr UiRect kStep{60.0f, 222.0f, 50.0f, 11.0f};
 constexpr UiRect kFader{170.0f, 222.0f, 50.0f, 8.0f};
 constexpr UiRect kFineFader{280.0f, 222.0f, 50.0f, 8.0f};
 constexpr UiRect kTextField{352.0f, 60.0f, 120.0f, 50.0f};
+
+// The drags of a gallery session: the fader, the handle and the arrow, each from where it
+// stands by some pixels.
+struct Drag {
+    UiPoint from;
+    UiPoint by;
+};
+constexpr Drag kDrags[] = {
+    {{kFader.cx - 20.0f, kFader.cy}, {35.0f, 0.0f}},
+    {{60.0f + 45.0f * 0.4f, 90.0f - 45.0f * 0.3f}, {-30.0f, 25.0f}},
+    {{160.0f - 45.0f * 0.5f, 90.0f + 45.0f * 0.6f}, {60.0f, -20.0f}},
+};
+// Typed into the text field after a click before its first word.
+constexpr const char* kTyped = "NevikVerb! ";
 }  // namespace gallery
 
 // One frame of the gallery's page (between BeginFrame and EndFrame).

@@ -56,16 +56,7 @@ TEST_F(UiGalleryTest, RendersEveryWidgetToAPicture) {
     // Input: drag the fader, the handle and the arrow; a wheel notch on the step button; a click
     // into the text field and some typing.
     Show();
-    struct Drag {
-        UiPoint from;
-        UiPoint by;
-    };
-    const Drag drags[] = {
-        {{gallery::kFader.cx - 20.0f, gallery::kFader.cy}, {35.0f, 0.0f}},
-        {{60.0f + 45.0f * 0.4f, 90.0f - 45.0f * 0.3f}, {-30.0f, 25.0f}},
-        {{160.0f - 45.0f * 0.5f, 90.0f + 45.0f * 0.6f}, {60.0f, -20.0f}},
-    };
-    for (const Drag& d : drags) {
+    for (const gallery::Drag& d : gallery::kDrags) {
         MoveTo(d.from.x, d.from.y);
         Press();
         Show();
@@ -82,7 +73,7 @@ TEST_F(UiGalleryTest, RendersEveryWidgetToAPicture) {
     Show();
     Release();
     Show();
-    for (const char* c = "NevikVerb! "; *c != '\0'; ++c) Type(static_cast<std::uint16_t>(*c));
+    for (const char* c = gallery::kTyped; *c != '\0'; ++c) Type(static_cast<std::uint16_t>(*c));
     Show();
     Bytes picture(static_cast<std::size_t>(kGalleryWidth * kGalleryHeight * 4));
     Keep(gallery::kTextField, picture);  // with its caret, while it has the keyboard

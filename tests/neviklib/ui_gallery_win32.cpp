@@ -154,16 +154,7 @@ int Run(const char* fontPath, const char* outPath) {
     };
 
     // Drags on the fader and both XYPads.
-    struct Drag {
-        UiPoint from;
-        UiPoint by;
-    };
-    const Drag drags[] = {
-        {{gallery::kFader.cx - 20.0f, gallery::kFader.cy}, {35.0f, 0.0f}},
-        {{60.0f + 45.0f * 0.4f, 90.0f - 45.0f * 0.3f}, {-30.0f, 25.0f}},
-        {{160.0f - 45.0f * 0.5f, 90.0f + 45.0f * 0.6f}, {60.0f, -20.0f}},
-    };
-    for (const Drag& d : drags) {
+    for (const gallery::Drag& d : gallery::kDrags) {
         press(d.from.x, d.from.y);
         move(d.from.x + d.by.x, d.from.y + d.by.y);
         NextFrames(*view);
@@ -179,7 +170,7 @@ int Run(const char* fontPath, const char* outPath) {
     const float fieldX = gallery::kTextField.cx - gallery::kTextField.hw + 1.0f;
     press(fieldX, gallery::kTextField.cy + 40.0f);
     release(fieldX, gallery::kTextField.cy + 40.0f);
-    for (const char* c = "NevikVerb! "; *c != '\0'; ++c) {
+    for (const char* c = gallery::kTyped; *c != '\0'; ++c) {
         UiEvent key;
         key.type = kEventKey;
         key.character = static_cast<std::uint8_t>(*c);
