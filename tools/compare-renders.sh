@@ -16,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 status=0
-for signal in impulse sine; do
+for signal in impulse sine noise; do
   args=(render --signal "$signal" --length 1 --tail 2 --rate 48000 --block 512)
   "$linux/tools/nevikhost/nevikhost" "${args[@]}" "$linux/source/plugin/NevikVerb.so" "$work/linux.wav" >/dev/null
   bash "$root/tools/run-wine.sh" --prefix "$win/wineprefix" "$win/tools/nevikhost/nevikhost.exe" "${args[@]}" \

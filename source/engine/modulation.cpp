@@ -163,7 +163,9 @@ float LfoShapeValue(std::int32_t shape, float angle) {
     const float r = std::fmod(angle, kTwoPiF);
     switch (shape) {
         case kShapeSine:
-            return std::sin(angle);
+            // In double, then rounded: the platforms' float sine functions differ in the last
+            // bit, and a modulated delay turns that into audible sample differences between builds.
+            return static_cast<float>(std::sin(static_cast<double>(angle)));
         case kShapeTriangle: {
             const float w = r * (2.0f / kPiF);
             if (w < 1.0f) return w;
