@@ -13,6 +13,7 @@
 #include "library/preset_library.h"
 #include "preset_source.h"
 #include "program/program_file.h"
+#include "vfs/shared_vfs.h"
 #include "vfs/vfs.h"
 #include "vfs/vfs_file.h"
 #include "vfs/zip_node.h"
@@ -163,6 +164,38 @@ TEST(FactoryCollection, TheArchiveListsEveryProgramOfEveryCategory) {
     EXPECT_EQ(tree.programs[4].size(), 1u) << "\"Init\" holds one program";
     EXPECT_EQ(total, Programs().size());
     EXPECT_GE(total, 64u);
+}
+
+// This binary carries the plug-in module's own resources, so the shared root mounts the
+// "presets.zip" the plug-in ships, as the editor will.
+TEST(FactoryCollection, ThePluginsOwnArchiveListsEveryProgramUnderResPresets) {
+    SetUpSharedVfs();
+    const Ref<VfsDirectory> root = SharedVfs();
+    ASSERT_TRUE(root);
+    PresetLibrary tree;
+    Scan(root.get(), "/res/presets", tree);
+    tree.LockRead();
+    std::vector<std::string> categories;
+    std::size_t total = 0;
+    for (std::int32_t c = 0; c < tree.CategoryCount(); ++c) {
+        LibraryCategory category{};
+        tree.GetCategory(c, category);
+        categories.emplace_back(category.name);
+        total += static_cast<std::size_t>(category.programCount);
+        for (std::int32_t p = 0; p < category.programCount; ++p) {
+            LibraryProgram program{};
+            tree.GetProgram(category.firstProgram + p, program);
+            const std::string path = program.path;
+            EXPECT_EQ(path.rfind("/res/presets/", 0), 0u) << path;
+            const Ref<VfsFile> file = root->OpenFile(path.c_str(), kOpenRead);
+            ProgramRecord record{};
+            EXPECT_TRUE(file && ReadProgramFile(file.get(), record) == ProgramFileResult::kOk) << path;
+        }
+    }
+    tree.Unlock();
+    TearDownSharedVfs();
+    EXPECT_EQ(categories, FactoryTree().categories);
+    EXPECT_EQ(total, Programs().size());
 }
 
 TEST(FactoryCollection, LegacyProgramsCoverEveryOlderChunkVersion) {
