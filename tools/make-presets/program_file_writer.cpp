@@ -179,10 +179,6 @@ std::size_t LayoutSize(std::uint32_t version) {
     }
 }
 
-void PutU32BE(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
 bool WriteChunkInVersion(const ProgramRecord& record, std::uint32_t version, std::vector<std::uint8_t>& chunk,
@@ -214,19 +210,28 @@ std::vector<std::uint8_t> ProgramFileBytes(const ProgramRecord& record, const st
                                            FileHeaderStyle style) {
     const bool early = style == FileHeaderStyle::kEarly;
     const auto chunkSize = static_cast<std::uint32_t>(chunk.size());
-    std::vector<std::uint8_t> file;
-    file.reserve(kFileHeaderSize + chunk.size());
-    file.insert(file.end(), {'C', 'c', 'n', 'K'});
-    PutU32BE(file, early ? 0u : chunkSize + 52u);
-    file.insert(file.end(), {'F', 'P', 'C', 'h'});
-    PutU32BE(file, 1);  // format version
-    PutU32BE(file, kFileIdentifier);
-    PutU32BE(file, early ? kEarlyPluginVersion : kPluginVersion);
-    PutU32BE(file, 0);  // parameter count
-    if (early) file.insert(file.end(), kProgramNameSize, 0);
-    else file.insert(file.end(), record.name, record.name + kProgramNameSize);
-    PutU32BE(file, chunkSize);
-    file.insert(file.end(), chunk.begin(), chunk.end());
+    // Written at fixed offsets into a buffer of the final size (GCC 12's -O3 flags the growing
+    // form with a false stringop-overflow).
+    std::vector<std::uint8_t> file(kFileHeaderSize + chunk.size(), 0);
+    std::size_t at = 0;
+    const auto bytes = [&](const void* data, std::size_t n) {
+        std::memcpy(file.data() + at, data, n);
+        at += n;
+    };
+    const auto u32 = [&](std::uint32_t value) {
+        for (int i = 3; i >= 0; --i) file[at++] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bytes("CcnK", 4);
+    u32(early ? 0u : chunkSize + 52u);
+    bytes("FPCh", 4);
+    u32(1);  // format version
+    u32(kFileIdentifier);
+    u32(early ? kEarlyPluginVersion : kPluginVersion);
+    u32(0);  // parameter count
+    if (!early) std::memcpy(file.data() + at, record.name, kProgramNameSize);  // early files: no name
+    at += kProgramNameSize;
+    u32(chunkSize);
+    if (!chunk.empty()) bytes(chunk.data(), chunk.size());
     return file;
 }
 
