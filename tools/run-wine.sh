@@ -55,12 +55,23 @@ services_running() {
 # starts them and keep its streams open; started by the program itself they would hold the
 # caller's pipes (ctest, execute_process) until the server exits. The server stays 30 s after its
 # last client, so a run of many short programs starts it once.
+# A program that needs a display runs, with the prefix's server and services, inside one X server:
+# the wine desktop belongs to the display its services were started on.
+if [ "$display" = 1 ] && [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a bash "${BASH_SOURCE[0]}" --prefix "$prefix" --display "$@"
+fi
+
 mkdir -p "$(dirname "$prefix")"
-if [ ! -f "$prefix/system.reg" ] || ! services_running; then
+if [ ! -f "$prefix/system.reg" ] || ! services_running || [ "$display" = 1 ]; then
   (
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then
       "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+      "$wineserver" -w </dev/null >/dev/null 2>&1 || true
+    fi
+    if [ "$display" = 1 ]; then
+      # Services left from an earlier X server (or from none) cannot create windows on this one.
+      "$wineserver" -k </dev/null >/dev/null 2>&1 || true
       "$wineserver" -w </dev/null >/dev/null 2>&1 || true
     fi
     if [ -f "$prefix/system.reg" ] && ! services_running; then
@@ -74,7 +85,4 @@ if [ ! -f "$prefix/system.reg" ] || ! services_running; then
   fi
 fi
 
-if [ "$display" = 1 ] && [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a "$wine" "$@"
-fi
 exec "$wine" "$@"
