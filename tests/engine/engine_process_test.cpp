@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/modulation.h"
 #include "network_harness.h"
 
 namespace nevik::networktest {
@@ -214,12 +215,27 @@ TEST(Slicing, TwoCallsOf64EqualOneCallOf128) {
 }
 
 TEST(LoopForms, SseAndSse2FormsAreBitIdentical) {
-    for (const auto& [before, emphasis] : {std::pair{false, 0u}, {true, 0x100u}, {true, 0x200u}}) {
-        const ProgramRecord record = EverythingProgram(before, emphasis);
-        NetworkHarness sse2(record, SampleLoopForm::kSse2, kRate);
-        NetworkHarness sse(record, SampleLoopForm::kSse, kRate);
+    struct Case {
+        bool filtersBeforeOutput;
+        std::uint32_t emphasis;
+        std::int32_t lfoShapes[2];
+        float lfo2Period;   // -1: LFO2 follows LFO1
+    };
+    // The random shapes draw from the process-wide generator: each form starts from the same state.
+    const Case cases[] = {{false, 0u, {kShapeTriangle, kShapeSine}, -1.0f},
+                          {true, 0x100u, {kShapeTriangle, kShapeSine}, -1.0f},
+                          {true, 0x200u, {kShapeSampleHold, kShapeNoise}, 0.05f}};
+    for (const Case& c : cases) {
+        ProgramRecord record = EverythingProgram(c.filtersBeforeOutput, c.emphasis);
+        record.lfo[0].shape = c.lfoShapes[0];
+        record.lfo[1].shape = c.lfoShapes[1];
+        record.lfo[1].period = c.lfo2Period;
         const Stereo in = Noise(kRate, 0.8f, 99);
+        lfoRandomState.store(12345);
+        NetworkHarness sse2(record, SampleLoopForm::kSse2, kRate);
         const Stereo a = sse2.Render(in, 96);
+        lfoRandomState.store(12345);
+        NetworkHarness sse(record, SampleLoopForm::kSse, kRate);
         const Stereo b = sse.Render(in, 96);
         EXPECT_EQ(std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float)), 0);
         EXPECT_EQ(std::memcmp(a.right.data(), b.right.data(), a.size() * sizeof(float)), 0);
