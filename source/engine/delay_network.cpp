@@ -6,6 +6,7 @@
 //   [SECTION] Delay modulation depths
 //   [SECTION] Ring layout
 //   [SECTION] Control-block delay target
+//   [SECTION] Batches of the sample loop
 
 #include "engine/delay_network.h"
 
@@ -229,6 +230,82 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
         engine.readStep.f[k] = static_cast<float>((presentSamples - targetSamples) / blockSamples);
         presentDelaySamples[k] = static_cast<float>(presentSamples);
     }
+}
+
+// ============================================================================================
+// [SECTION] Batches of the sample loop
+// ============================================================================================
+//
+// Distances are taken forward from a read to a write, modulo the ring: a read of sample n2
+// meets the write of sample n1 < n2 exactly when that distance is n2 - n1. So a batch of B
+// samples is safe when no distance of a read-write pair can be 1 .. B-1 during the batch.
+
+namespace {
+
+// Narrows `limit` for a read whose distance to a write lies anywhere in [low, high] (a moving
+// read spans a range; a fixed one is a single value). ring: the ring size.
+std::uint32_t NarrowForDistances(std::uint32_t limit, std::int64_t low, std::int64_t high, std::int64_t ring) {
+    if (high - low + 1 >= ring) return 1;
+    const std::int64_t wraps = low >= 0 ? low / ring : -((-low + ring - 1) / ring);
+    low -= wraps * ring;   // now 0 <= low < ring
+    high -= wraps * ring;
+    if (high > ring) return 1;            // wraps round to 1 and beyond
+    if (low == 0) return high >= 1 ? 1 : limit;
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(limit, low));
+}
+
+}  // namespace
+
+std::uint32_t HazardFreeBatchLength(const FdnEngine& engine, std::uint32_t count, std::uint32_t longest) {
+    const std::uint32_t mask = engine.ringMask.u[0];
+    const std::int64_t ring = std::int64_t{mask} + 1;
+    const bool multitap = IsMultitap(engine);
+    const bool modulated = engine.flags.Has(kModulationActive);
+
+    // Write points: every line's write position and, with taps, its tap positions.
+    std::uint32_t writes[kLanes * 4];
+    int writeCount = 0;
+    for (int k = 0; k < kLanes; ++k) {
+        writes[writeCount++] = engine.writePos.u[k];
+        if (multitap) {
+            for (const LineQuad& offset : engine.tapOffset) writes[writeCount++] = (engine.writePos.u[k] - offset.u[k]) & mask;
+        }
+    }
+
+    std::uint32_t limit = std::max<std::uint32_t>(longest, 1);
+    const auto narrowFixed = [&](std::uint32_t readPos) {
+        for (int w = 0; w < writeCount && limit > 1; ++w) {
+            const std::int64_t distance = (writes[w] - readPos) & mask;
+            limit = NarrowForDistances(limit, distance, distance, ring);
+        }
+    };
+
+    for (int k = 0; k < kLanes && limit > 1; ++k) {
+        if (multitap) {
+            for (const LineQuad& offset : engine.tapOffset) narrowFixed((engine.writePos.u[k] - offset.u[k]) & mask);
+        }
+        if (!modulated) {
+            narrowFixed(engine.readPos.u[k]);
+            continue;
+        }
+        // Sample n (from 0) moves the end read by floor(fraction + readStep) slots beyond the
+        // common advance before it reads; the fraction keeps the rest. Over samples 0..n the
+        // moves sum to readFrac + (n + 1) readStep - (the fraction then, in [0, 1)), give or
+        // take the float rounding of the fraction, which the margin covers with room to spare.
+        // The interpolation also reads one slot on.
+        const double step = static_cast<double>(engine.readStep.f[k]);
+        const double fraction = static_cast<double>(engine.readFrac.f[k]);
+        if (!(std::fabs(step) < 1.0e6) || !(std::fabs(fraction) < 2.0)) return 1;
+        const double samples = static_cast<double>(count);
+        const double margin = 2.0 + samples * 1.0e-6;
+        const auto moveLow = static_cast<std::int64_t>(std::floor(fraction + std::min(step, samples * step) - 1.0 - margin));
+        const auto moveHigh = static_cast<std::int64_t>(std::ceil(fraction + std::max(step, samples * step) + margin));
+        for (int w = 0; w < writeCount && limit > 1; ++w) {
+            const std::int64_t distance = (writes[w] - engine.readPos.u[k]) & mask;
+            limit = NarrowForDistances(limit, distance - moveHigh - 1, distance - moveLow, ring);
+        }
+    }
+    return limit;
 }
 
 }  // namespace nevik

@@ -4,6 +4,7 @@
 //   [SECTION] Limits
 //   [SECTION] Design (parameter update)
 //   [SECTION] Control-block delay target
+//   [SECTION] Batches of the sample loop
 //
 // The four lines share one power-of-two ring of floats (FdnEngine::delayMemory). A line's input
 // is written at `writePos`; its end is read at `readPos`, `intLength` slots behind when static.
@@ -69,5 +70,20 @@ void LayOutRing(FdnEngine& engine, bool resetPositions);
 // correction.
 void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float lfo2[kLanes], float rms,
                        float presentDelaySamples[kLanes]);
+
+// ============================================================================================
+// [SECTION] Batches of the sample loop
+// ============================================================================================
+
+// The sample loop runs its stages over batches of samples: it reads the lines for every sample
+// of a batch first, then runs each filter stage across the batch, then writes. That equals
+// running sample by sample as long as no read in a batch meets a slot an earlier sample of the
+// same batch writes (line starts and taps are written; line ends and taps are read).
+//
+// Returns the longest batch, at most `longest`, for which that holds throughout the next
+// `count` samples, from the present positions; at least 1. Write positions and tap reads
+// advance one slot per sample; a modulated end read also moves by its steps, which `readStep`
+// bounds for the whole control block.
+std::uint32_t HazardFreeBatchLength(const FdnEngine& engine, std::uint32_t count, std::uint32_t longest);
 
 }  // namespace nevik

@@ -129,6 +129,7 @@ struct EngineBinding {
 constexpr std::uint32_t kDelayMemoryFloats = 524288;   // 2 MiB, four lines of at most 131072 slots
 constexpr std::uint32_t kMaxIntLength = 131071;        // longest line in samples
 constexpr int kAntiDenormalTableSize = 32;
+constexpr std::uint32_t kLongestBatch = 32;            // samples the loop's stages run across at most
 
 // The load measurement as published for display.
 struct LoadMeterReading {
@@ -248,6 +249,11 @@ struct FdnEngine {
 
     EngineFlags flags{};                   // published
     UpdateRequests requests{};             // written by other threads, see update_requests.h
+
+    // --- sample loop ----------------------------------------------------------------------
+    // Longest batch of samples the loop's stages run across (1 .. kLongestBatch). Any value
+    // gives the same output; 1 runs sample by sample, the reference the tests compare with.
+    std::uint32_t longestBatch = kLongestBatch;
 
     // --- binding (not engine state proper) -------------------------------------------------
     EngineBinding binding;

@@ -23,8 +23,10 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
+#include "engine/delay_network.h"
 #include "engine/fdn_engine.h"
 #include "engine/sample_loop.h"
 #include "engine/stage_steps.h"
@@ -92,31 +94,49 @@ inline __m128 StereoDot(__m128 o, __m128 left, __m128 right) {
 // [SECTION] Colouring stages (inverter, segment chains, saturator)
 // ============================================================================================
 
-// Pipeline step 8 (filters before the output tap) or step 10 (after it): inverter on the end
-// signal, the segment chains of the end and of the taps, then the saturator.
+// Pipeline step 8 (filters before the output tap) or step 10 (after it) over a batch: inverter
+// on the end signal, the segment chains of the end and of the taps, then the saturator. Each
+// stage runs across the whole batch before the next, keeping its state in registers.
 struct StageSwitches {
     bool feedbackOn;
     bool multitap;
     bool saturationOn;
 };
 
-inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, __m128& v, __m128& t1, __m128& t2,
-                               __m128& t3) {
-    v = InverterStep(engine, v);
+struct BatchSignals {
+    __m128 end[kLongestBatch];           // end read -> allpass -> crossfade -> colouring (v)
+    __m128 tap[kReadPoints - 1][kLongestBatch];  // tap reads -> colouring (multitap only)
+    __m128 injection[kLongestBatch];     // input into every line (step 4)
+    __m128 dry[kLongestBatch];           // inL, inR in lanes 0 and 1
+};
+
+inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, BatchSignals& batch, std::uint32_t n) {
+    InverterRun(engine, batch.end, n);
     if (on.feedbackOn) {
-        v = SegmentChainStep(engine, kReadEnd, v);
+        SegmentChainRun(engine, kReadEnd, batch.end, n);
         if (on.multitap) {
-            t1 = SegmentChainStep(engine, kReadTap1, t1);
-            t2 = SegmentChainStep(engine, kReadTap2, t2);
-            t3 = SegmentChainStep(engine, kReadTap3, t3);
+            SegmentChainRun(engine, kReadTap1, batch.tap[0], n);
+            SegmentChainRun(engine, kReadTap2, batch.tap[1], n);
+            SegmentChainRun(engine, kReadTap3, batch.tap[2], n);
         }
     }
-    if (on.saturationOn) v = SaturatorStep(engine, v);
+    if (on.saturationOn) SaturatorRun(engine, batch.end, n);
 }
 
 // ============================================================================================
 // [SECTION] The pipeline
 // ============================================================================================
+//
+// A span is cut into batches (at most longestBatch samples, and never longer than the ring geometry
+// allows, see HazardFreeBatchLength). Within a batch:
+//   reads     per sample: steps 1 to 7 (line ends, allpass, inputs, injection, envelope,
+//             crossfade, tap reads)
+//   colouring per stage across the batch: step 8 when the filters come before the output tap
+//   output    per sample: step 9
+//   colouring per stage across the batch: step 10 when the filters come after the output tap
+//   writes    per sample: steps 11 and 12
+// Every value goes through the same operations in the same order as sample by sample, so the
+// result is bit-identical to it.
 
 template <class Ix>
 void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
@@ -129,6 +149,8 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
     const bool multitap = flags.Has(kMultitap);
     const bool filtersBeforeOutput = flags.Has(kFiltersBeforeOutput);
     const StageSwitches stages{flags.Has(kFeedbackOn), multitap, flags.Has(kSaturationOn)};
+    const std::uint32_t batchLength =
+        HazardFreeBatchLength(engine, span.count, std::clamp<std::uint32_t>(engine.longestBatch, 1, kLongestBatch));
 
     float* const memory = engine.delayMemory;
     const Index mask = Ix::Load(engine.ringMask);
@@ -154,86 +176,113 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
     __m128 outputNowR = Load(engine.outputNowR);
     const __m128 dryGain = Broadcast<0>(Load(engine.dryGain));
     const __m128 leak = _mm_set1_ps(kAllpassLeak);
+    __m128 envelope = _mm_load_ss(&engine.envelope);
+    const __m128 attackCoef = _mm_load_ss(&engine.attackCoef);
+    const __m128 releaseCoef = _mm_load_ss(&engine.releaseCoef);
 
-    for (std::uint32_t s = 0; s < span.count; ++s) {
-        const std::uint32_t i = span.first + s;
+    BatchSignals batch;
+    for (std::uint32_t done = 0; done < span.count;) {
+        const std::uint32_t n = std::min(batchLength, span.count - done);
+        const std::uint32_t first = span.first + done;
 
-        // 1. Read the end of every line.
-        __m128 x;
-        if (!modulated) {
-            x = Ix::Gather(memory, readPos);
-            readPos = Ix::Next(readPos, mask);
-        } else {
-            readFrac = _mm_add_ps(readFrac, readStep);
-            __m128 wholeSteps;
-            const Index steps = Ix::Floor(readFrac, wholeSteps);
-            readPos = Ix::Forward(readPos, steps, mask);
-            readFrac = _mm_sub_ps(readFrac, wholeSteps);
-            const __m128 x0 = Ix::Gather(memory, readPos);
-            readPos = Ix::Next(readPos, mask);
-            const __m128 x1 = Ix::Gather(memory, readPos);
-            x = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), readFrac));
-        }
+        // Reads: steps 1 to 7.
+        Index tapPos = writePos;
+        for (std::uint32_t s = 0; s < n; ++s) {
+            const std::uint32_t i = first + s;
 
-        // 2. Fractional-delay allpass: y = c x + s; s = (x - c y) * leak.
-        const __m128 y = _mm_add_ps(_mm_mul_ps(allpassCoef, x), allpassState);
-        allpassState = _mm_mul_ps(_mm_sub_ps(x, _mm_mul_ps(allpassCoef, y)), leak);
+            // 1. Read the end of every line.
+            __m128 x;
+            if (!modulated) {
+                x = Ix::Gather(memory, readPos);
+                readPos = Ix::Next(readPos, mask);
+            } else {
+                readFrac = _mm_add_ps(readFrac, readStep);
+                __m128 wholeSteps;
+                const Index steps = Ix::Floor(readFrac, wholeSteps);
+                readPos = Ix::Forward(readPos, steps, mask);
+                readFrac = _mm_sub_ps(readFrac, wholeSteps);
+                const __m128 x0 = Ix::Gather(memory, readPos);
+                readPos = Ix::Next(readPos, mask);
+                const __m128 x1 = Ix::Gather(memory, readPos);
+                x = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), readFrac));
+            }
 
-        // 3. Inputs plus the anti-denormal offset (added in SSE, like all loop arithmetic).
-        const __m128 offset = _mm_set_ss(kAntiDenormalTable[i % kAntiDenormalTableSize]);
-        const __m128 inL = Broadcast<0>(SanitizeInput(_mm_add_ss(_mm_load_ss(span.inputL + i), offset)));
-        const __m128 inR = Broadcast<0>(SanitizeInput(_mm_add_ss(_mm_load_ss(span.inputR + i), offset)));
+            // 2. Fractional-delay allpass: y = c x + s; s = (x - c y) * leak.
+            const __m128 y = _mm_add_ps(_mm_mul_ps(allpassCoef, x), allpassState);
+            allpassState = _mm_mul_ps(_mm_sub_ps(x, _mm_mul_ps(allpassCoef, y)), leak);
 
-        // 4. Injection into every line.
-        const __m128 inj = _mm_add_ps(_mm_mul_ps(inputVectorL, inL), _mm_mul_ps(inputVectorR, inR));
+            // 3. Inputs plus the anti-denormal offset (added in SSE, like all loop arithmetic).
+            const __m128 offset = _mm_set_ss(kAntiDenormalTable[i % kAntiDenormalTableSize]);
+            const __m128 inL = Broadcast<0>(SanitizeInput(_mm_add_ss(_mm_load_ss(span.inputL + i), offset)));
+            const __m128 inR = Broadcast<0>(SanitizeInput(_mm_add_ss(_mm_load_ss(span.inputR + i), offset)));
+            batch.dry[s] = _mm_unpacklo_ps(inL, inR);
 
-        // 5. Envelope follower on the input power.
-        EnvelopeStep(engine, _mm_add_ss(_mm_mul_ss(inL, inL), _mm_mul_ss(inR, inR)));
+            // 4. Injection into every line.
+            const __m128 inj = _mm_add_ps(_mm_mul_ps(inputVectorL, inL), _mm_mul_ps(inputVectorR, inR));
+            batch.injection[s] = inj;
 
-        // 6. Near-zero crossfade and the line clamp.
-        __m128 v = ClampSymmetric(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(y, inj), nearWeight), inj), kLineClamp);
+            // 5. Envelope follower on the input power.
+            envelope = EnvelopeStep(envelope, _mm_add_ss(_mm_mul_ss(inL, inL), _mm_mul_ss(inR, inR)), attackCoef,
+                                    releaseCoef);
 
-        // 7. Tap reads.
-        __m128 t1 = _mm_setzero_ps(), t2 = _mm_setzero_ps(), t3 = _mm_setzero_ps();
-        Index tapPos1{}, tapPos2{}, tapPos3{};
-        if (multitap) {
-            tapPos1 = Ix::Behind(writePos, tapOffset1, mask);
-            tapPos2 = Ix::Behind(writePos, tapOffset2, mask);
-            tapPos3 = Ix::Behind(writePos, tapOffset3, mask);
-            t1 = Ix::Gather(memory, tapPos1);
-            t2 = Ix::Gather(memory, tapPos2);
-            t3 = Ix::Gather(memory, tapPos3);
+            // 6. Near-zero crossfade and the line clamp.
+            batch.end[s] = ClampSymmetric(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(y, inj), nearWeight), inj), kLineClamp);
+
+            // 7. Tap reads.
+            if (multitap) {
+                batch.tap[0][s] = Ix::Gather(memory, Ix::Behind(tapPos, tapOffset1, mask));
+                batch.tap[1][s] = Ix::Gather(memory, Ix::Behind(tapPos, tapOffset2, mask));
+                batch.tap[2][s] = Ix::Gather(memory, Ix::Behind(tapPos, tapOffset3, mask));
+                tapPos = Ix::Next(tapPos, mask);
+            }
         }
 
         // 8. Colouring before the output tap.
-        if (filtersBeforeOutput) RunColouringStages(engine, stages, v, t1, t2, t3);
+        if (filtersBeforeOutput) RunColouringStages(engine, stages, batch, n);
 
-        // 9. Output: smoothed output vectors, tap outputs, dry signal, output clamp.
-        outputNowL = SmoothToward(outputNowL, outputTargetL);
-        outputNowR = SmoothToward(outputNowR, outputTargetR);
-        const __m128 o = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(t1, tapGain1)), _mm_mul_ps(t2, tapGain2)), _mm_mul_ps(t3, tapGain3));
-        const __m128 dry = _mm_mul_ps(dryGain, _mm_unpacklo_ps(inL, inR));
-        const __m128 out = ClampSymmetric(_mm_add_ps(StereoDot(o, outputNowL, outputNowR), dry), kOutputClamp);
-        _mm_store_ss(span.outputL + i, out);
-        _mm_store_ss(span.outputR + i, Broadcast<1>(out));
-
-        // 10. Colouring after the output tap: only what circulates.
-        if (!filtersBeforeOutput && stages.feedbackOn) RunColouringStages(engine, stages, v, t1, t2, t3);
-
-        // 11. Tap mixing and write-back; v continues as the mixed end signal.
-        if (multitap) {
-            const __m128 source[4] = {v, t1, t2, t3};
-            v = MixReadPoints(engine.tapMix, 0, source);
-            Ix::Scatter(memory, tapPos1, TimesMatrix(MixReadPoints(engine.tapMix, 1, source), engine.crossMatrix));
-            Ix::Scatter(memory, tapPos2, TimesMatrix(MixReadPoints(engine.tapMix, 2, source), engine.crossMatrix));
-            Ix::Scatter(memory, tapPos3, TimesMatrix(MixReadPoints(engine.tapMix, 3, source), engine.crossMatrix));
+        // 9. Output: smoothed output vectors, tap outputs, dry signal, output clamp. Without
+        //    taps the tap terms are zeros (kept: they decide the sign of a zero output).
+        for (std::uint32_t s = 0; s < n; ++s) {
+            const std::uint32_t i = first + s;
+            outputNowL = SmoothToward(outputNowL, outputTargetL);
+            outputNowR = SmoothToward(outputNowR, outputTargetR);
+            const __m128 t1 = multitap ? batch.tap[0][s] : _mm_setzero_ps();
+            const __m128 t2 = multitap ? batch.tap[1][s] : _mm_setzero_ps();
+            const __m128 t3 = multitap ? batch.tap[2][s] : _mm_setzero_ps();
+            const __m128 o = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(batch.end[s], _mm_mul_ps(t1, tapGain1)), _mm_mul_ps(t2, tapGain2)),
+                _mm_mul_ps(t3, tapGain3));
+            const __m128 dry = _mm_mul_ps(dryGain, batch.dry[s]);
+            const __m128 out = ClampSymmetric(_mm_add_ps(StereoDot(o, outputNowL, outputNowR), dry), kOutputClamp);
+            _mm_store_ss(span.outputL + i, out);
+            _mm_store_ss(span.outputR + i, Broadcast<1>(out));
         }
 
-        // 12. Feedback write and advance.
-        const __m128 feedback = stages.feedbackOn ? _mm_add_ps(inj, TimesMatrix(v, engine.feedbackMatrix)) : inj;
-        Ix::Scatter(memory, writePos, feedback);
-        writePos = Ix::Next(writePos, mask);
+        // 10. Colouring after the output tap: only what circulates.
+        if (!filtersBeforeOutput && stages.feedbackOn) RunColouringStages(engine, stages, batch, n);
+
+        // Writes: steps 11 and 12.
+        for (std::uint32_t s = 0; s < n; ++s) {
+            // 11. Tap mixing and write-back; v continues as the mixed end signal.
+            __m128 v = batch.end[s];
+            if (multitap) {
+                const __m128 source[4] = {v, batch.tap[0][s], batch.tap[1][s], batch.tap[2][s]};
+                v = MixReadPoints(engine.tapMix, 0, source);
+                Ix::Scatter(memory, Ix::Behind(writePos, tapOffset1, mask),
+                            TimesMatrix(MixReadPoints(engine.tapMix, 1, source), engine.crossMatrix));
+                Ix::Scatter(memory, Ix::Behind(writePos, tapOffset2, mask),
+                            TimesMatrix(MixReadPoints(engine.tapMix, 2, source), engine.crossMatrix));
+                Ix::Scatter(memory, Ix::Behind(writePos, tapOffset3, mask),
+                            TimesMatrix(MixReadPoints(engine.tapMix, 3, source), engine.crossMatrix));
+            }
+
+            // 12. Feedback write and advance.
+            const __m128 inj = batch.injection[s];
+            const __m128 feedback = stages.feedbackOn ? _mm_add_ps(inj, TimesMatrix(v, engine.feedbackMatrix)) : inj;
+            Ix::Scatter(memory, writePos, feedback);
+            writePos = Ix::Next(writePos, mask);
+        }
+        done += n;
     }
 
     Ix::Store(engine.writePos, writePos);
@@ -242,6 +291,7 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
     Store(engine.fracAllpassState, allpassState);
     Store(engine.outputNowL, outputNowL);
     Store(engine.outputNowR, outputNowR);
+    _mm_store_ss(&engine.envelope, envelope);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// stage_steps.h: per-sample steps of the colouring stages and the envelope follower.
+// stage_steps.h: the colouring stages and the envelope follower of the sample loop.
 //
 // Index
-//   [SECTION] Where the pipeline calls these steps
+//   [SECTION] Where the pipeline calls these stages
 //   [SECTION] Helpers
 //   [SECTION] Envelope follower
 //   [SECTION] Inverter
@@ -13,29 +13,32 @@
 // translation unit keeps its own copy compiled for its own instruction set, and the linker can
 // never hand the SSE form a copy built with SSE2.
 //
-// The steps read their coefficients and targets from FdnEngine and write their states and
-// smoothed values back every sample. No allocation, no lock, no branch on data: only the stage
-// switches of EngineFlags (constant for a call) and the emphasis type select code.
+// The colouring stages run across a batch of samples (sample_loop_body.h): each loads its
+// coefficients, targets, states and smoothed values from FdnEngine once, runs every sample of
+// the batch in order with them in registers, and stores them back. No allocation, no lock, no
+// branch on data: only the stage switches of EngineFlags (constant for a call) and the emphasis
+// type select code.
 //
 // ============================================================================================
-// [SECTION] Where the pipeline calls these steps
+// [SECTION] Where the pipeline calls these stages
 // ============================================================================================
 //
-//   pipeline step                              call, in this order
-//   5  envelope follower                       EnvelopeStep(engine, inL^2 + inR^2 in lane 0)
-//   8  colouring before the output tap         v  = InverterStep(engine, v)
+//   pipeline step                              call, in this order (v: the batch's end signal,
+//                                              t1..t3: its tap signals)
+//   5  envelope follower, per sample           envelope = EnvelopeStep(envelope, inL^2 + inR^2, ...)
+//   8  colouring before the output tap         InverterRun(engine, v)
 //      (filtersBeforeOutput set)               if feedbackOn:
-//                                                v  = SegmentChainStep(engine, kReadEnd, v)
+//                                                SegmentChainRun(engine, kReadEnd, v)
 //                                                if multitap:
-//                                                  t1 = SegmentChainStep(engine, kReadTap1, t1)
-//                                                  t2 = SegmentChainStep(engine, kReadTap2, t2)
-//                                                  t3 = SegmentChainStep(engine, kReadTap3, t3)
+//                                                  SegmentChainRun(engine, kReadTap1, t1)
+//                                                  SegmentChainRun(engine, kReadTap2, t2)
+//                                                  SegmentChainRun(engine, kReadTap3, t3)
 //                                              if saturationOn:
-//                                                v  = SaturatorStep(engine, v)
+//                                                SaturatorRun(engine, v)
 //   10 colouring after the output tap          the same calls in the same order, only when
 //      (filtersBeforeOutput clear)             feedbackOn is set
 //
-// The targets these steps smooth toward (segmentGainTarget, endLowpassTarget, inverterTarget)
+// The targets these stages smooth toward (segmentGainTarget, endLowpassTarget, inverterTarget)
 // are set at every control-block start by UpdateStaticStageTargets or
 // UpdateModulatedStageTargets (modulation.h); the coefficients at parameter updates by
 // ComputeSegmentFilters (segment_filters.h).
@@ -75,14 +78,12 @@ inline __m128 ReciprocalNewton(__m128 d) {
 // ============================================================================================
 
 // envelope += d * (d < 0 ? releaseCoef : attackCoef), d = power - envelope. Lane 0 only: the
-// follower is one value for the whole input.
-inline void EnvelopeStep(FdnEngine& engine, __m128 power) {
-    const __m128 envelope = _mm_load_ss(&engine.envelope);
+// follower is one value for the whole input. Returns the new envelope.
+inline __m128 EnvelopeStep(__m128 envelope, __m128 power, __m128 attackCoef, __m128 releaseCoef) {
     const __m128 d = _mm_sub_ss(power, envelope);
     const __m128 falling = _mm_cmplt_ss(d, _mm_setzero_ps());
-    const __m128 coefficient = _mm_or_ps(_mm_and_ps(falling, _mm_load_ss(&engine.releaseCoef)),
-                                         _mm_andnot_ps(falling, _mm_load_ss(&engine.attackCoef)));
-    _mm_store_ss(&engine.envelope, _mm_add_ss(envelope, _mm_mul_ss(d, coefficient)));
+    const __m128 coefficient = _mm_or_ps(_mm_and_ps(falling, releaseCoef), _mm_andnot_ps(falling, attackCoef));
+    return _mm_add_ss(envelope, _mm_mul_ss(d, coefficient));
 }
 
 // ============================================================================================
@@ -91,12 +92,19 @@ inline void EnvelopeStep(FdnEngine& engine, __m128 power) {
 
 // First-order allpass with a leaking state; c = 1 passes the signal unchanged.
 //   c -> target;  y = c v + s;  s = (v - c y) * 0.99975
-inline __m128 InverterStep(FdnEngine& engine, __m128 v) {
-    const __m128 c = StageSmooth(StageLoad(engine.inverterCoefNow), StageLoad(engine.inverterTarget));
-    const __m128 y = _mm_add_ps(_mm_mul_ps(c, v), StageLoad(engine.inverterState));
+inline void InverterRun(FdnEngine& engine, __m128* v, std::uint32_t n) {
+    const __m128 target = StageLoad(engine.inverterTarget);
+    const __m128 leak = _mm_set1_ps(kAllpassLeak);
+    __m128 c = StageLoad(engine.inverterCoefNow);
+    __m128 state = StageLoad(engine.inverterState);
+    for (std::uint32_t s = 0; s < n; ++s) {
+        c = StageSmooth(c, target);
+        const __m128 y = _mm_add_ps(_mm_mul_ps(c, v[s]), state);
+        state = _mm_mul_ps(_mm_sub_ps(v[s], _mm_mul_ps(c, y)), leak);
+        v[s] = y;
+    }
     StageStore(engine.inverterCoefNow, c);
-    StageStore(engine.inverterState, _mm_mul_ps(_mm_sub_ps(v, _mm_mul_ps(c, y)), _mm_set1_ps(kAllpassLeak)));
-    return y;
+    StageStore(engine.inverterState, state);
 }
 
 // ============================================================================================
@@ -108,36 +116,39 @@ inline __m128 InverterStep(FdnEngine& engine, __m128 v) {
 //   lowpass   z += (x gain - z) a
 //   highpass  w += (z - w) h;  x = z - w
 //   mid       s2 = s2 - c2 s2 + (p + x - s1) c1;  s1 += s2;  p = x;  out = s2 c3 + x
-inline __m128 SegmentChainStep(FdnEngine& engine, int readPoint, __m128 x) {
-    const __m128 gain = StageSmooth(StageLoad(engine.segmentGainNow[readPoint]),
-                                    StageLoad(engine.segmentGainTarget[readPoint]));
-    StageStore(engine.segmentGainNow[readPoint], gain);
-
+inline void SegmentChainRun(FdnEngine& engine, int readPoint, __m128* x, std::uint32_t n) {
     OnePoleQuad& lowpass = engine.lowpass[readPoint];
-    __m128 a = StageLoad(lowpass.coefficient);
-    if (readPoint == kReadEnd) {
-        a = StageSmooth(a, StageLoad(engine.endLowpassTarget));
-        StageStore(lowpass.coefficient, a);
-    }
-    __m128 z = StageLoad(lowpass.state);
-    z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x, gain), z), a));
-    StageStore(lowpass.state, z);
-
     OnePoleQuad& highpass = engine.highpass[readPoint];
-    __m128 w = StageLoad(highpass.state);
-    w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), StageLoad(highpass.coefficient)));
-    StageStore(highpass.state, w);
-    const __m128 band = _mm_sub_ps(z, w);
-
     MidQuad& mid = engine.mid[readPoint];
-    const __m128 s1 = StageLoad(mid.s1);
-    __m128 s2 = StageLoad(mid.s2);
-    s2 = _mm_add_ps(_mm_sub_ps(s2, _mm_mul_ps(StageLoad(mid.c2), s2)),
-                    _mm_mul_ps(_mm_sub_ps(_mm_add_ps(StageLoad(mid.previousInput), band), s1), StageLoad(mid.c1)));
+    const bool glidingLowpass = readPoint == kReadEnd;
+
+    const __m128 gainTarget = StageLoad(engine.segmentGainTarget[readPoint]);
+    const __m128 lowpassTarget = StageLoad(engine.endLowpassTarget);
+    const __m128 h = StageLoad(highpass.coefficient);
+    const __m128 c1 = StageLoad(mid.c1), c2 = StageLoad(mid.c2), c3 = StageLoad(mid.c3);
+    __m128 gain = StageLoad(engine.segmentGainNow[readPoint]);
+    __m128 a = StageLoad(lowpass.coefficient);
+    __m128 z = StageLoad(lowpass.state);
+    __m128 w = StageLoad(highpass.state);
+    __m128 s1 = StageLoad(mid.s1), s2 = StageLoad(mid.s2), p = StageLoad(mid.previousInput);
+    for (std::uint32_t s = 0; s < n; ++s) {
+        gain = StageSmooth(gain, gainTarget);
+        if (glidingLowpass) a = StageSmooth(a, lowpassTarget);
+        z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x[s], gain), z), a));
+        w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), h));
+        const __m128 band = _mm_sub_ps(z, w);
+        s2 = _mm_add_ps(_mm_sub_ps(s2, _mm_mul_ps(c2, s2)), _mm_mul_ps(_mm_sub_ps(_mm_add_ps(p, band), s1), c1));
+        s1 = _mm_add_ps(s1, s2);
+        p = band;
+        x[s] = _mm_add_ps(_mm_mul_ps(s2, c3), band);
+    }
+    StageStore(engine.segmentGainNow[readPoint], gain);
+    StageStore(lowpass.coefficient, a);
+    StageStore(lowpass.state, z);
+    StageStore(highpass.state, w);
+    StageStore(mid.s1, s1);
     StageStore(mid.s2, s2);
-    StageStore(mid.s1, _mm_add_ps(s1, s2));
-    StageStore(mid.previousInput, band);
-    return _mm_add_ps(_mm_mul_ps(s2, StageLoad(mid.c3)), band);
+    StageStore(mid.previousInput, p);
 }
 
 // ============================================================================================
@@ -160,30 +171,35 @@ inline __m128 SaturatorCurve(__m128 x, __m128 drive, __m128 scale) {
 //   0x100 "N"  v = S(v)
 //   0x200 "H"  pre = v - 0.7 B;  B = v;  v = S(pre) + 0.7 A;  A = v    (highs driven harder)
 //   0     "L"  A = v + 0.7 A;  out = S(A);  v = out - 0.7 B;  B = out  (lows driven harder)
-inline __m128 SaturatorStep(FdnEngine& engine, __m128 v) {
+inline void SaturatorRun(FdnEngine& engine, __m128* v, std::uint32_t n) {
     const __m128 drive = StageLoad(engine.drive);
     const __m128 scale = StageLoad(engine.saturatorScale);
     const __m128 pole = _mm_set1_ps(0.7f);
+    __m128 stateA = StageLoad(engine.emphasisStateA);
+    __m128 stateB = StageLoad(engine.emphasisStateB);
     switch (engine.emphasisType) {
         case 0x100:
-            return SaturatorCurve(v, drive, scale);
-        case 0x200: {
-            const __m128 pre = _mm_sub_ps(v, _mm_mul_ps(pole, StageLoad(engine.emphasisStateB)));
-            StageStore(engine.emphasisStateB, v);
-            const __m128 out = _mm_add_ps(SaturatorCurve(pre, drive, scale),
-                                          _mm_mul_ps(pole, StageLoad(engine.emphasisStateA)));
-            StageStore(engine.emphasisStateA, out);
-            return out;
-        }
-        default: {
-            const __m128 a = _mm_add_ps(v, _mm_mul_ps(pole, StageLoad(engine.emphasisStateA)));
-            StageStore(engine.emphasisStateA, a);
-            const __m128 out = SaturatorCurve(a, drive, scale);
-            const __m128 result = _mm_sub_ps(out, _mm_mul_ps(pole, StageLoad(engine.emphasisStateB)));
-            StageStore(engine.emphasisStateB, out);
-            return result;
-        }
+            for (std::uint32_t s = 0; s < n; ++s) v[s] = SaturatorCurve(v[s], drive, scale);
+            break;
+        case 0x200:
+            for (std::uint32_t s = 0; s < n; ++s) {
+                const __m128 pre = _mm_sub_ps(v[s], _mm_mul_ps(pole, stateB));
+                stateB = v[s];
+                stateA = _mm_add_ps(SaturatorCurve(pre, drive, scale), _mm_mul_ps(pole, stateA));
+                v[s] = stateA;
+            }
+            break;
+        default:
+            for (std::uint32_t s = 0; s < n; ++s) {
+                stateA = _mm_add_ps(v[s], _mm_mul_ps(pole, stateA));
+                const __m128 out = SaturatorCurve(stateA, drive, scale);
+                v[s] = _mm_sub_ps(out, _mm_mul_ps(pole, stateB));
+                stateB = out;
+            }
+            break;
     }
+    StageStore(engine.emphasisStateA, stateA);
+    StageStore(engine.emphasisStateB, stateB);
 }
 
 }  // namespace

@@ -18,7 +18,10 @@ using testing::NeutralRecord;
 
 // Runs `samples` follower steps on a constant input power.
 void Follow(FdnEngine& engine, float power, int samples) {
-    for (int n = 0; n < samples; ++n) EnvelopeStep(engine, _mm_set_ss(power));
+    __m128 envelope = _mm_load_ss(&engine.envelope);
+    const __m128 attack = _mm_load_ss(&engine.attackCoef), release = _mm_load_ss(&engine.releaseCoef);
+    for (int n = 0; n < samples; ++n) envelope = EnvelopeStep(envelope, _mm_set_ss(power), attack, release);
+    _mm_store_ss(&engine.envelope, envelope);
 }
 
 TEST(EnvelopeFollower, AttackAndReleaseAreHalfLives) {

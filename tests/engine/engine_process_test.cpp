@@ -214,6 +214,51 @@ TEST(Slicing, TwoCallsOf64EqualOneCallOf128) {
     }
 }
 
+// The loop runs its stages across batches of samples; it must never read, within a batch, a
+// slot an earlier sample of the batch wrote. Lines and segments only a few samples long, end
+// reads sliding under modulation and taps at the very ends of the lines put reads that close
+// to writes; running sample by sample is the reference.
+TEST(Slicing, ShortLinesMatchSampleBySample) {
+    struct Case {
+        const char* what;
+        float timeBase;
+        bool modulated;
+        float tapPositions[3];
+    };
+    const Case cases[] = {
+        {"segments of a few samples, modulated", 0.0004f, true, {0.25f, 0.5f, 0.75f}},
+        {"lines of a few samples, modulated", 0.0001f, true, {0.3f, 0.6f, 0.9f}},
+        {"taps at the line ends", 0.001f, false, {0.0f, 0.01f, 1.0f}},
+        {"lines shorter than a sample", 0.00001f, true, {0.25f, 0.5f, 0.75f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRecord record = EverythingProgram(false, 0x100);
+        record.timeBase = c.timeBase;
+        for (int k = 0; k < kNumLines; ++k) {
+            record.tap1Position[k] = c.tapPositions[0];
+            record.tap2Position[k] = c.tapPositions[1];
+            record.tap3Position[k] = c.tapPositions[2];
+        }
+        if (!c.modulated) {
+            for (auto& lfo : record.lfo) lfo.delayDepth = lfo.decayDepth = lfo.outputDepth = lfo.inverterDepth = 0.0f;
+            record.envDelayDepth = 0.0f;
+            record.decayRatio = record.outputRatio = 1.0f;
+        }
+        Stereo in = Noise(kRate / 2, 0.5f);
+        for (std::size_t i = 9000; i < 9100; ++i) in.left[i] = 3.0f;   // the envelope swings the lengths
+        NetworkHarness whole(record, SampleLoopForm::kSse2, kRate);
+        NetworkHarness single(record, SampleLoopForm::kSse2, kRate);
+        single.engine->longestBatch = 1;
+        const Stereo a = whole.Render(in, 500);
+        const Stereo b = single.Render(in, 500);
+        ASSERT_EQ(whole.engine->flags.Has(kModulationActive), c.modulated);
+        EXPECT_EQ(std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(whole.engine->delayMemory, single.engine->delayMemory, kDelayMemoryFloats * sizeof(float)), 0);
+        EXPECT_GT(Energy(a.left, 0, a.size()), 1.0);
+    }
+}
+
 TEST(LoopForms, SseAndSse2FormsAreBitIdentical) {
     struct Case {
         bool filtersBeforeOutput;

@@ -21,6 +21,20 @@ using testing::MakeDesignEngine;
 using testing::MeasureSine;
 using testing::NeutralRecord;
 
+// The stages run across batches; these drive them one sample at a time.
+__m128 SegmentChainStep(FdnEngine& engine, int readPoint, __m128 x) {
+    SegmentChainRun(engine, readPoint, &x, 1);
+    return x;
+}
+__m128 InverterStep(FdnEngine& engine, __m128 v) {
+    InverterRun(engine, &v, 1);
+    return v;
+}
+__m128 SaturatorStep(FdnEngine& engine, __m128 v) {
+    SaturatorRun(engine, &v, 1);
+    return v;
+}
+
 constexpr double kRate = 48000.0;
 
 // Designs `record` into a fresh engine with or without taps.
