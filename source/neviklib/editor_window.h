@@ -105,6 +105,8 @@ public:
     struct HostServices final : UiViewHost {
         EditorWindow* root = nullptr;
         void SetCapture(UiView* view) override { root->SetCapture(view); }
+        void WantKeyboard() override { root->keyboardWanted = 1; }
+        bool KeyboardWanted() const override { return root->keyboardWanted != 0; }
     };
 
     // Fields after the UiView fields, in order.

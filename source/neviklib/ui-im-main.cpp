@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "neviklib/editor_window.h"
 #include "neviklib/platform_services.h"
 #include "neviklib/ui-assert.h"
 #include "neviklib/ui-fontmap.h"
@@ -82,8 +81,7 @@ void UiContext::OnFocus(bool gained) {
 }
 
 bool UiContext::OnKey(bool down, int code) {
-    const EditorWindow* root = RootWindow();
-    if (root == nullptr || root->keyboardWanted == 0 || !down) return false;
+    if (host == nullptr || !host->KeyboardWanted() || !down) return false;
     return QueueKey(static_cast<std::uint32_t>(code));
 }
 
@@ -263,14 +261,6 @@ void UiContext::QueueClipboardText() {
     for (std::size_t i = 0; i < count && units[i] != 0; ++i)
         if (!QueueKey(kCharacterTag | units[i])) break;
     ReleaseClipboardText(clipboard);
-}
-
-EditorWindow* UiContext::RootWindow() const {
-    // The root's keyboard flag lives in EditorWindow. UiViewHost offers no operation for it, so
-    // it is reached through EditorWindow::HostServices, the one UiViewHost of the program (every
-    // attached view's host pointer points to its root's). A detached context has no root.
-    if (host == nullptr) return nullptr;
-    return static_cast<EditorWindow::HostServices*>(host)->root;
 }
 
 void UiContext::CaptureMouse(bool on) {

@@ -42,7 +42,6 @@
 
 namespace nevik {
 
-class EditorWindow;
 class UiFontmap;
 struct GlTexture;
 struct UiTextFieldLayout;
@@ -257,8 +256,6 @@ protected:
     bool QueueKey(std::uint32_t value);
 
 private:
-    // The editor window at the root of the tree, null when the context is not attached to one.
-    EditorWindow* RootWindow() const;
     void CaptureMouse(bool on);
 
     // Interaction steps shared by the widgets (ui-im-main.cpp).

@@ -39,7 +39,6 @@
 #include <cstring>
 #include <vector>
 
-#include "neviklib/editor_window.h"
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-im-main.h"
 #include "neviklib/ui-text-field.h"
@@ -311,7 +310,7 @@ bool UiContext::TextField(int id, UiRect r, char* text, float size, int align, i
     bool changed = false;
     if (hasKeyboard) {
         keyboardTakenThisFrame = true;
-        if (EditorWindow* root = RootWindow()) root->keyboardWanted = 1;
+        if (host != nullptr) host->WantKeyboard();
 
         std::uint32_t value = 0;
         while (keyQueue.Queued() >= sizeof value) {

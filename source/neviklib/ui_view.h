@@ -47,6 +47,11 @@ public:
     virtual void Invalidate() {}
     // Routes every mouse event to `view` until called with null.
     virtual void SetCapture(UiView* view) = 0;
+    // Keyboard: a view that takes keys asks for them in every frame it draws while it wants them;
+    // the window then takes the keyboard focus. The request lasts until the next frame begins.
+    virtual void WantKeyboard() = 0;
+    // Whether a view asked for the keyboard in the frame drawn last (or in the one being drawn).
+    virtual bool KeyboardWanted() const = 0;
 
 protected:
     ~UiViewHost() = default;

@@ -37,8 +37,11 @@ public:
 
 EditorWindow* CreateEditorWindow(EffectPlugin& plugin) {
     // TEMPORARY: the placeholder stands where PluginEditor will be; its size is the editor's size
-    // at display scale 1 (truncated to integers, as the window takes it).
-    auto* editor = new (std::nothrow) PlaceholderView;
+    // at display scale 1.
+    return CreateEditorWindowFor(plugin, new (std::nothrow) PlaceholderView);
+}
+
+EditorWindow* CreateEditorWindowFor(EffectPlugin& plugin, UiView* editor) {
     if (editor == nullptr) return nullptr;
     const auto editorWidth = static_cast<float>(static_cast<int>(editor->width));
     const auto editorHeight = static_cast<float>(static_cast<int>(editor->height));

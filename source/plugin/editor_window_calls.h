@@ -13,9 +13,14 @@ namespace nevik {
 class EditorRefresh;
 class EditorWindow;
 class EffectPlugin;
+class UiView;
 
 // [main-thread] The instance's editor window (closed), or null when memory ran out.
 EditorWindow* CreateEditorWindow(EffectPlugin& plugin);
+// [main-thread] The same with `editor` as the window's only view, the window sized to it
+// (truncated to whole pixels). Takes `editor`: deleted when no window can be made. Null for a
+// null editor or when memory ran out.
+EditorWindow* CreateEditorWindowFor(EffectPlugin& plugin, UiView* editor);
 bool EditorWindowGetRect(EditorWindow& window, ERect** out);  // effEditGetRect
 bool EditorWindowOpen(EditorWindow& window, void* parent);    // effEditOpen, parent = host window
 void EditorWindowClose(EditorWindow& window);                 // effEditClose

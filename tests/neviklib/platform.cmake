@@ -7,7 +7,8 @@
 #   neviklib.edit.*        Windows x86_64 only: the plug-in's editor through `nevikhost edit` under
 #                          wine64 and Xvfb: window class, renderer, frames in the screenshot (the
 #                          placeholder's rectangle at its place, y up), input, reopening, two
-#                          editors sharing one class
+#                          editors sharing one class (ui-im.cmake adds one with the gallery
+#                          plug-in: a drag, a wheel notch, a part kept from a held press)
 #
 # The views derive from UiView, which is built without type information, so the tests are too.
 set(neviklib_test_sources

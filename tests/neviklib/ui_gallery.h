@@ -1,5 +1,6 @@
 // ui_gallery.h: a page that shows every widget of UiContext, in its normal, selected and disabled
-// forms, for people to look at (ui_gallery_test.cpp renders it to a PNG).
+// forms, for people to look at: ui_gallery_test.cpp renders it to a PNG natively, and
+// ui_gallery_plugin.cpp makes it a plug-in's editor for `nevikhost edit` (tests/neviklib/ui-gallery.sh).
 //
 // Layout, 480 x 320 view pixels, y up: labels at the top, then the buttons, a step button with
 // its count, faders, value boxes in each text format, the two drawn XYPad modes, a scroll bar
@@ -55,8 +56,54 @@ constexpr Drag kDrags[] = {
     {{60.0f + 45.0f * 0.4f, 90.0f - 45.0f * 0.3f}, {-30.0f, 25.0f}},
     {{160.0f - 45.0f * 0.5f, 90.0f + 45.0f * 0.6f}, {60.0f, -20.0f}},
 };
-// Typed into the text field after a click before its first word.
-constexpr const char* kTyped = "NevikVerb! ";
+// Typed into the text field after a click before its first word (characters a keyboard gives
+// without Shift, apart from letters: the editor's keyboard hook shifts letters only).
+constexpr const char* kTyped = "NevikVerb. ";
+
+// One step of a gallery session as a host's window delivers it, in window pixels from the top
+// left (the view pixel (x + 0.5, height - y - 0.5)); each step is followed by frames.
+//   kDrag     press at x, y, move to x2, y2, release there (a frame after each)
+//   kWheel    move to x, y, one wheel notch up
+//   kClick    press at x, y, then release (a frame after each)
+//   kKeys     type kTyped
+//   kMove, kPress, kRelease   the pointer alone, the left button alone (at x, y)
+//   kKeep     the picture keeps the rectangle x, y, x2 (width), y2 (height) as it is now
+struct SessionStep {
+    enum Kind { kDrag, kWheel, kClick, kKeys, kMove, kPress, kRelease, kKeep };
+    Kind kind;
+    int x = 0, y = 0;
+    int x2 = 0, y2 = 0;
+};
+
+constexpr int WindowX(float viewX) { return static_cast<int>(viewX); }
+constexpr int WindowY(float viewY) { return static_cast<int>(kGalleryHeight - viewY); }
+constexpr SessionStep DragStep(const Drag& d) {
+    return {SessionStep::kDrag, WindowX(d.from.x), WindowY(d.from.y), WindowX(d.from.x + d.by.x),
+            WindowY(d.from.y + d.by.y)};
+}
+constexpr SessionStep AtCentre(SessionStep::Kind kind, UiRect r) { return {kind, WindowX(r.cx), WindowY(r.cy)}; }
+constexpr SessionStep KeepStep(UiRect r) {
+    return {SessionStep::kKeep, WindowX(r.cx - r.hw), WindowY(r.cy + r.hh), static_cast<int>(2.0f * r.hw), static_cast<int>(2.0f * r.hh)};
+}
+
+// The session: drag the fader, the handle and the arrow; a wheel notch on the step button; a
+// click into the text field and some typing. The picture: the text field with its caret while it
+// has the keyboard, the button to hover with the pointer over it, the button to press held down,
+// then the rest after the pointer has left it (dragged off: no click).
+constexpr SessionStep kSession[] = {
+    DragStep(kDrags[0]),
+    DragStep(kDrags[1]),
+    DragStep(kDrags[2]),
+    AtCentre(SessionStep::kWheel, kStep),
+    {SessionStep::kClick, WindowX(kTextField.cx - kTextField.hw + 1.0f), WindowY(kTextField.cy + 40.0f)},
+    {SessionStep::kKeys},
+    KeepStep(kTextField),
+    AtCentre(SessionStep::kMove, kButtonHovered),
+    KeepStep(kButtonHovered),
+    AtCentre(SessionStep::kPress, kButtonPressed),
+    KeepStep(kButtonPressed),
+    {SessionStep::kRelease, WindowX(kGalleryWidth - 1.0f), WindowY(1.0f)},
+};
 }  // namespace gallery
 
 // One frame of the gallery's page (between BeginFrame and EndFrame).

@@ -16,6 +16,8 @@ using Names = std::vector<std::string>;
 
 struct FakeHost final : UiViewHost {
     void SetCapture(UiView*) override {}
+    void WantKeyboard() override {}
+    bool KeyboardWanted() const override { return false; }
 };
 
 TEST(UiView, LoneViewIsItsOwnRing) {

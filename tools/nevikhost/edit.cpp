@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -32,38 +33,70 @@ namespace nevikhost {
 const char* const kEditUsage =
     "edit (Windows; under Linux: tools/run-wine.sh --display nevikhost.exe ...):\n"
     "  --seconds S                 time to pump messages before the screenshot (default 1)\n"
-    "  --click X,Y                 left click at editor pixel X,Y (from the top left); repeatable\n"
-    "  --keys TEXT                 type TEXT after the clicks\n"
     "  --probe X,Y                 print the screenshot's colour at X,Y; repeatable\n"
     "  --instances N               open N editors (1 or 2) at the same time\n"
-    "  --reopen                    close the editor and open it again before the screenshot\n";
+    "  --reopen                    close the editor and open it again before the input\n"
+    "input to the first editor, in the order given, after a quarter of the time; points are\n"
+    "editor pixels from the top left; each step is followed by 100 ms of message pumping:\n"
+    "  --click X,Y                 left click at X,Y (press, then release)\n"
+    "  --drag X,Y,X2,Y2            left press at X,Y, move to X2,Y2, release there\n"
+    "  --wheel X,Y                 move to X,Y and turn the wheel one notch up\n"
+    "  --move X,Y                  move the pointer to X,Y\n"
+    "  --press X,Y / --release X,Y the left button alone, at X,Y\n"
+    "  --keys TEXT                 type TEXT (through the system input, with Shift as needed)\n"
+    "  --keep X,Y,W,H              the screenshot keeps this rectangle as the editor shows it now\n";
 
 namespace {
 
-bool ParsePoint(const std::string& text, EditPoint& point) {
-    int x = 0, y = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%d,%d%c", &x, &y, &extra) != 2 || x < 0 || y < 0 || x > 32767 || y > 32767)
-        return false;
-    point = EditPoint{x, y};
-    return true;
+// "A,B[,C,D]": `count` integers 0..32767 separated by commas.
+bool ParseInts(const std::string& text, int count, int* out) {
+    const char* p = text.c_str();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && *p++ != ',') return false;
+        char* end = nullptr;
+        const long value = std::strtol(p, &end, 10);
+        if (end == p || value < 0 || value > 32767) return false;
+        out[i] = static_cast<int>(value);
+        p = end;
+    }
+    return *p == '\0';
 }
+
+struct InputOption {
+    const char* name;
+    EditInput::Kind kind;
+    int numbers;  // 2: a point; 4: two points or a rectangle; 0: text
+};
+constexpr InputOption kInputOptions[] = {
+    {"--click", EditInput::kClick, 2},     {"--drag", EditInput::kDrag, 4},   {"--wheel", EditInput::kWheel, 2},
+    {"--move", EditInput::kMove, 2},       {"--press", EditInput::kPress, 2}, {"--release", EditInput::kRelease, 2},
+    {"--keys", EditInput::kKeys, 0},       {"--keep", EditInput::kKeep, 4},
+};
 
 }  // namespace
 
 bool ParseEditOption(const std::string& name, const std::string& value, EditOptions& edit, bool& ok) {
     // `ok` is left alone for names that are not ours: an earlier option test may have set it.
+    for (const InputOption& option : kInputOptions) {
+        if (name != option.name) continue;
+        EditInput input;
+        input.kind = option.kind;
+        int n[4] = {};
+        ok = option.numbers == 0 || ParseInts(value, option.numbers, n);
+        input.at = EditPoint{n[0], n[1]};
+        input.to = EditPoint{n[2], n[3]};
+        if (option.numbers == 0) input.text = value;
+        edit.inputs.push_back(input);
+        return true;
+    }
     if (name == "--seconds") {
         char* end = nullptr;
         edit.seconds = std::strtod(value.c_str(), &end);
         ok = end && *end == '\0' && edit.seconds >= 0.0 && edit.seconds <= 600.0;
-    } else if (name == "--click" || name == "--probe") {
-        EditPoint point;
-        ok = ParsePoint(value, point);
-        (name == "--click" ? edit.clicks : edit.probes).push_back(point);
-    } else if (name == "--keys") {
-        edit.keys = value;
-        ok = true;
+    } else if (name == "--probe") {
+        int n[2] = {};
+        ok = ParseInts(value, 2, n);
+        edit.probes.push_back(EditPoint{n[0], n[1]});
     } else if (name == "--instances") {
         ok = value == "1" || value == "2";
         edit.instances = value == "2" ? 2 : 1;
@@ -206,28 +239,97 @@ bool WritePng(const std::string& path, const Screenshot& shot) {
 //-----------------------------------------------------------------------------
 // [SECTION] Input
 //-----------------------------------------------------------------------------
-// Clicks go to the editor's window procedure as the mouse messages Windows would send; keys go
-// through the system's input queue (SendInput), which is what the editor's keyboard hook sees.
+// Mouse input goes to the editor's window procedure as the messages Windows would send (the wheel
+// with screen coordinates); keys go through the system's input queue (SendInput), which is what
+// the editor's keyboard hook sees. Each step is followed by kStepMs of pumping, so that a press
+// and its release reach the editor in different frames.
 
-void Click(HWND child, EditPoint at) {
-    const LPARAM where = MAKELPARAM(at.x, at.y);
-    SendMessageA(child, WM_MOUSEMOVE, 0, where);
-    SendMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, where);
-    SendMessageA(child, WM_LBUTTONUP, 0, where);
+constexpr DWORD kStepMs = 100;
+
+// The pixels of `from` in the rectangle at `at` of `size` copied into `into` (of the same size).
+void CopyRect(const Screenshot& from, EditPoint at, EditPoint size, Screenshot& into) {
+    for (int y = at.y; y < at.y + size.y && y < from.height; ++y)
+        for (int x = at.x; x < at.x + size.x && x < from.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * from.width + x) * 4;
+            std::memcpy(&into.rgba[i], &from.rgba[i], 4);
+        }
 }
+
+struct Kept {
+    Screenshot shot;
+    EditPoint at, size;
+};
 
 void TypeKeys(HWND frame, const std::string& text) {
     SetForegroundWindow(frame);
     for (char c : text) {
         const SHORT scan = VkKeyScanA(c);
         if (scan == -1) continue;
-        INPUT keys[2];
+        const bool shift = (scan & 0x100) != 0;
+        INPUT keys[4];
         std::memset(keys, 0, sizeof keys);
-        keys[0].type = keys[1].type = INPUT_KEYBOARD;
-        keys[0].ki.wVk = keys[1].ki.wVk = static_cast<WORD>(scan & 0xFF);
-        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, keys, sizeof(INPUT));
+        UINT count = 0;
+        auto key = [&](WORD virtualKey, DWORD flags) {
+            keys[count].type = INPUT_KEYBOARD;
+            keys[count].ki.wVk = virtualKey;
+            keys[count].ki.dwFlags = flags;
+            ++count;
+        };
+        if (shift) key(VK_SHIFT, 0);
+        key(static_cast<WORD>(scan & 0xFF), 0);
+        key(static_cast<WORD>(scan & 0xFF), KEYEVENTF_KEYUP);
+        if (shift) key(VK_SHIFT, KEYEVENTF_KEYUP);
+        SendInput(count, keys, sizeof(INPUT));
     }
+}
+
+// One step of the input; a kept rectangle is read now and added to `kept`.
+void Inject(HWND frame, HWND child, const EditInput& input, std::vector<VstInstance*>& running,
+            std::vector<Kept>& kept) {
+    auto send = [&](UINT message, WPARAM wParam, EditPoint at) {
+        SendMessageA(child, message, wParam, MAKELPARAM(at.x, at.y));
+    };
+    auto step = [&] { Pump(running, kStepMs); };
+    switch (input.kind) {
+    case EditInput::kClick:
+        send(WM_MOUSEMOVE, 0, input.at);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, input.at);
+        step();
+        send(WM_LBUTTONUP, 0, input.at);
+        break;
+    case EditInput::kDrag:
+        send(WM_MOUSEMOVE, 0, input.at);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, input.at);
+        step();
+        send(WM_MOUSEMOVE, MK_LBUTTON, input.to);
+        step();
+        send(WM_LBUTTONUP, 0, input.to);
+        break;
+    case EditInput::kWheel: {
+        send(WM_MOUSEMOVE, 0, input.at);
+        POINT screen = {input.at.x, input.at.y};
+        ClientToScreen(child, &screen);
+        SendMessageA(child, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
+        break;
+    }
+    case EditInput::kMove: send(WM_MOUSEMOVE, 0, input.at); break;
+    case EditInput::kPress:
+        send(WM_MOUSEMOVE, 0, input.at);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, input.at);
+        break;
+    case EditInput::kRelease:
+        send(WM_MOUSEMOVE, MK_LBUTTON, input.at);
+        send(WM_LBUTTONUP, 0, input.at);
+        break;
+    case EditInput::kKeys: TypeKeys(frame, input.text); break;
+    case EditInput::kKeep: {
+        Kept k{Screenshot{}, input.at, input.to};
+        if (!TakeScreenshot(child, k.shot)) std::fprintf(stderr, "nevikhost: no screenshot to keep a part of\n");
+        else kept.push_back(std::move(k));
+        return;  // the picture is of the moment: no pumping before it
+    }
+    }
+    step();
 }
 
 }  // namespace
@@ -293,21 +395,22 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
         Pump(running, 100);
     }
     HWND child = EditorChild(first.frame);
-    for (EditPoint at : edit.clicks) {
-        Click(child, at);
-        Pump(running, 50);
-    }
-    if (!edit.keys.empty()) TypeKeys(first.frame, edit.keys);
+    std::vector<Kept> kept;
+    for (const EditInput& input : edit.inputs) Inject(first.frame, child, input, running, kept);
     Pump(running, totalMs - totalMs / 4);
 
     Screenshot shot;
-    if (!TakeScreenshot(child, shot)) {
+    const bool shotTaken = TakeScreenshot(child, shot);
+    for (const Kept& k : kept)
+        if (shotTaken && k.shot.width == shot.width && k.shot.height == shot.height) CopyRect(k.shot, k.at, k.size, shot);
+    if (!shotTaken) {
         std::fprintf(stderr, "nevikhost: no screenshot of the editor window\n");
         ++failures;
     } else {
         std::printf("renderer: %s\n", shot.renderer.c_str());
         std::printf("renderer-named: %d\n", shot.renderer.empty() ? 0 : 1);
         std::printf("screenshot: %s %dx%d\n", pngPath.c_str(), shot.width, shot.height);
+        if (!kept.empty()) std::printf("kept: %zu\n", kept.size());
         if (!WritePng(pngPath, shot)) {
             std::fprintf(stderr, "nevikhost: cannot write %s\n", pngPath.c_str());
             ++failures;

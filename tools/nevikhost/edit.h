@@ -1,6 +1,6 @@
 // edit.h: nevikhost's `edit` command: opens a plug-in's editor in a top-level window of our own,
 // pumps messages while sending effEditIdle, optionally injects mouse and key input, and saves a
-// screenshot of the editor as a PNG.
+// screenshot of the editor as a PNG (parts of it may be kept from earlier moments of the input).
 //
 //   nevikhost [options] edit PLUGIN OUT.png
 //
@@ -21,10 +21,19 @@ struct EditPoint {
     int y = 0;  // from the top
 };
 
+// One step of the input, in the order the options were given; each is followed by 100 ms of
+// message pumping (three frames of the editor's 33 ms timer).
+struct EditInput {
+    enum Kind { kClick, kDrag, kWheel, kMove, kPress, kRelease, kKeys, kKeep };
+    Kind kind = kClick;
+    EditPoint at;      // where the pointer goes first; kKeep: the rectangle's top-left corner
+    EditPoint to;      // kDrag: where the drag ends; kKeep: the rectangle's width and height
+    std::string text;  // kKeys: typed through the system input
+};
+
 struct EditOptions {
     double seconds = 1.0;             // pumping time before the screenshot
-    std::vector<EditPoint> clicks;    // left clicks, in order, after the first quarter of the time
-    std::string keys;                 // characters typed after the clicks (through the system input)
+    std::vector<EditInput> inputs;    // after the first quarter of the time, in order
     std::vector<EditPoint> probes;    // screenshot pixels to print
     int instances = 1;                // editors open at the same time (1 or 2)
     bool reopen = false;              // close and open the editor once more before the screenshot
