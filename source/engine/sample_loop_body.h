@@ -9,15 +9,17 @@
 // RunPipeline with their index policy. Everything here has internal linkage, so each form's
 // translation unit keeps its own copy compiled for its own instruction set.
 //
-// An index policy `Ix` provides the ring-position arithmetic on four uint32 lanes:
+// A form policy `Ix` provides the ring-position arithmetic on four uint32 lanes and the lane
+// broadcast:
 //   Index                          four ring positions (lane k = line k)
 //   Load(quad), Store(quad, p)     from / to a uint32 LineQuad
 //   Next(p, mask)                  (p + 1) & mask
 //   Forward(p, n, mask)            (p + n) & mask
 //   Behind(p, d, mask)             (p - d) & mask
 //   Floor(x, whole)                floor(x) as int32 lanes, and the same as floats in `whole`
-//   Gather(memory, p)              the four floats memory[p_k]
-//   Scatter(memory, p, values)     memory[p_k] = values_k
+//   Splat<lane>(x)                 every lane = lane `lane` of x
+// The positions of a batch are stored as LineQuads before any slot is touched; the scalar
+// loads and stores of the gathers and scatters take them from there.
 
 #pragma once
 
@@ -65,12 +67,26 @@ inline __m128 SanitizeInput(__m128 x) {
 }
 
 // Row vector times matrix: result_k = sum over m of x_m * matrix[m][k].
+template <class Ix>
 inline __m128 TimesMatrix(__m128 x, const float (&matrix)[4][4]) {
-    __m128 sum = _mm_mul_ps(Broadcast<0>(x), _mm_load_ps(matrix[0]));
-    sum = _mm_add_ps(sum, _mm_mul_ps(Broadcast<1>(x), _mm_load_ps(matrix[1])));
-    sum = _mm_add_ps(sum, _mm_mul_ps(Broadcast<2>(x), _mm_load_ps(matrix[2])));
-    sum = _mm_add_ps(sum, _mm_mul_ps(Broadcast<3>(x), _mm_load_ps(matrix[3])));
+    __m128 sum = _mm_mul_ps(Ix::template Splat<0>(x), _mm_load_ps(matrix[0]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(Ix::template Splat<1>(x), _mm_load_ps(matrix[1])));
+    sum = _mm_add_ps(sum, _mm_mul_ps(Ix::template Splat<2>(x), _mm_load_ps(matrix[2])));
+    sum = _mm_add_ps(sum, _mm_mul_ps(Ix::template Splat<3>(x), _mm_load_ps(matrix[3])));
     return sum;
+}
+
+// The four floats memory[at_k] (gather-style scalar loads).
+inline __m128 GatherAt(const float* memory, const LineQuad& at) {
+    return _mm_setr_ps(memory[at.u[0]], memory[at.u[1]], memory[at.u[2]], memory[at.u[3]]);
+}
+
+// memory[at_k] = values_k, lane 0 first.
+inline void ScatterAt(float* memory, const LineQuad& at, __m128 values) {
+    memory[at.u[0]] = _mm_cvtss_f32(values);
+    memory[at.u[1]] = _mm_cvtss_f32(Broadcast<1>(values));
+    memory[at.u[2]] = _mm_cvtss_f32(_mm_movehl_ps(values, values));
+    memory[at.u[3]] = _mm_cvtss_f32(Broadcast<3>(values));
 }
 
 // Output slot j of the per-line read-point mixing: sum over read points i of T[i][j] * src_i.
@@ -103,6 +119,15 @@ struct StageSwitches {
     bool saturationOn;
 };
 
+// The positions of a batch, worked out before any slot is read or written.
+struct BatchPositions {
+    LineQuad read[kLongestBatch];                     // end read (x0 when interpolating)
+    LineQuad readNext[kLongestBatch];                 // one slot on (x1, interpolating only)
+    __m128 fraction[kLongestBatch];                   // interpolation weight of x1
+    LineQuad tap[kReadPoints - 1][kLongestBatch];     // tap reads and write-backs (multitap only)
+    LineQuad write[kLongestBatch];                    // line starts
+};
+
 struct BatchSignals {
     __m128 end[kLongestBatch];           // end read -> allpass -> crossfade -> colouring (v)
     __m128 tap[kReadPoints - 1][kLongestBatch];  // tap reads -> colouring (multitap only)
@@ -129,6 +154,7 @@ inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, Batch
 //
 // A span is cut into batches (at most longestBatch samples, and never longer than the ring geometry
 // allows, see HazardFreeBatchLength). Within a batch:
+//   positions per sample: every read and write position of the batch
 //   reads     per sample: steps 1 to 7 (line ends, allpass, inputs, injection, envelope,
 //             crossfade, tap reads)
 //   colouring per stage across the batch: step 8 when the filters come before the output tap
@@ -180,20 +206,16 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
     const __m128 attackCoef = _mm_load_ss(&engine.attackCoef);
     const __m128 releaseCoef = _mm_load_ss(&engine.releaseCoef);
 
+    BatchPositions at;
     BatchSignals batch;
     for (std::uint32_t done = 0; done < span.count;) {
         const std::uint32_t n = std::min(batchLength, span.count - done);
         const std::uint32_t first = span.first + done;
 
-        // Reads: steps 1 to 7.
-        Index tapPos = writePos;
+        // Positions of steps 1, 7, 11 and 12.
         for (std::uint32_t s = 0; s < n; ++s) {
-            const std::uint32_t i = first + s;
-
-            // 1. Read the end of every line.
-            __m128 x;
             if (!modulated) {
-                x = Ix::Gather(memory, readPos);
+                Ix::Store(at.read[s], readPos);
                 readPos = Ix::Next(readPos, mask);
             } else {
                 readFrac = _mm_add_ps(readFrac, readStep);
@@ -201,10 +223,32 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
                 const Index steps = Ix::Floor(readFrac, wholeSteps);
                 readPos = Ix::Forward(readPos, steps, mask);
                 readFrac = _mm_sub_ps(readFrac, wholeSteps);
-                const __m128 x0 = Ix::Gather(memory, readPos);
+                Ix::Store(at.read[s], readPos);
                 readPos = Ix::Next(readPos, mask);
-                const __m128 x1 = Ix::Gather(memory, readPos);
-                x = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), readFrac));
+                Ix::Store(at.readNext[s], readPos);
+                at.fraction[s] = readFrac;
+            }
+            if (multitap) {
+                Ix::Store(at.tap[0][s], Ix::Behind(writePos, tapOffset1, mask));
+                Ix::Store(at.tap[1][s], Ix::Behind(writePos, tapOffset2, mask));
+                Ix::Store(at.tap[2][s], Ix::Behind(writePos, tapOffset3, mask));
+            }
+            Ix::Store(at.write[s], writePos);
+            writePos = Ix::Next(writePos, mask);
+        }
+
+        // Reads: steps 1 to 7.
+        for (std::uint32_t s = 0; s < n; ++s) {
+            const std::uint32_t i = first + s;
+
+            // 1. Read the end of every line (interpolated while the delays are modulated).
+            __m128 x;
+            if (!modulated) {
+                x = GatherAt(memory, at.read[s]);
+            } else {
+                const __m128 x0 = GatherAt(memory, at.read[s]);
+                const __m128 x1 = GatherAt(memory, at.readNext[s]);
+                x = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), at.fraction[s]));
             }
 
             // 2. Fractional-delay allpass: y = c x + s; s = (x - c y) * leak.
@@ -230,10 +274,9 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
 
             // 7. Tap reads.
             if (multitap) {
-                batch.tap[0][s] = Ix::Gather(memory, Ix::Behind(tapPos, tapOffset1, mask));
-                batch.tap[1][s] = Ix::Gather(memory, Ix::Behind(tapPos, tapOffset2, mask));
-                batch.tap[2][s] = Ix::Gather(memory, Ix::Behind(tapPos, tapOffset3, mask));
-                tapPos = Ix::Next(tapPos, mask);
+                batch.tap[0][s] = GatherAt(memory, at.tap[0][s]);
+                batch.tap[1][s] = GatherAt(memory, at.tap[1][s]);
+                batch.tap[2][s] = GatherAt(memory, at.tap[2][s]);
             }
         }
 
@@ -242,21 +285,27 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
 
         // 9. Output: smoothed output vectors, tap outputs, dry signal, output clamp. Without
         //    taps the tap terms are zeros (kept: they decide the sign of a zero output).
-        for (std::uint32_t s = 0; s < n; ++s) {
-            const std::uint32_t i = first + s;
-            outputNowL = SmoothToward(outputNowL, outputTargetL);
-            outputNowR = SmoothToward(outputNowR, outputTargetR);
-            const __m128 t1 = multitap ? batch.tap[0][s] : _mm_setzero_ps();
-            const __m128 t2 = multitap ? batch.tap[1][s] : _mm_setzero_ps();
-            const __m128 t3 = multitap ? batch.tap[2][s] : _mm_setzero_ps();
-            const __m128 o = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(batch.end[s], _mm_mul_ps(t1, tapGain1)), _mm_mul_ps(t2, tapGain2)),
-                _mm_mul_ps(t3, tapGain3));
-            const __m128 dry = _mm_mul_ps(dryGain, batch.dry[s]);
-            const __m128 out = ClampSymmetric(_mm_add_ps(StereoDot(o, outputNowL, outputNowR), dry), kOutputClamp);
-            _mm_store_ss(span.outputL + i, out);
-            _mm_store_ss(span.outputR + i, Broadcast<1>(out));
-        }
+        const bool outputAtRest =
+            SmoothingAtRest(outputNowL, outputTargetL) && SmoothingAtRest(outputNowR, outputTargetR);
+        WithGlide(outputAtRest, [&](auto gliding) {
+            for (std::uint32_t s = 0; s < n; ++s) {
+                const std::uint32_t i = first + s;
+                if constexpr (gliding) {
+                    outputNowL = SmoothToward(outputNowL, outputTargetL);
+                    outputNowR = SmoothToward(outputNowR, outputTargetR);
+                }
+                const __m128 t1 = multitap ? batch.tap[0][s] : _mm_setzero_ps();
+                const __m128 t2 = multitap ? batch.tap[1][s] : _mm_setzero_ps();
+                const __m128 t3 = multitap ? batch.tap[2][s] : _mm_setzero_ps();
+                const __m128 o = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(batch.end[s], _mm_mul_ps(t1, tapGain1)), _mm_mul_ps(t2, tapGain2)),
+                    _mm_mul_ps(t3, tapGain3));
+                const __m128 dry = _mm_mul_ps(dryGain, batch.dry[s]);
+                const __m128 out = ClampSymmetric(_mm_add_ps(StereoDot(o, outputNowL, outputNowR), dry), kOutputClamp);
+                _mm_store_ss(span.outputL + i, out);
+                _mm_store_ss(span.outputR + i, Broadcast<1>(out));
+            }
+        });
 
         // 10. Colouring after the output tap: only what circulates.
         if (!filtersBeforeOutput && stages.feedbackOn) RunColouringStages(engine, stages, batch, n);
@@ -268,19 +317,15 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
             if (multitap) {
                 const __m128 source[4] = {v, batch.tap[0][s], batch.tap[1][s], batch.tap[2][s]};
                 v = MixReadPoints(engine.tapMix, 0, source);
-                Ix::Scatter(memory, Ix::Behind(writePos, tapOffset1, mask),
-                            TimesMatrix(MixReadPoints(engine.tapMix, 1, source), engine.crossMatrix));
-                Ix::Scatter(memory, Ix::Behind(writePos, tapOffset2, mask),
-                            TimesMatrix(MixReadPoints(engine.tapMix, 2, source), engine.crossMatrix));
-                Ix::Scatter(memory, Ix::Behind(writePos, tapOffset3, mask),
-                            TimesMatrix(MixReadPoints(engine.tapMix, 3, source), engine.crossMatrix));
+                ScatterAt(memory, at.tap[0][s], TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 1, source), engine.crossMatrix));
+                ScatterAt(memory, at.tap[1][s], TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 2, source), engine.crossMatrix));
+                ScatterAt(memory, at.tap[2][s], TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 3, source), engine.crossMatrix));
             }
 
-            // 12. Feedback write and advance.
+            // 12. Feedback write.
             const __m128 inj = batch.injection[s];
-            const __m128 feedback = stages.feedbackOn ? _mm_add_ps(inj, TimesMatrix(v, engine.feedbackMatrix)) : inj;
-            Ix::Scatter(memory, writePos, feedback);
-            writePos = Ix::Next(writePos, mask);
+            const __m128 feedback = stages.feedbackOn ? _mm_add_ps(inj, TimesMatrix<Ix>(v, engine.feedbackMatrix)) : inj;
+            ScatterAt(memory, at.write[s], feedback);
         }
         done += n;
     }

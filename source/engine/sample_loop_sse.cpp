@@ -53,14 +53,9 @@ struct LaneIndex {
                       static_cast<std::uint32_t>(n3)}};
     }
 
-    static __m128 Gather(const float* memory, const Index& p) {
-        return _mm_setr_ps(memory[p.lane[0]], memory[p.lane[1]], memory[p.lane[2]], memory[p.lane[3]]);
-    }
-
-    static void Scatter(float* memory, const Index& p, __m128 values) {
-        alignas(16) float value[kLanes];
-        _mm_store_ps(value, values);
-        for (int k = 0; k < kLanes; ++k) memory[p.lane[k]] = value[k];
+    template <int lane>
+    static __m128 Splat(__m128 x) {
+        return _mm_shuffle_ps(x, x, _MM_SHUFFLE(lane, lane, lane, lane));
     }
 };
 

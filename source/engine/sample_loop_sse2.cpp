@@ -27,18 +27,10 @@ struct PackedIndex {
         return n;
     }
 
-    static __m128 Gather(const float* memory, Index p) {
-        alignas(16) std::uint32_t at[kLanes];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), p);
-        return _mm_setr_ps(memory[at[0]], memory[at[1]], memory[at[2]], memory[at[3]]);
-    }
-
-    static void Scatter(float* memory, Index p, __m128 values) {
-        alignas(16) std::uint32_t at[kLanes];
-        alignas(16) float value[kLanes];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), p);
-        _mm_store_ps(value, values);
-        for (int k = 0; k < kLanes; ++k) memory[at[k]] = value[k];
+    // pshufd: one instruction, where the SSE shuffle needs a copy first.
+    template <int lane>
+    static __m128 Splat(__m128 x) {
+        return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(x), _MM_SHUFFLE(lane, lane, lane, lane)));
     }
 };
 

@@ -48,6 +48,8 @@
 #include <xmmintrin.h>
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/fdn_engine.h"
 #include "engine/sample_loop.h"
@@ -65,6 +67,28 @@ inline void StageStore(LineQuad& quad, __m128 value) { _mm_store_ps(quad.f, valu
 // now + (target - now) * 0.0031, the per-sample smoothing of every glided coefficient.
 inline __m128 StageSmooth(__m128 now, __m128 target) {
     return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)));
+}
+
+// True when smoothing `now` toward `target` has come to rest: one more step leaves it bit for
+// bit as it is (the float steps stall within a few hundred ulps of the target), and since the
+// target holds for the whole span so does every later step. The stages then skip the step;
+// compared bitwise, so even the sign of a zero is kept.
+inline bool SmoothingAtRest(__m128 now, __m128 target) {
+    alignas(16) float present[kLanes];
+    alignas(16) float next[kLanes];
+    _mm_store_ps(present, now);
+    _mm_store_ps(next, StageSmooth(now, target));
+    return std::memcmp(present, next, sizeof present) == 0;
+}
+
+// Runs body(gliding) with gliding a std::bool_constant: false when the smoothing is at rest.
+template <class Body>
+inline void WithGlide(bool atRest, Body&& body) {
+    if (atRest) {
+        body(std::false_type{});
+    } else {
+        body(std::true_type{});
+    }
 }
 
 // 1 / d from the SSE estimate (12 bits) refined by one Newton step: r (2 - d r).
@@ -97,12 +121,14 @@ inline void InverterRun(FdnEngine& engine, __m128* v, std::uint32_t n) {
     const __m128 leak = _mm_set1_ps(kAllpassLeak);
     __m128 c = StageLoad(engine.inverterCoefNow);
     __m128 state = StageLoad(engine.inverterState);
-    for (std::uint32_t s = 0; s < n; ++s) {
-        c = StageSmooth(c, target);
-        const __m128 y = _mm_add_ps(_mm_mul_ps(c, v[s]), state);
-        state = _mm_mul_ps(_mm_sub_ps(v[s], _mm_mul_ps(c, y)), leak);
-        v[s] = y;
-    }
+    WithGlide(SmoothingAtRest(c, target), [&](auto gliding) {
+        for (std::uint32_t s = 0; s < n; ++s) {
+            if constexpr (gliding) c = StageSmooth(c, target);
+            const __m128 y = _mm_add_ps(_mm_mul_ps(c, v[s]), state);
+            state = _mm_mul_ps(_mm_sub_ps(v[s], _mm_mul_ps(c, y)), leak);
+            v[s] = y;
+        }
+    });
     StageStore(engine.inverterCoefNow, c);
     StageStore(engine.inverterState, state);
 }
@@ -131,17 +157,22 @@ inline void SegmentChainRun(FdnEngine& engine, int readPoint, __m128* x, std::ui
     __m128 z = StageLoad(lowpass.state);
     __m128 w = StageLoad(highpass.state);
     __m128 s1 = StageLoad(mid.s1), s2 = StageLoad(mid.s2), p = StageLoad(mid.previousInput);
-    for (std::uint32_t s = 0; s < n; ++s) {
-        gain = StageSmooth(gain, gainTarget);
-        if (glidingLowpass) a = StageSmooth(a, lowpassTarget);
-        z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x[s], gain), z), a));
-        w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), h));
-        const __m128 band = _mm_sub_ps(z, w);
-        s2 = _mm_add_ps(_mm_sub_ps(s2, _mm_mul_ps(c2, s2)), _mm_mul_ps(_mm_sub_ps(_mm_add_ps(p, band), s1), c1));
-        s1 = _mm_add_ps(s1, s2);
-        p = band;
-        x[s] = _mm_add_ps(_mm_mul_ps(s2, c3), band);
-    }
+    const bool atRest = SmoothingAtRest(gain, gainTarget) && (!glidingLowpass || SmoothingAtRest(a, lowpassTarget));
+    WithGlide(atRest, [&](auto gliding) {
+        for (std::uint32_t s = 0; s < n; ++s) {
+            if constexpr (gliding) {
+                gain = StageSmooth(gain, gainTarget);
+                if (glidingLowpass) a = StageSmooth(a, lowpassTarget);
+            }
+            z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x[s], gain), z), a));
+            w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), h));
+            const __m128 band = _mm_sub_ps(z, w);
+            s2 = _mm_add_ps(_mm_sub_ps(s2, _mm_mul_ps(c2, s2)), _mm_mul_ps(_mm_sub_ps(_mm_add_ps(p, band), s1), c1));
+            s1 = _mm_add_ps(s1, s2);
+            p = band;
+            x[s] = _mm_add_ps(_mm_mul_ps(s2, c3), band);
+        }
+    });
     StageStore(engine.segmentGainNow[readPoint], gain);
     StageStore(lowpass.coefficient, a);
     StageStore(lowpass.state, z);

@@ -175,6 +175,40 @@ void ExpectChainMatchesDesign(FdnEngine& engine, int readPoint, const char* what
     }
 }
 
+// The chains skip the gain glide once it has come to rest; until then every sample glides, as
+// a plain float loop shows, whichever batches the samples come in.
+TEST(SegmentChain, GainAndEndLowpassGlideUntilTheyRestOnTheirFinalValue) {
+    for (const int readPoint : {int{kReadEnd}, int{kReadTap2}}) {
+        auto engine = Design(NeutralRecord(), true);
+        engine->segmentGainNow[readPoint] = LineQuad{{0.0f, 1.0f, 0.25f, -0.5f}};
+        engine->segmentGainTarget[readPoint] = LineQuad{{0.5f, 0.125f, 0.25f, 0.75f}};
+        engine->lowpass[readPoint].coefficient = LineQuad{{0.2f, 0.2f, 0.9f, 1.0f}};
+        engine->endLowpassTarget = LineQuad{{0.6f, 0.1f, 0.9f, 0.3f}};
+        LineQuad gain = engine->segmentGainNow[readPoint];
+        LineQuad lowpass = engine->lowpass[readPoint].coefficient;
+        const auto glide = [](float& now, float target) { now = now + (target - now) * kSmoothingPerSample; };
+
+        __m128 signal[kLongestBatch];
+        for (const std::uint32_t batch : {1u, 7u, 32u, 32u, 5u, 32u}) {
+            for (int repeat = 0; repeat < 200; ++repeat) {
+                for (std::uint32_t s = 0; s < batch; ++s) signal[s] = _mm_set1_ps(0.25f);
+                SegmentChainRun(*engine, readPoint, signal, batch);
+                for (std::uint32_t s = 0; s < batch; ++s) {
+                    for (int k = 0; k < kLanes; ++k) {
+                        glide(gain.f[k], engine->segmentGainTarget[readPoint].f[k]);
+                        if (readPoint == kReadEnd) glide(lowpass.f[k], engine->endLowpassTarget.f[k]);
+                    }
+                }
+            }
+        }
+        for (int k = 0; k < kLanes; ++k) {
+            EXPECT_EQ(engine->segmentGainNow[readPoint].f[k], gain.f[k]) << readPoint << " lane " << k;
+            EXPECT_EQ(engine->lowpass[readPoint].coefficient.f[k], lowpass.f[k]) << readPoint << " lane " << k;
+            EXPECT_NEAR(gain.f[k], engine->segmentGainTarget[readPoint].f[k], 1e-4f);
+        }
+    }
+}
+
 TEST(SegmentChain, LowpassResponseMatchesItsDesignAndHalvesTheHalfLifeAtHighcut) {
     ProgramRecord record = NeutralRecord();
     record.delayLength[0] = 1.0f;   // G = 0.5 on line 0
