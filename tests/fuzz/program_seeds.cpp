@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_writer.h"
 #include "program/program_chunk.h"
 #include "program/program_file.h"
 
@@ -64,10 +65,7 @@ int main(int argc, char** argv) {
 #endif
         char name[32];
         std::snprintf(name, sizeof name, "/seed-%04x", unsigned(seed.version));
-        std::FILE* out = std::fopen((std::string(argv[1]) + name).c_str(), "wb");
-        if (!out) return 1;
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
+        if (!nevik::fuzz::WriteSeed(std::string(argv[1]) + name, bytes)) return 1;
     }
     return 0;
 }

@@ -9,20 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_writer.h"
 #include "neviklib/render_support.h"
 
-namespace {
-
+using nevik::fuzz::WriteSeed;
 using nevik::test::Bytes;
-
-bool WriteSeed(const std::string& path, const Bytes& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -7,18 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_writer.h"
 #include "vfs/zip_builder.h"
 
-namespace {
-
-bool WriteSeed(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
+using nevik::fuzz::WriteSeed;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
