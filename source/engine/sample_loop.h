@@ -1,4 +1,4 @@
-// sample_loop.h: the per-sample pipeline of the engine, in two instruction-set forms.
+// sample_loop.h: the sample pipeline of the engine, in two instruction-set forms.
 //
 // Both forms run the same twelve steps (sample_loop_body.h) on four lanes at once and give
 // bit-identical results; they differ only in how the integer ring positions and the float to

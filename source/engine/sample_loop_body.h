@@ -1,7 +1,9 @@
-// sample_loop_body.h: the twelve steps of the per-sample pipeline, shared by both forms.
+// sample_loop_body.h: the twelve steps of the sample pipeline, run in batches, shared by both
+// forms.
 //
 // Index
 //   [SECTION] Vector helpers
+//   [SECTION] Batches
 //   [SECTION] Colouring stages (inverter, segment chains, saturator)
 //   [SECTION] The pipeline
 //
@@ -107,6 +109,27 @@ inline __m128 StereoDot(__m128 o, __m128 left, __m128 right) {
 }
 
 // ============================================================================================
+// [SECTION] Batches
+// ============================================================================================
+
+// The positions of a batch, worked out before any slot is read or written.
+struct BatchPositions {
+    LineQuad read[kLongestBatch];                  // end read (x0 when interpolating)
+    LineQuad readNext[kLongestBatch];              // one slot on (x1, interpolating only)
+    __m128 fraction[kLongestBatch];                // interpolation weight of x1
+    LineQuad tap[kReadPoints - 1][kLongestBatch];  // tap reads and write-backs (multitap only)
+    LineQuad write[kLongestBatch];                 // line starts
+};
+
+// The signals of a batch between the stages.
+struct BatchSignals {
+    __m128 end[kLongestBatch];                     // end read -> allpass -> crossfade -> colouring (v)
+    __m128 tap[kReadPoints - 1][kLongestBatch];    // tap reads -> colouring (multitap only)
+    __m128 injection[kLongestBatch];               // input into every line (step 4)
+    __m128 dry[kLongestBatch];                     // inL, inR in lanes 0 and 1
+};
+
+// ============================================================================================
 // [SECTION] Colouring stages (inverter, segment chains, saturator)
 // ============================================================================================
 
@@ -117,22 +140,6 @@ struct StageSwitches {
     bool feedbackOn;
     bool multitap;
     bool saturationOn;
-};
-
-// The positions of a batch, worked out before any slot is read or written.
-struct BatchPositions {
-    LineQuad read[kLongestBatch];                     // end read (x0 when interpolating)
-    LineQuad readNext[kLongestBatch];                 // one slot on (x1, interpolating only)
-    __m128 fraction[kLongestBatch];                   // interpolation weight of x1
-    LineQuad tap[kReadPoints - 1][kLongestBatch];     // tap reads and write-backs (multitap only)
-    LineQuad write[kLongestBatch];                    // line starts
-};
-
-struct BatchSignals {
-    __m128 end[kLongestBatch];           // end read -> allpass -> crossfade -> colouring (v)
-    __m128 tap[kReadPoints - 1][kLongestBatch];  // tap reads -> colouring (multitap only)
-    __m128 injection[kLongestBatch];     // input into every line (step 4)
-    __m128 dry[kLongestBatch];           // inL, inR in lanes 0 and 1
 };
 
 inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, BatchSignals& batch, std::uint32_t n) {
@@ -152,8 +159,8 @@ inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, Batch
 // [SECTION] The pipeline
 // ============================================================================================
 //
-// A span is cut into batches (at most longestBatch samples, and never longer than the ring geometry
-// allows, see HazardFreeBatchLength). Within a batch:
+// A span is cut into batches (at most longestBatch samples, and never longer than the ring
+// geometry allows, see HazardFreeBatchLength). Within a batch:
 //   positions per sample: every read and write position of the batch
 //   reads     per sample: steps 1 to 7 (line ends, allpass, inputs, injection, envelope,
 //             crossfade, tap reads)
