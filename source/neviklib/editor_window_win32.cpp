@@ -245,6 +245,20 @@ constexpr LPARAM kReleasedBit = LPARAM(1) << 31;
 std::uint16_t WideUpper(std::uint16_t c) { return static_cast<std::uint16_t>(std::towupper(c)); }
 std::uint16_t WideLower(std::uint16_t c) { return static_cast<std::uint16_t>(std::towlower(c)); }
 
+// MapVirtualKeyW gives a key's unshifted character, and case mapping turns a letter into its
+// capital but leaves '1' a '1' where Shift types '!'. For such characters with Shift held the
+// keyboard layout is asked for the character the key really types; flag 4 keeps ToUnicode from
+// touching the dead-key state. Anything but a single character keeps the mapped one.
+std::uint16_t ShiftedSymbol(std::uint16_t character, bool shift, unsigned virtualKey, LPARAM lParam) {
+    if (!shift || character == 0 || WideUpper(character) != WideLower(character)) return character;
+    BYTE state[256];
+    if (!GetKeyboardState(state)) return character;
+    WCHAR typed[4] = {};
+    const UINT scanCode = static_cast<UINT>((lParam >> 16) & 0xFF);
+    const int count = ToUnicode(virtualKey, scanCode, state, typed, 4, 4);
+    return count == 1 ? static_cast<std::uint16_t>(typed[0]) : character;
+}
+
 LRESULT CALLBACK KeyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) {
     auto passOn = [&] { return CallNextHookEx(nullptr, code, wParam, lParam); };
     if (code < 0 || (lParam & kAltHeldBit)) return passOn();
@@ -259,7 +273,8 @@ LRESULT CALLBACK KeyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) {
     const auto mapped = static_cast<std::uint16_t>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0xFFFFu);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
-    const std::uint16_t character = KeyCharacter(mapped, shift, capsLock, WideUpper, WideLower);
+    const std::uint16_t character = ShiftedSymbol(KeyCharacter(mapped, shift, capsLock, WideUpper, WideLower),
+                                                  shift, virtualKey, lParam);
     const int hostQuirk = link->root->hostQuirk;
     HWND hostWindow = GetAncestor(focus, GA_ROOT);
 

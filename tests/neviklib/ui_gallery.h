@@ -56,9 +56,9 @@ constexpr Drag kDrags[] = {
     {{60.0f + 45.0f * 0.4f, 90.0f - 45.0f * 0.3f}, {-30.0f, 25.0f}},
     {{160.0f - 45.0f * 0.5f, 90.0f + 45.0f * 0.6f}, {60.0f, -20.0f}},
 };
-// Typed into the text field after a click before its first word (characters a keyboard gives
-// without Shift, apart from letters: the editor's keyboard hook shifts letters only).
-constexpr const char* kTyped = "NevikVerb. ";
+// Typed into the text field after a click before its first word (capitals and '!' go through
+// Shift on the Windows side).
+constexpr const char* kTyped = "NevikVerb! ";
 
 // One step of a gallery session as a host's window delivers it, in window pixels from the top
 // left (the view pixel (x + 0.5, height - y - 0.5)); each step is followed by frames.

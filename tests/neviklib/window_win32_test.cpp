@@ -5,12 +5,14 @@
 #include "neviklib/gl_context.h"
 #include "neviklib/placeholder_view.h"
 #include "neviklib/settings_store.h"
+#include "neviklib/ui_event.h"
 #include "neviklib/win32_window.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace nevik::test {
 namespace {
@@ -138,6 +140,63 @@ TEST(Win32EditorWindow, ClickReachesTheViewUnderIt) {
     EXPECT_EQ(editor.root.focused, editor.view);
     EXPECT_EQ(SendMessageA(child, WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS);
     editor.root.Close();
+}
+
+// A view that takes buttons (so a click focuses it) and notes every key it is given.
+class KeyRecorder : public UiView {
+public:
+    KeyRecorder() {
+        width = 200;
+        height = 100;
+        flags = kViewButtons;
+    }
+    bool OnKey(bool down, int code) override {
+        if (down) codes.push_back(code);
+        return true;
+    }
+    std::vector<int> codes;
+};
+
+// Typed through the system input, so the keyboard hook sees the keys as a user's: letters follow
+// Shift, and so do the symbols on the digit keys.
+TEST(Win32EditorWindow, TypedKeysReachTheFocusedViewAsTheirCharacters) {
+    HostFrame frame;
+    EditorWindow root(nullptr, 200, 100);
+    auto* recorder = new KeyRecorder;
+    recorder->SetParent(&root);
+    ASSERT_TRUE(root.Open(frame.window));
+    HWND child = static_cast<HWND>(root.window);
+    SetForegroundWindow(frame.window);
+    SetFocus(child);
+    SendMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    SendMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+    ASSERT_EQ(root.focused, recorder);
+    Pump(100);
+
+    const auto key = [](WORD virtualKey, bool up) {
+        INPUT input;
+        std::memset(&input, 0, sizeof input);
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof input);
+        Pump(30);
+    };
+    key('A', false), key('A', true);
+    key(VK_SHIFT, false);
+    key('A', false), key('A', true);
+    key('1', false), key('1', true);
+    key(VK_SHIFT, true);
+    key('1', false), key('1', true);
+    Pump(100);
+
+    const std::vector<int> expected = {static_cast<int>(kCharacterTag | 'a'), static_cast<int>(kCharacterTag | 'A'),
+                                       static_cast<int>(kCharacterTag | '!'), static_cast<int>(kCharacterTag | '1')};
+    std::vector<int> characters;
+    for (int code : recorder->codes)
+        if (code & kCharacterTag) characters.push_back(code);
+    EXPECT_EQ(characters, expected);
+    root.Close();
 }
 
 // The registry store, in a key of its own under HKEY_CURRENT_USER\Software.
