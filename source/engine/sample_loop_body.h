@@ -11,17 +11,16 @@
 // RunPipeline with their index policy. Everything here has internal linkage, so each form's
 // translation unit keeps its own copy compiled for its own instruction set.
 //
-// A form policy `Ix` provides the ring-position arithmetic on four uint32 lanes and the lane
-// broadcast:
+// A form policy `Ix` provides the arithmetic of the interpolated (modulated) end reads on four
+// uint32 lanes, and the lane broadcast:
 //   Index                          four ring positions (lane k = line k)
 //   Load(quad), Store(quad, p)     from / to a uint32 LineQuad
 //   Next(p, mask)                  (p + 1) & mask
 //   Forward(p, n, mask)            (p + n) & mask
-//   Behind(p, d, mask)             (p - d) & mask
 //   Floor(x, whole)                floor(x) as int32 lanes, and the same as floats in `whole`
 //   Splat<lane>(x)                 every lane = lane `lane` of x
-// The positions of a batch are stored as LineQuads before any slot is touched; the scalar
-// loads and stores of the gathers and scatters take them from there.
+// Every other point of a line (write position, taps, an unmodulated end) advances one slot per
+// sample: a batch touches a run of consecutive slots there, moved as runs (below).
 
 #pragma once
 
@@ -64,8 +63,8 @@ inline __m128 ClampSymmetric(__m128 x, float limit) {
 // would turn the allpass, filter and envelope states into NaN for good, silencing the instance
 // until the next reset; so a NaN input counts as 0 and inputs are held to +-kInputLimit, far
 // beyond any audio level.
-inline __m128 SanitizeInput(__m128 x) {
-    return ClampSymmetric(_mm_and_ps(x, _mm_cmpord_ss(x, x)), kInputLimit);
+inline __m128 SanitizeInputs(__m128 x) {
+    return ClampSymmetric(_mm_and_ps(x, _mm_cmpord_ps(x, x)), kInputLimit);
 }
 
 // Row vector times matrix: result_k = sum over m of x_m * matrix[m][k].
@@ -91,6 +90,72 @@ inline void ScatterAt(float* memory, const LineQuad& at, __m128 values) {
     memory[at.u[3]] = _mm_cvtss_f32(Broadcast<3>(values));
 }
 
+// Runs: a read or write point that advances one slot per sample (taps, line starts, unmodulated
+// line ends) touches n consecutive slots per line in a batch, from its position `first` on.
+// Unless a run wraps round the end of the ring, four samples of it move as four 16-byte loads or
+// stores, one per line, turned into per-sample vectors by a 4 x 4 transpose; the samples after
+// the last whole four, and runs that wrap, go slot by slot.
+inline bool RunsStayInRing(const LineQuad& first, std::uint32_t n, std::uint32_t mask) {
+    for (const std::uint32_t position : first.u) {
+        if (position + n - 1 > mask) return false;
+    }
+    return true;
+}
+
+// The positions of sample s of a run.
+inline LineQuad RunPosition(const LineQuad& first, std::uint32_t s, std::uint32_t mask) {
+    LineQuad at;
+    for (int k = 0; k < kLanes; ++k) at.u[k] = (first.u[k] + s) & mask;
+    return at;
+}
+
+// out[s] = the four slots of sample s.
+inline void LoadRuns(const float* memory, const LineQuad& first, std::uint32_t n, std::uint32_t mask, __m128* out) {
+    std::uint32_t s = 0;
+    if (RunsStayInRing(first, n, mask)) {
+        const float* line0 = memory + first.u[0];
+        const float* line1 = memory + first.u[1];
+        const float* line2 = memory + first.u[2];
+        const float* line3 = memory + first.u[3];
+        for (; s + 4 <= n; s += 4, line0 += 4, line1 += 4, line2 += 4, line3 += 4, out += 4) {
+            __m128 a = _mm_loadu_ps(line0), b = _mm_loadu_ps(line1), c = _mm_loadu_ps(line2), d = _mm_loadu_ps(line3);
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            out[0] = a;
+            out[1] = b;
+            out[2] = c;
+            out[3] = d;
+        }
+    }
+    for (; s < n; ++s) *out++ = GatherAt(memory, RunPosition(first, s, mask));
+}
+
+// The slots of sample s = values[s], in sample order within each line.
+inline void StoreRuns(float* memory, const LineQuad& first, std::uint32_t n, std::uint32_t mask, const __m128* values) {
+    std::uint32_t s = 0;
+    if (RunsStayInRing(first, n, mask)) {
+        float* line0 = memory + first.u[0];
+        float* line1 = memory + first.u[1];
+        float* line2 = memory + first.u[2];
+        float* line3 = memory + first.u[3];
+        for (; s + 4 <= n; s += 4, line0 += 4, line1 += 4, line2 += 4, line3 += 4, values += 4) {
+            __m128 a = values[0], b = values[1], c = values[2], d = values[3];
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_storeu_ps(line0, a);
+            _mm_storeu_ps(line1, b);
+            _mm_storeu_ps(line2, c);
+            _mm_storeu_ps(line3, d);
+        }
+    }
+    for (; s < n; ++s) ScatterAt(memory, RunPosition(first, s, mask), *values++);
+}
+
+// first - offset per lane, masked: where a tap's run starts.
+inline LineQuad RunBehind(const LineQuad& first, const LineQuad& offset, std::uint32_t mask) {
+    LineQuad at;
+    for (int k = 0; k < kLanes; ++k) at.u[k] = (first.u[k] - offset.u[k]) & mask;
+    return at;
+}
+
 // Output slot j of the per-line read-point mixing: sum over read points i of T[i][j] * src_i.
 inline __m128 MixReadPoints(const float (&tapMix)[kReadPoints][4][kLanes], int slot, const __m128 (&source)[4]) {
     __m128 sum = _mm_mul_ps(_mm_load_ps(tapMix[0][slot]), source[0]);
@@ -112,13 +177,11 @@ inline __m128 StereoDot(__m128 o, __m128 left, __m128 right) {
 // [SECTION] Batches
 // ============================================================================================
 
-// The positions of a batch, worked out before any slot is read or written.
-struct BatchPositions {
-    LineQuad read[kLongestBatch];                  // end read (x0 when interpolating)
-    LineQuad readNext[kLongestBatch];              // one slot on (x1, interpolating only)
+// The interpolated end reads of a batch, worked out before any slot is read or written.
+struct ModulatedReads {
+    LineQuad read[kLongestBatch];                  // x0
+    LineQuad readNext[kLongestBatch];              // x1, one slot on
     __m128 fraction[kLongestBatch];                // interpolation weight of x1
-    LineQuad tap[kReadPoints - 1][kLongestBatch];  // tap reads and write-backs (multitap only)
-    LineQuad write[kLongestBatch];                 // line starts
 };
 
 // The signals of a batch between the stages.
@@ -134,25 +197,43 @@ struct BatchSignals {
 // ============================================================================================
 
 // Pipeline step 8 (filters before the output tap) or step 10 (after it) over a batch: inverter
-// on the end signal, the segment chains of the end and of the taps, then the saturator. Each
-// stage runs across the whole batch before the next, keeping its state in registers.
+// on the end signal, the segment chains of the end and of the taps, then the saturator, sample
+// by sample, every stage's state held in registers (or the stack) for the batch.
 struct StageSwitches {
     bool feedbackOn;
     bool multitap;
     bool saturationOn;
 };
 
+template <bool kMultitap>
 inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, BatchSignals& batch, std::uint32_t n) {
-    InverterRun(engine, batch.end, n);
+    InverterStage inverter(engine);
+    SegmentChainStage end(engine, kReadEnd);
+    SegmentChainStage tap1(engine, kReadTap1), tap2(engine, kReadTap2), tap3(engine, kReadTap3);
+    SaturatorStage saturator(engine);
+    for (std::uint32_t s = 0; s < n; ++s) {
+        __m128 v = inverter.Step(batch.end[s]);
+        if (on.feedbackOn) {
+            v = end.Step(v);
+            if constexpr (kMultitap) {
+                batch.tap[0][s] = tap1.Step(batch.tap[0][s]);
+                batch.tap[1][s] = tap2.Step(batch.tap[1][s]);
+                batch.tap[2][s] = tap3.Step(batch.tap[2][s]);
+            }
+        }
+        if (on.saturationOn) v = saturator.Step(v);
+        batch.end[s] = v;
+    }
+    inverter.Store(engine);
     if (on.feedbackOn) {
-        SegmentChainRun(engine, kReadEnd, batch.end, n);
-        if (on.multitap) {
-            SegmentChainRun(engine, kReadTap1, batch.tap[0], n);
-            SegmentChainRun(engine, kReadTap2, batch.tap[1], n);
-            SegmentChainRun(engine, kReadTap3, batch.tap[2], n);
+        end.Store(engine);
+        if constexpr (kMultitap) {
+            tap1.Store(engine);
+            tap2.Store(engine);
+            tap3.Store(engine);
         }
     }
-    if (on.saturationOn) SaturatorRun(engine, batch.end, n);
+    if (on.saturationOn) saturator.Store(engine);
 }
 
 // ============================================================================================
@@ -171,27 +252,24 @@ inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, Batch
 // Every value goes through the same operations in the same order as sample by sample, so the
 // result is bit-identical to it.
 
-template <class Ix>
-void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
+template <class Ix, bool kModulated, bool kMultitap>
+void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     using Index = typename Ix::Index;
 
     // Constant for the call: flags, geometry, gains. Smoothed and moving values are kept in
     // registers for the span and stored back at its end.
     const EngineFlags flags = engine.flags;
-    const bool modulated = flags.Has(kModulationActive);
-    const bool multitap = flags.Has(kMultitap);
     const bool filtersBeforeOutput = flags.Has(kFiltersBeforeOutput);
-    const StageSwitches stages{flags.Has(kFeedbackOn), multitap, flags.Has(kSaturationOn)};
+    const StageSwitches stages{flags.Has(kFeedbackOn), kMultitap, flags.Has(kSaturationOn)};
     const std::uint32_t batchLength =
         HazardFreeBatchLength(engine, span.count, std::clamp<std::uint32_t>(engine.longestBatch, 1, kLongestBatch));
 
     float* const memory = engine.delayMemory;
+    const std::uint32_t ringMask = engine.ringMask.u[0];
     const Index mask = Ix::Load(engine.ringMask);
-    const Index tapOffset1 = Ix::Load(engine.tapOffset[0]);
-    const Index tapOffset2 = Ix::Load(engine.tapOffset[1]);
-    const Index tapOffset3 = Ix::Load(engine.tapOffset[2]);
-    Index writePos = Ix::Load(engine.writePos);
-    Index readPos = Ix::Load(engine.readPos);
+    LineQuad writePos = engine.writePos;
+    LineQuad readPos = engine.readPos;            // unmodulated: the end's run starts here
+    Index movingReadPos = Ix::Load(engine.readPos);  // modulated
 
     __m128 readFrac = Load(engine.readFrac);
     const __m128 readStep = Load(engine.readStep);
@@ -213,82 +291,72 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
     const __m128 attackCoef = _mm_load_ss(&engine.attackCoef);
     const __m128 releaseCoef = _mm_load_ss(&engine.releaseCoef);
 
-    BatchPositions at;
+    ModulatedReads moving;
     BatchSignals batch;
     for (std::uint32_t done = 0; done < span.count;) {
         const std::uint32_t n = std::min(batchLength, span.count - done);
         const std::uint32_t first = span.first + done;
+        LineQuad tapStart[kReadPoints - 1];
+        if constexpr (kMultitap) {
+            for (int j = 0; j < kReadPoints - 1; ++j) tapStart[j] = RunBehind(writePos, engine.tapOffset[j], ringMask);
+        }
 
-        // Positions of steps 1, 7, 11 and 12.
-        for (std::uint32_t s = 0; s < n; ++s) {
-            if (!modulated) {
-                Ix::Store(at.read[s], readPos);
-                readPos = Ix::Next(readPos, mask);
-            } else {
+        // Reads: steps 1 to 7. The line ends (step 1) and the taps (step 7) are read first.
+        if constexpr (kModulated) {
+            for (std::uint32_t s = 0; s < n; ++s) {
                 readFrac = _mm_add_ps(readFrac, readStep);
                 __m128 wholeSteps;
                 const Index steps = Ix::Floor(readFrac, wholeSteps);
-                readPos = Ix::Forward(readPos, steps, mask);
+                movingReadPos = Ix::Forward(movingReadPos, steps, mask);
                 readFrac = _mm_sub_ps(readFrac, wholeSteps);
-                Ix::Store(at.read[s], readPos);
-                readPos = Ix::Next(readPos, mask);
-                Ix::Store(at.readNext[s], readPos);
-                at.fraction[s] = readFrac;
+                Ix::Store(moving.read[s], movingReadPos);
+                movingReadPos = Ix::Next(movingReadPos, mask);
+                Ix::Store(moving.readNext[s], movingReadPos);
+                moving.fraction[s] = readFrac;
             }
-            if (multitap) {
-                Ix::Store(at.tap[0][s], Ix::Behind(writePos, tapOffset1, mask));
-                Ix::Store(at.tap[1][s], Ix::Behind(writePos, tapOffset2, mask));
-                Ix::Store(at.tap[2][s], Ix::Behind(writePos, tapOffset3, mask));
+            for (std::uint32_t s = 0; s < n; ++s) {
+                const __m128 x0 = GatherAt(memory, moving.read[s]);
+                const __m128 x1 = GatherAt(memory, moving.readNext[s]);
+                batch.end[s] = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), moving.fraction[s]));
             }
-            Ix::Store(at.write[s], writePos);
-            writePos = Ix::Next(writePos, mask);
+        } else {
+            LoadRuns(memory, readPos, n, ringMask, batch.end);
+            for (std::uint32_t& position : readPos.u) position = (position + n) & ringMask;
         }
-
-        // Reads: steps 1 to 7.
+        if constexpr (kMultitap) {
+            for (int j = 0; j < kReadPoints - 1; ++j) LoadRuns(memory, tapStart[j], n, ringMask, batch.tap[j]);
+        }
         for (std::uint32_t s = 0; s < n; ++s) {
             const std::uint32_t i = first + s;
-
-            // 1. Read the end of every line (interpolated while the delays are modulated).
-            __m128 x;
-            if (!modulated) {
-                x = GatherAt(memory, at.read[s]);
-            } else {
-                const __m128 x0 = GatherAt(memory, at.read[s]);
-                const __m128 x1 = GatherAt(memory, at.readNext[s]);
-                x = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), at.fraction[s]));
-            }
+            const __m128 x = batch.end[s];
 
             // 2. Fractional-delay allpass: y = c x + s; s = (x - c y) * leak.
             const __m128 y = _mm_add_ps(_mm_mul_ps(allpassCoef, x), allpassState);
             allpassState = _mm_mul_ps(_mm_sub_ps(x, _mm_mul_ps(allpassCoef, y)), leak);
 
-            // 3. Inputs plus the anti-denormal offset (added in SSE, like all loop arithmetic).
-            const __m128 offset = _mm_set_ss(kAntiDenormalTable[i % kAntiDenormalTableSize]);
-            const __m128 inL = Broadcast<0>(SanitizeInput(_mm_add_ss(_mm_load_ss(span.inputL + i), offset)));
-            const __m128 inR = Broadcast<0>(SanitizeInput(_mm_add_ss(_mm_load_ss(span.inputR + i), offset)));
-            batch.dry[s] = _mm_unpacklo_ps(inL, inR);
+            // 3. Inputs plus the anti-denormal offset (added in SSE, like all loop arithmetic),
+            //    left in lane 0 and right in lane 1.
+            const __m128 offset = _mm_set1_ps(kAntiDenormalTable[i % kAntiDenormalTableSize]);
+            const __m128 in = SanitizeInputs(
+                _mm_add_ps(_mm_unpacklo_ps(_mm_load_ss(span.inputL + i), _mm_load_ss(span.inputR + i)), offset));
+            const __m128 inL = Ix::template Splat<0>(in);
+            const __m128 inR = Ix::template Splat<1>(in);
+            batch.dry[s] = in;
 
             // 4. Injection into every line.
             const __m128 inj = _mm_add_ps(_mm_mul_ps(inputVectorL, inL), _mm_mul_ps(inputVectorR, inR));
             batch.injection[s] = inj;
 
-            // 5. Envelope follower on the input power.
-            envelope = EnvelopeStep(envelope, _mm_add_ss(_mm_mul_ss(inL, inL), _mm_mul_ss(inR, inR)), attackCoef,
-                                    releaseCoef);
+            // 5. Envelope follower on the input power inL^2 + inR^2.
+            const __m128 squares = _mm_mul_ps(in, in);
+            envelope = EnvelopeStep(envelope, _mm_add_ss(squares, Broadcast<1>(squares)), attackCoef, releaseCoef);
 
             // 6. Near-zero crossfade and the line clamp.
             batch.end[s] = ClampSymmetric(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(y, inj), nearWeight), inj), kLineClamp);
-
-            // 7. Tap reads.
-            if (multitap) {
-                batch.tap[0][s] = GatherAt(memory, at.tap[0][s]);
-                batch.tap[1][s] = GatherAt(memory, at.tap[1][s]);
-                batch.tap[2][s] = GatherAt(memory, at.tap[2][s]);
-            }
         }
 
         // 8. Colouring before the output tap.
-        if (filtersBeforeOutput) RunColouringStages(engine, stages, batch, n);
+        if (filtersBeforeOutput) RunColouringStages<kMultitap>(engine, stages, batch, n);
 
         // 9. Output: smoothed output vectors, tap outputs, dry signal, output clamp. Without
         //    taps the tap terms are zeros (kept: they decide the sign of a zero output).
@@ -301,9 +369,9 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
                     outputNowL = SmoothToward(outputNowL, outputTargetL);
                     outputNowR = SmoothToward(outputNowR, outputTargetR);
                 }
-                const __m128 t1 = multitap ? batch.tap[0][s] : _mm_setzero_ps();
-                const __m128 t2 = multitap ? batch.tap[1][s] : _mm_setzero_ps();
-                const __m128 t3 = multitap ? batch.tap[2][s] : _mm_setzero_ps();
+                const __m128 t1 = kMultitap ? batch.tap[0][s] : _mm_setzero_ps();
+                const __m128 t2 = kMultitap ? batch.tap[1][s] : _mm_setzero_ps();
+                const __m128 t3 = kMultitap ? batch.tap[2][s] : _mm_setzero_ps();
                 const __m128 o = _mm_add_ps(
                     _mm_add_ps(_mm_add_ps(batch.end[s], _mm_mul_ps(t1, tapGain1)), _mm_mul_ps(t2, tapGain2)),
                     _mm_mul_ps(t3, tapGain3));
@@ -315,35 +383,56 @@ void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
         });
 
         // 10. Colouring after the output tap: only what circulates.
-        if (!filtersBeforeOutput && stages.feedbackOn) RunColouringStages(engine, stages, batch, n);
+        if (!filtersBeforeOutput && stages.feedbackOn) RunColouringStages<kMultitap>(engine, stages, batch, n);
 
-        // Writes: steps 11 and 12.
+        // Writes: steps 11 and 12. The write-back values replace the tap signals and the
+        // feedback the end signal; then every point's run is stored, taps 1 to 3 before the line
+        // starts, which keeps the order of writes a slot would get sample by sample.
         for (std::uint32_t s = 0; s < n; ++s) {
-            // 11. Tap mixing and write-back; v continues as the mixed end signal.
+            // 11. Tap mixing; v continues as the mixed end signal.
             __m128 v = batch.end[s];
-            if (multitap) {
+            if constexpr (kMultitap) {
                 const __m128 source[4] = {v, batch.tap[0][s], batch.tap[1][s], batch.tap[2][s]};
                 v = MixReadPoints(engine.tapMix, 0, source);
-                ScatterAt(memory, at.tap[0][s], TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 1, source), engine.crossMatrix));
-                ScatterAt(memory, at.tap[1][s], TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 2, source), engine.crossMatrix));
-                ScatterAt(memory, at.tap[2][s], TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 3, source), engine.crossMatrix));
+                batch.tap[0][s] = TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 1, source), engine.crossMatrix);
+                batch.tap[1][s] = TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 2, source), engine.crossMatrix);
+                batch.tap[2][s] = TimesMatrix<Ix>(MixReadPoints(engine.tapMix, 3, source), engine.crossMatrix);
             }
 
-            // 12. Feedback write.
+            // 12. Feedback.
             const __m128 inj = batch.injection[s];
-            const __m128 feedback = stages.feedbackOn ? _mm_add_ps(inj, TimesMatrix<Ix>(v, engine.feedbackMatrix)) : inj;
-            ScatterAt(memory, at.write[s], feedback);
+            batch.end[s] = stages.feedbackOn ? _mm_add_ps(inj, TimesMatrix<Ix>(v, engine.feedbackMatrix)) : inj;
         }
+        if constexpr (kMultitap) {
+            for (int j = 0; j < kReadPoints - 1; ++j) StoreRuns(memory, tapStart[j], n, ringMask, batch.tap[j]);
+        }
+        StoreRuns(memory, writePos, n, ringMask, batch.end);
+        for (std::uint32_t& position : writePos.u) position = (position + n) & ringMask;
         done += n;
     }
 
-    Ix::Store(engine.writePos, writePos);
-    Ix::Store(engine.readPos, readPos);
+    engine.writePos = writePos;
+    if constexpr (kModulated) {
+        Ix::Store(engine.readPos, movingReadPos);
+    } else {
+        engine.readPos = readPos;
+    }
     Store(engine.readFrac, readFrac);
     Store(engine.fracAllpassState, allpassState);
     Store(engine.outputNowL, outputNowL);
     Store(engine.outputNowR, outputNowR);
     _mm_store_ss(&engine.envelope, envelope);
+}
+
+template <class Ix>
+void RunPipeline(FdnEngine& engine, const SampleSpan& span) {
+    const bool modulated = engine.flags.Has(kModulationActive);
+    const bool multitap = engine.flags.Has(kMultitap);
+    if (modulated) {
+        multitap ? RunPipelineShaped<Ix, true, true>(engine, span) : RunPipelineShaped<Ix, true, false>(engine, span);
+    } else {
+        multitap ? RunPipelineShaped<Ix, false, true>(engine, span) : RunPipelineShaped<Ix, false, false>(engine, span);
+    }
 }
 
 }  // namespace

@@ -33,11 +33,6 @@ struct LaneIndex {
         for (int k = 0; k < kLanes; ++k) r.lane[k] = (p.lane[k] + n.lane[k]) & mask.lane[k];
         return r;
     }
-    static Index Behind(const Index& p, const Index& d, const Index& mask) {
-        Index r;
-        for (int k = 0; k < kLanes; ++k) r.lane[k] = (p.lane[k] - d.lane[k]) & mask.lane[k];
-        return r;
-    }
 
     // cvtss2si per lane: a floor under the rounding mode set by Process.
     static Index Floor(__m128 x, __m128& whole) {

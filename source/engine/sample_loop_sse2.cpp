@@ -18,7 +18,6 @@ struct PackedIndex {
 
     static Index Next(Index p, Index mask) { return _mm_and_si128(_mm_add_epi32(p, _mm_set1_epi32(1)), mask); }
     static Index Forward(Index p, Index n, Index mask) { return _mm_and_si128(_mm_add_epi32(p, n), mask); }
-    static Index Behind(Index p, Index d, Index mask) { return _mm_and_si128(_mm_sub_epi32(p, d), mask); }
 
     // The rounding mode is toward negative infinity, so the conversion is a floor.
     static Index Floor(__m128 x, __m128& whole) {

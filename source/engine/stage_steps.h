@@ -13,28 +13,29 @@
 // translation unit keeps its own copy compiled for its own instruction set, and the linker can
 // never hand the SSE form a copy built with SSE2.
 //
-// The colouring stages run across a batch of samples (sample_loop_body.h): each loads its
-// coefficients, targets, states and smoothed values from FdnEngine once, runs every sample of
-// the batch in order with them in registers, and stores them back. No allocation, no lock, no
-// branch on data: only the stage switches of EngineFlags (constant for a call) and the emphasis
-// type select code.
+// Each colouring stage is an object that loads its coefficients, targets, states and smoothed
+// values from FdnEngine when a batch starts, steps sample by sample with them in registers, and
+// stores them back when the batch ends (sample_loop_body.h steps the stages of one sample
+// together, so their recurrences overlap). No allocation, no lock, no branch on data: only the
+// stage switches of EngineFlags, the emphasis type and whether a smoothing is at rest (all
+// constant for a batch) select code.
 //
 // ============================================================================================
 // [SECTION] Where the pipeline calls these stages
 // ============================================================================================
 //
-//   pipeline step                              call, in this order (v: the batch's end signal,
-//                                              t1..t3: its tap signals)
-//   5  envelope follower, per sample           envelope = EnvelopeStep(envelope, inL^2 + inR^2, ...)
-//   8  colouring before the output tap         InverterRun(engine, v)
+//   pipeline step                              per sample, in this order (v: the end signal,
+//                                              t1..t3: the tap signals)
+//   5  envelope follower                       envelope = EnvelopeStep(envelope, inL^2 + inR^2, ...)
+//   8  colouring before the output tap         v  = inverter.Step(v)
 //      (filtersBeforeOutput set)               if feedbackOn:
-//                                                SegmentChainRun(engine, kReadEnd, v)
+//                                                v  = chain[kReadEnd].Step(v)
 //                                                if multitap:
-//                                                  SegmentChainRun(engine, kReadTap1, t1)
-//                                                  SegmentChainRun(engine, kReadTap2, t2)
-//                                                  SegmentChainRun(engine, kReadTap3, t3)
+//                                                  t1 = chain[kReadTap1].Step(t1)
+//                                                  t2 = chain[kReadTap2].Step(t2)
+//                                                  t3 = chain[kReadTap3].Step(t3)
 //                                              if saturationOn:
-//                                                SaturatorRun(engine, v)
+//                                                v  = saturator.Step(v)
 //   10 colouring after the output tap          the same calls in the same order, only when
 //      (filtersBeforeOutput clear)             feedbackOn is set
 //
@@ -116,22 +117,28 @@ inline __m128 EnvelopeStep(__m128 envelope, __m128 power, __m128 attackCoef, __m
 
 // First-order allpass with a leaking state; c = 1 passes the signal unchanged.
 //   c -> target;  y = c v + s;  s = (v - c y) * 0.99975
-inline void InverterRun(FdnEngine& engine, __m128* v, std::uint32_t n) {
-    const __m128 target = StageLoad(engine.inverterTarget);
-    const __m128 leak = _mm_set1_ps(kAllpassLeak);
-    __m128 c = StageLoad(engine.inverterCoefNow);
-    __m128 state = StageLoad(engine.inverterState);
-    WithGlide(SmoothingAtRest(c, target), [&](auto gliding) {
-        for (std::uint32_t s = 0; s < n; ++s) {
-            if constexpr (gliding) c = StageSmooth(c, target);
-            const __m128 y = _mm_add_ps(_mm_mul_ps(c, v[s]), state);
-            state = _mm_mul_ps(_mm_sub_ps(v[s], _mm_mul_ps(c, y)), leak);
-            v[s] = y;
-        }
-    });
-    StageStore(engine.inverterCoefNow, c);
-    StageStore(engine.inverterState, state);
-}
+struct InverterStage {
+    explicit InverterStage(const FdnEngine& engine)
+        : target(StageLoad(engine.inverterTarget)),
+          c(StageLoad(engine.inverterCoefNow)),
+          state(StageLoad(engine.inverterState)),
+          gliding(!SmoothingAtRest(c, target)) {}
+
+    __m128 Step(__m128 v) {
+        if (gliding) c = StageSmooth(c, target);
+        const __m128 y = _mm_add_ps(_mm_mul_ps(c, v), state);
+        state = _mm_mul_ps(_mm_sub_ps(v, _mm_mul_ps(c, y)), _mm_set1_ps(kAllpassLeak));
+        return y;
+    }
+
+    void Store(FdnEngine& engine) const {
+        StageStore(engine.inverterCoefNow, c);
+        StageStore(engine.inverterState, state);
+    }
+
+    __m128 target, c, state;
+    bool gliding;
+};
 
 // ============================================================================================
 // [SECTION] Segment chain
@@ -142,45 +149,55 @@ inline void InverterRun(FdnEngine& engine, __m128* v, std::uint32_t n) {
 //   lowpass   z += (x gain - z) a
 //   highpass  w += (z - w) h;  x = z - w
 //   mid       s2 = s2 - c2 s2 + (p + x - s1) c1;  s1 += s2;  p = x;  out = s2 c3 + x
-inline void SegmentChainRun(FdnEngine& engine, int readPoint, __m128* x, std::uint32_t n) {
-    OnePoleQuad& lowpass = engine.lowpass[readPoint];
-    OnePoleQuad& highpass = engine.highpass[readPoint];
-    MidQuad& mid = engine.mid[readPoint];
-    const bool glidingLowpass = readPoint == kReadEnd;
+struct SegmentChainStage {
+    SegmentChainStage(const FdnEngine& engine, int point)
+        : readPoint(point),
+          gainTarget(StageLoad(engine.segmentGainTarget[point])),
+          lowpassTarget(StageLoad(engine.endLowpassTarget)),
+          h(StageLoad(engine.highpass[point].coefficient)),
+          c1(StageLoad(engine.mid[point].c1)),
+          c2(StageLoad(engine.mid[point].c2)),
+          c3(StageLoad(engine.mid[point].c3)),
+          gain(StageLoad(engine.segmentGainNow[point])),
+          a(StageLoad(engine.lowpass[point].coefficient)),
+          z(StageLoad(engine.lowpass[point].state)),
+          w(StageLoad(engine.highpass[point].state)),
+          s1(StageLoad(engine.mid[point].s1)),
+          s2(StageLoad(engine.mid[point].s2)),
+          p(StageLoad(engine.mid[point].previousInput)),
+          glidingLowpass(point == kReadEnd),
+          gliding(!SmoothingAtRest(gain, gainTarget) || (glidingLowpass && !SmoothingAtRest(a, lowpassTarget))) {}
 
-    const __m128 gainTarget = StageLoad(engine.segmentGainTarget[readPoint]);
-    const __m128 lowpassTarget = StageLoad(engine.endLowpassTarget);
-    const __m128 h = StageLoad(highpass.coefficient);
-    const __m128 c1 = StageLoad(mid.c1), c2 = StageLoad(mid.c2), c3 = StageLoad(mid.c3);
-    __m128 gain = StageLoad(engine.segmentGainNow[readPoint]);
-    __m128 a = StageLoad(lowpass.coefficient);
-    __m128 z = StageLoad(lowpass.state);
-    __m128 w = StageLoad(highpass.state);
-    __m128 s1 = StageLoad(mid.s1), s2 = StageLoad(mid.s2), p = StageLoad(mid.previousInput);
-    const bool atRest = SmoothingAtRest(gain, gainTarget) && (!glidingLowpass || SmoothingAtRest(a, lowpassTarget));
-    WithGlide(atRest, [&](auto gliding) {
-        for (std::uint32_t s = 0; s < n; ++s) {
-            if constexpr (gliding) {
-                gain = StageSmooth(gain, gainTarget);
-                if (glidingLowpass) a = StageSmooth(a, lowpassTarget);
-            }
-            z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x[s], gain), z), a));
-            w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), h));
-            const __m128 band = _mm_sub_ps(z, w);
-            s2 = _mm_add_ps(_mm_sub_ps(s2, _mm_mul_ps(c2, s2)), _mm_mul_ps(_mm_sub_ps(_mm_add_ps(p, band), s1), c1));
-            s1 = _mm_add_ps(s1, s2);
-            p = band;
-            x[s] = _mm_add_ps(_mm_mul_ps(s2, c3), band);
+    __m128 Step(__m128 x) {
+        if (gliding) {
+            gain = StageSmooth(gain, gainTarget);
+            if (glidingLowpass) a = StageSmooth(a, lowpassTarget);
         }
-    });
-    StageStore(engine.segmentGainNow[readPoint], gain);
-    StageStore(lowpass.coefficient, a);
-    StageStore(lowpass.state, z);
-    StageStore(highpass.state, w);
-    StageStore(mid.s1, s1);
-    StageStore(mid.s2, s2);
-    StageStore(mid.previousInput, p);
-}
+        z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x, gain), z), a));
+        w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), h));
+        const __m128 band = _mm_sub_ps(z, w);
+        s2 = _mm_add_ps(_mm_sub_ps(s2, _mm_mul_ps(c2, s2)), _mm_mul_ps(_mm_sub_ps(_mm_add_ps(p, band), s1), c1));
+        s1 = _mm_add_ps(s1, s2);
+        p = band;
+        return _mm_add_ps(_mm_mul_ps(s2, c3), band);
+    }
+
+    void Store(FdnEngine& engine) const {
+        StageStore(engine.segmentGainNow[readPoint], gain);
+        StageStore(engine.lowpass[readPoint].coefficient, a);
+        StageStore(engine.lowpass[readPoint].state, z);
+        StageStore(engine.highpass[readPoint].state, w);
+        StageStore(engine.mid[readPoint].s1, s1);
+        StageStore(engine.mid[readPoint].s2, s2);
+        StageStore(engine.mid[readPoint].previousInput, p);
+    }
+
+    int readPoint;
+    __m128 gainTarget, lowpassTarget, h, c1, c2, c3;
+    __m128 gain, a, z, w, s1, s2, p;
+    bool glidingLowpass;
+    bool gliding;
+};
 
 // ============================================================================================
 // [SECTION] Saturator
@@ -202,36 +219,43 @@ inline __m128 SaturatorCurve(__m128 x, __m128 drive, __m128 scale) {
 //   0x100 "N"  v = S(v)
 //   0x200 "H"  pre = v - 0.7 B;  B = v;  v = S(pre) + 0.7 A;  A = v    (highs driven harder)
 //   0     "L"  A = v + 0.7 A;  out = S(A);  v = out - 0.7 B;  B = out  (lows driven harder)
-inline void SaturatorRun(FdnEngine& engine, __m128* v, std::uint32_t n) {
-    const __m128 drive = StageLoad(engine.drive);
-    const __m128 scale = StageLoad(engine.saturatorScale);
-    const __m128 pole = _mm_set1_ps(0.7f);
-    __m128 stateA = StageLoad(engine.emphasisStateA);
-    __m128 stateB = StageLoad(engine.emphasisStateB);
-    switch (engine.emphasisType) {
-        case 0x100:
-            for (std::uint32_t s = 0; s < n; ++s) v[s] = SaturatorCurve(v[s], drive, scale);
-            break;
-        case 0x200:
-            for (std::uint32_t s = 0; s < n; ++s) {
-                const __m128 pre = _mm_sub_ps(v[s], _mm_mul_ps(pole, stateB));
-                stateB = v[s];
+struct SaturatorStage {
+    explicit SaturatorStage(const FdnEngine& engine)
+        : drive(StageLoad(engine.drive)),
+          scale(StageLoad(engine.saturatorScale)),
+          stateA(StageLoad(engine.emphasisStateA)),
+          stateB(StageLoad(engine.emphasisStateB)),
+          emphasis(engine.emphasisType) {}
+
+    __m128 Step(__m128 v) {
+        const __m128 pole = _mm_set1_ps(0.7f);
+        switch (emphasis) {
+            case 0x100:
+                return SaturatorCurve(v, drive, scale);
+            case 0x200: {
+                const __m128 pre = _mm_sub_ps(v, _mm_mul_ps(pole, stateB));
+                stateB = v;
                 stateA = _mm_add_ps(SaturatorCurve(pre, drive, scale), _mm_mul_ps(pole, stateA));
-                v[s] = stateA;
+                return stateA;
             }
-            break;
-        default:
-            for (std::uint32_t s = 0; s < n; ++s) {
-                stateA = _mm_add_ps(v[s], _mm_mul_ps(pole, stateA));
+            default: {
+                stateA = _mm_add_ps(v, _mm_mul_ps(pole, stateA));
                 const __m128 out = SaturatorCurve(stateA, drive, scale);
-                v[s] = _mm_sub_ps(out, _mm_mul_ps(pole, stateB));
+                const __m128 result = _mm_sub_ps(out, _mm_mul_ps(pole, stateB));
                 stateB = out;
+                return result;
             }
-            break;
+        }
     }
-    StageStore(engine.emphasisStateA, stateA);
-    StageStore(engine.emphasisStateB, stateB);
-}
+
+    void Store(FdnEngine& engine) const {
+        StageStore(engine.emphasisStateA, stateA);
+        StageStore(engine.emphasisStateB, stateB);
+    }
+
+    __m128 drive, scale, stateA, stateB;
+    std::uint32_t emphasis;
+};
 
 }  // namespace
 }  // namespace nevik

@@ -21,17 +21,23 @@ using testing::MakeDesignEngine;
 using testing::MeasureSine;
 using testing::NeutralRecord;
 
-// The stages run across batches; these drive them one sample at a time.
+// The stages hold their state for a batch; these drive them one sample at a time.
 __m128 SegmentChainStep(FdnEngine& engine, int readPoint, __m128 x) {
-    SegmentChainRun(engine, readPoint, &x, 1);
+    SegmentChainStage chain(engine, readPoint);
+    x = chain.Step(x);
+    chain.Store(engine);
     return x;
 }
 __m128 InverterStep(FdnEngine& engine, __m128 v) {
-    InverterRun(engine, &v, 1);
+    InverterStage inverter(engine);
+    v = inverter.Step(v);
+    inverter.Store(engine);
     return v;
 }
 __m128 SaturatorStep(FdnEngine& engine, __m128 v) {
-    SaturatorRun(engine, &v, 1);
+    SaturatorStage saturator(engine);
+    v = saturator.Step(v);
+    saturator.Store(engine);
     return v;
 }
 
@@ -188,11 +194,11 @@ TEST(SegmentChain, GainAndEndLowpassGlideUntilTheyRestOnTheirFinalValue) {
         LineQuad lowpass = engine->lowpass[readPoint].coefficient;
         const auto glide = [](float& now, float target) { now = now + (target - now) * kSmoothingPerSample; };
 
-        __m128 signal[kLongestBatch];
         for (const std::uint32_t batch : {1u, 7u, 32u, 32u, 5u, 32u}) {
             for (int repeat = 0; repeat < 200; ++repeat) {
-                for (std::uint32_t s = 0; s < batch; ++s) signal[s] = _mm_set1_ps(0.25f);
-                SegmentChainRun(*engine, readPoint, signal, batch);
+                SegmentChainStage chain(*engine, readPoint);
+                for (std::uint32_t s = 0; s < batch; ++s) chain.Step(_mm_set1_ps(0.25f));
+                chain.Store(*engine);
                 for (std::uint32_t s = 0; s < batch; ++s) {
                     for (int k = 0; k < kLanes; ++k) {
                         glide(gain.f[k], engine->segmentGainTarget[readPoint].f[k]);
