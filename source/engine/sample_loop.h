@@ -1,10 +1,10 @@
 // sample_loop.h: the sample pipeline of the engine, in two instruction-set forms.
 //
 // Both forms run the same twelve steps (sample_loop_body.h) on four lanes at once and give
-// bit-identical results; they differ only in how the integer ring positions and the float to
-// integer conversion are computed:
-//   SSE2 form (sample_loop_sse2.cpp): packed integer arithmetic, packed conversions.
-//   SSE form  (sample_loop_sse.cpp):  integer lanes one by one, scalar SSE conversions.
+// bit-identical results; they differ only in how the read positions of the interpolated
+// (modulated) line ends, the float to integer conversion and the lane broadcasts are computed:
+//   SSE2 form (sample_loop_sse2.cpp): packed integer arithmetic, packed conversions, pshufd.
+//   SSE form  (sample_loop_sse.cpp):  integer lanes one by one, scalar SSE conversions, shufps.
 // Process picks one from EngineBinding::loopForm.
 //
 // [audio-thread] Called by Process inside the control-block loop, with the floating-point

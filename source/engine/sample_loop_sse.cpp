@@ -1,7 +1,7 @@
 // sample_loop_sse.cpp: the SSE form of the sample loop, for processors without SSE2.
 //
-// Float arithmetic is the same 4-wide SSE as in the SSE2 form; the integer ring positions are
-// handled lane by lane in general-purpose registers, and the float to integer conversion uses
+// Float arithmetic is the same 4-wide SSE as in the SSE2 form; the read positions of the
+// interpolated line ends are handled lane by lane in general-purpose registers, and the float to integer conversion uses
 // the scalar SSE instruction (cvtss2si), which rounds with the same control register setting
 // (toward negative infinity) as the packed SSE2 conversion. No SSE2 instruction is used, and
 // the results are bit-identical to the SSE2 form.

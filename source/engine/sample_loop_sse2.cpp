@@ -1,4 +1,4 @@
-// sample_loop_sse2.cpp: the SSE2 form of the sample loop (packed integer ring positions).
+// sample_loop_sse2.cpp: the SSE2 form of the sample loop (packed integer read positions).
 //
 // On 32-bit x86 this file alone is compiled with -msse2 (see CMakeLists.txt); Process calls it
 // only when the processor reports SSE2.
