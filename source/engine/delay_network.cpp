@@ -242,68 +242,113 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
 
 namespace {
 
-// Narrows `limit` for a read whose distance to a write lies anywhere in [low, high] (a moving
-// read spans a range; a fixed one is a single value). ring: the ring size.
-std::uint32_t NarrowForDistances(std::uint32_t limit, std::int64_t low, std::int64_t high, std::int64_t ring) {
-    if (high - low + 1 >= ring) return 1;
-    const std::int64_t wraps = low >= 0 ? low / ring : -((-low + ring - 1) / ring);
-    low -= wraps * ring;   // now 0 <= low < ring
-    high -= wraps * ring;
-    if (high > ring) return 1;            // wraps round to 1 and beyond
-    if (low == 0) return high >= 1 ? 1 : limit;
-    return static_cast<std::uint32_t>(std::min<std::int64_t>(limit, low));
+// Write points: every line's write position and, with taps, its tap positions.
+int WritePoints(const FdnEngine& engine, bool multitap, std::uint32_t (&writes)[kLanes * 4]) {
+    const std::uint32_t mask = engine.ringMask.u[0];
+    int count = 0;
+    for (int k = 0; k < kLanes; ++k) {
+        writes[count++] = engine.writePos.u[k];
+        if (multitap) {
+            for (const LineQuad& offset : engine.tapOffset) writes[count++] = (engine.writePos.u[k] - offset.u[k]) & mask;
+        }
+    }
+    return count;
+}
+
+// What decides the distances between the points that move one slot per sample: ring mask,
+// switches, line starts relative to line 0's, tap offsets, unmodulated end distances.
+void FixedGeometry(const FdnEngine& engine, bool multitap, bool modulated, std::uint32_t (&words)[kBatchGeometryWords]) {
+    const std::uint32_t mask = engine.ringMask.u[0];
+    int n = 0;
+    words[n++] = mask;
+    words[n++] = (multitap ? 1u : 0u) | (modulated ? 2u : 0u);
+    for (int k = 1; k < kLanes; ++k) words[n++] = (engine.writePos.u[k] - engine.writePos.u[0]) & mask;
+    for (const LineQuad& offset : engine.tapOffset) {
+        for (int k = 0; k < kLanes; ++k) words[n++] = multitap ? offset.u[k] : 0u;
+    }
+    for (int k = 0; k < kLanes; ++k) words[n++] = modulated ? 0u : (engine.writePos.u[k] - engine.readPos.u[k]) & mask;
+}
+
+// The limit over the points that keep their distances: taps and unmodulated ends against every
+// write point.
+std::uint32_t FixedPointsLimit(const FdnEngine& engine, bool multitap, bool modulated) {
+    const std::uint32_t mask = engine.ringMask.u[0];
+    std::uint32_t writes[kLanes * 4];
+    const int writeCount = WritePoints(engine, multitap, writes);
+    std::uint32_t reads[kLanes * 4];
+    int readCount = 0;
+    for (int k = 0; k < kLanes; ++k) {
+        if (multitap) {
+            for (const LineQuad& offset : engine.tapOffset) reads[readCount++] = (engine.writePos.u[k] - offset.u[k]) & mask;
+        }
+        if (!modulated) reads[readCount++] = engine.readPos.u[k];
+    }
+    std::uint32_t limit = kLongestBatch;
+    for (int r = 0; r < readCount; ++r) {
+        for (int w = 0; w < writeCount; ++w) {
+            const std::uint32_t distance = (writes[w] - reads[r]) & mask;
+            if (distance != 0 && distance < limit) limit = distance;
+        }
+    }
+    return std::max<std::uint32_t>(limit, 1);
 }
 
 }  // namespace
 
-std::uint32_t HazardFreeBatchLength(const FdnEngine& engine, std::uint32_t count, std::uint32_t longest) {
-    const std::uint32_t mask = engine.ringMask.u[0];
-    const std::int64_t ring = std::int64_t{mask} + 1;
+std::uint32_t HazardFreeBatchLength(FdnEngine& engine, std::uint32_t count, std::uint32_t longest) {
+    std::uint32_t limit = std::clamp<std::uint32_t>(longest, 1, kLongestBatch);
+    if (limit == 1) return 1;
     const bool multitap = IsMultitap(engine);
     const bool modulated = engine.flags.Has(kModulationActive);
 
-    // Write points: every line's write position and, with taps, its tap positions.
-    std::uint32_t writes[kLanes * 4];
-    int writeCount = 0;
-    for (int k = 0; k < kLanes; ++k) {
-        writes[writeCount++] = engine.writePos.u[k];
-        if (multitap) {
-            for (const LineQuad& offset : engine.tapOffset) writes[writeCount++] = (engine.writePos.u[k] - offset.u[k]) & mask;
-        }
+    std::uint32_t geometry[kBatchGeometryWords];
+    FixedGeometry(engine, multitap, modulated, geometry);
+    const std::uint32_t mask = engine.ringMask.u[0];
+    if (engine.batchLimitFixed == 0 || std::memcmp(geometry, engine.batchGeometry, sizeof geometry) != 0) {
+        std::memcpy(engine.batchGeometry, geometry, sizeof geometry);
+        engine.batchLimitFixed = FixedPointsLimit(engine, multitap, modulated);
+        std::uint32_t writes[kLanes * 4];
+        const int writeCount = WritePoints(engine, multitap, writes);
+        for (int w = 0; w < writeCount; ++w) engine.batchWriteDepth[w] = (engine.writePos.u[0] - writes[w]) & mask;
+        std::sort(engine.batchWriteDepth, engine.batchWriteDepth + writeCount);
+        engine.batchWriteCount = static_cast<std::uint32_t>(writeCount);
     }
+    limit = std::min(limit, engine.batchLimitFixed);
+    if (!modulated || limit == 1) return limit;
 
-    std::uint32_t limit = std::max<std::uint32_t>(longest, 1);
-    const auto narrowFixed = [&](std::uint32_t readPos) {
-        for (int w = 0; w < writeCount && limit > 1; ++w) {
-            const std::int64_t distance = (writes[w] - readPos) & mask;
-            limit = NarrowForDistances(limit, distance, distance, ring);
-        }
-    };
-
+    // Depths: how far a point lies behind line 0's write position, modulo the ring. A read at
+    // depth X meets a write at depth D after (X - D) mod ring samples.
+    const std::uint32_t* const depths = engine.batchWriteDepth;
+    const std::uint32_t* const depthsEnd = depths + engine.batchWriteCount;
     for (int k = 0; k < kLanes && limit > 1; ++k) {
-        if (multitap) {
-            for (const LineQuad& offset : engine.tapOffset) narrowFixed((engine.writePos.u[k] - offset.u[k]) & mask);
-        }
-        if (!modulated) {
-            narrowFixed(engine.readPos.u[k]);
-            continue;
-        }
         // Sample n (from 0) moves the end read by floor(fraction + readStep) slots beyond the
         // common advance before it reads; the fraction keeps the rest. Over samples 0..n the
         // moves sum to readFrac + (n + 1) readStep - (the fraction then, in [0, 1)), give or
         // take the float rounding of the fraction, which the margin covers with room to spare.
-        // The interpolation also reads one slot on.
+        // The interpolation also reads one slot on. So the read's distance d0 to a write
+        // becomes anything in [d0 - moveHigh - 1, d0 - moveLow], span + 1 values.
         const double step = static_cast<double>(engine.readStep.f[k]);
         const double fraction = static_cast<double>(engine.readFrac.f[k]);
-        if (!(std::fabs(step) < 1.0e6) || !(std::fabs(fraction) < 2.0)) return 1;
         const double samples = static_cast<double>(count);
         const double margin = 2.0 + samples * 1.0e-6;
-        const auto moveLow = static_cast<std::int64_t>(std::floor(fraction + std::min(step, samples * step) - 1.0 - margin));
-        const auto moveHigh = static_cast<std::int64_t>(std::ceil(fraction + std::max(step, samples * step) + margin));
-        for (int w = 0; w < writeCount && limit > 1; ++w) {
-            const std::int64_t distance = (writes[w] - engine.readPos.u[k]) & mask;
-            limit = NarrowForDistances(limit, distance - moveHigh - 1, distance - moveLow, ring);
-        }
+        const double moveLow = std::floor(fraction + std::min(step, samples * step) - 1.0 - margin);
+        const double moveHigh = std::ceil(fraction + std::max(step, samples * step) + margin);
+        const double width = moveHigh + 1.0 - moveLow;
+        if (!(width < static_cast<double>(mask) - kLongestBatch) || !(std::fabs(moveHigh) < 1.0e6)) return 1;
+        const auto shift = static_cast<std::uint32_t>(static_cast<std::int64_t>(moveHigh) + 1);
+        const auto span = static_cast<std::uint32_t>(width);
+
+        // x: the depth from which the distance to a write at depth D is the low end of the
+        // range, t = (x - D) mod ring. A write at a depth in [x, x + span - 1] (round the ring)
+        // brings a distance of 1 in reach: batches of one sample. Otherwise the write nearest
+        // below x (round the ring) gives the smallest t, the bound.
+        const std::uint32_t x = (engine.writePos.u[0] - engine.readPos.u[k] - shift) & mask;
+        const std::uint32_t* const above = std::lower_bound(depths, depthsEnd, x);
+        const std::uint32_t last = x + span - 1;   // may pass the ring's end
+        if (above != depthsEnd && *above <= std::min(last, mask)) return 1;
+        if (last > mask && depths != depthsEnd && *depths <= (last & mask)) return 1;
+        const std::uint32_t below = above != depths ? above[-1] : depthsEnd[-1];
+        limit = std::min(limit, (x - below) & mask);
     }
     return limit;
 }

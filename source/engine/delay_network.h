@@ -83,7 +83,8 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
 // Returns the longest batch, at most `longest`, for which that holds throughout the next
 // `count` samples, from the present positions; at least 1. Write positions and tap reads
 // advance one slot per sample; a modulated end read also moves by its steps, which `readStep`
-// bounds for the whole control block.
-std::uint32_t HazardFreeBatchLength(const FdnEngine& engine, std::uint32_t count, std::uint32_t longest);
+// bounds for the whole control block. The points that keep their distances are only looked at
+// again when the geometry changed (the answer is kept in the engine).
+std::uint32_t HazardFreeBatchLength(FdnEngine& engine, std::uint32_t count, std::uint32_t longest);
 
 }  // namespace nevik

@@ -130,6 +130,7 @@ constexpr std::uint32_t kDelayMemoryFloats = 524288;   // 2 MiB, four lines of a
 constexpr std::uint32_t kMaxIntLength = 131071;        // longest line in samples
 constexpr int kAntiDenormalTableSize = 32;
 constexpr std::uint32_t kLongestBatch = 32;            // samples the loop's stages run across at most
+constexpr int kBatchGeometryWords = 21;                // ring mask, switches, line starts, taps, end distances
 
 // The load measurement as published for display.
 struct LoadMeterReading {
@@ -254,6 +255,12 @@ struct FdnEngine {
     // Longest batch of samples the loop's stages run across (1 .. kLongestBatch). Any value
     // gives the same output; 1 runs sample by sample, the reference the tests compare with.
     std::uint32_t longestBatch = kLongestBatch;
+    // What HazardFreeBatchLength found for the points that keep their distances (write
+    // positions, taps, unmodulated ends), and the geometry it found it for (see there).
+    std::uint32_t batchGeometry[kBatchGeometryWords]{};
+    std::uint32_t batchLimitFixed = 0;        // 0: nothing found yet
+    std::uint32_t batchWriteDepth[16]{};      // write points behind line 0's write position, ascending
+    std::uint32_t batchWriteCount = 0;
 
     // --- binding (not engine state proper) -------------------------------------------------
     EngineBinding binding;

@@ -262,7 +262,7 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     const bool filtersBeforeOutput = flags.Has(kFiltersBeforeOutput);
     const StageSwitches stages{flags.Has(kFeedbackOn), kMultitap, flags.Has(kSaturationOn)};
     const std::uint32_t batchLength =
-        HazardFreeBatchLength(engine, span.count, std::clamp<std::uint32_t>(engine.longestBatch, 1, kLongestBatch));
+        HazardFreeBatchLength(engine, span.count, engine.longestBatch);
 
     float* const memory = engine.delayMemory;
     const std::uint32_t ringMask = engine.ringMask.u[0];

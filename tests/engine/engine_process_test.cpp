@@ -247,9 +247,14 @@ TEST(Slicing, ShortLinesMatchSampleBySample) {
         }
         Stereo in = Noise(kRate / 2, 0.5f);
         for (std::size_t i = 9000; i < 9100; ++i) in.left[i] = 3.0f;   // the envelope swings the lengths
-        NetworkHarness whole(record, SampleLoopForm::kSse2, kRate);
-        NetworkHarness single(record, SampleLoopForm::kSse2, kRate);
+        // Both start on long lines, then change to the short ones as a program change does.
+        NetworkHarness whole(EverythingProgram(true, 0x200), SampleLoopForm::kSse2, kRate);
+        NetworkHarness single(EverythingProgram(true, 0x200), SampleLoopForm::kSse2, kRate);
         single.engine->longestBatch = 1;
+        whole.Render(Noise(4000, 0.5f), 500);
+        single.Render(Noise(4000, 0.5f), 500);
+        whole.Load(record);
+        single.Load(record);
         const Stereo a = whole.Render(in, 500);
         const Stereo b = single.Render(in, 500);
         ASSERT_EQ(whole.engine->flags.Has(kModulationActive), c.modulated);
