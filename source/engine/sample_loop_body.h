@@ -201,7 +201,6 @@ struct BatchSignals {
 // by sample, every stage's state held in registers (or the stack) for the batch.
 struct StageSwitches {
     bool feedbackOn;
-    bool multitap;
     bool saturationOn;
 };
 
@@ -260,7 +259,7 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     // registers for the span and stored back at its end.
     const EngineFlags flags = engine.flags;
     const bool filtersBeforeOutput = flags.Has(kFiltersBeforeOutput);
-    const StageSwitches stages{flags.Has(kFeedbackOn), kMultitap, flags.Has(kSaturationOn)};
+    const StageSwitches stages{flags.Has(kFeedbackOn), flags.Has(kSaturationOn)};
     const std::uint32_t batchLength =
         HazardFreeBatchLength(engine, span.count, engine.longestBatch);
 
