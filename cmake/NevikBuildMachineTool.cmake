@@ -8,7 +8,8 @@
 # compiles SOURCES into ${CMAKE_CURRENT_BINARY_DIR}/<name>-build-machine, rebuilt when a source
 # or one of DEPENDS changes. ARGS follow the sources: include folders, extra warnings, libraries
 # (-lpng ...). Sets <name>_TOOL in the caller's scope to the executable's path, to be used both
-# as the command and as the dependency of the custom commands that run it.
+# as the command and as the dependency of the custom commands that run it; natively the caller
+# sets <name>_TOOL to its executable target, which serves as both as well.
 
 function(nevik_build_machine_tool name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "STD" "SOURCES;DEPENDS;ARGS")

@@ -259,7 +259,7 @@ struct FdnEngine {
     // positions, taps, unmodulated ends), and the geometry it found it for (see there).
     std::uint32_t batchGeometry[kBatchGeometryWords]{};
     std::uint32_t batchLimitFixed = 0;        // 0: nothing found yet
-    std::uint32_t batchWriteDepth[16]{};      // write points behind line 0's write position, ascending
+    std::uint32_t batchWriteDepth[kLanes * 4]{};  // write points behind line 0's write position, ascending
     std::uint32_t batchWriteCount = 0;
 
     // --- binding (not engine state proper) -------------------------------------------------
