@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # render-factory.sh: renders every factory program of a native build through the plug-in, one WAV
-# per program, and writes a list of their SHA-256 sums. Two builds are bit-identical in sound when
+# per program, and writes a list of their SHA-256 sums of the samples. Two builds are bit-identical in sound when
 # their lists are the same (a refactoring that must not change the sound is checked this way).
 #
 #   tools/render-factory.sh BUILD_DIR OUT_DIR      (BUILD_DIR: a native build with NevikVerb and
@@ -21,7 +21,20 @@ while IFS= read -r program; do
   for signal in impulse noise; do
     "$host" render --program "$program" --signal "$signal" --length 1 --tail 2 --rate 48000 --block 512 \
       "$plugin" "$out/$name.$signal.wav" >/dev/null
-    (cd "$out" && sha256sum "$name.$signal.wav") >>"$out/sums.txt"
+    # The sum covers the samples only: the file's header carries a time stamp.
+    python3 - "$out/$name.$signal.wav" >>"$out/sums.txt" <<'PY'
+import hashlib, os, struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = 12
+while at + 8 <= len(data):
+    kind, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
+    if kind == b'data':
+        print(hashlib.sha256(data[at + 8:at + 8 + size]).hexdigest(), os.path.basename(sys.argv[1]))
+        break
+    at += 8 + size + (size & 1)
+else:
+    sys.exit(f'{sys.argv[1]}: no data chunk')
+PY
   done
 done <<<"$programs"
 echo "$(wc -l <"$out/sums.txt") renders in $out/sums.txt"
