@@ -18,7 +18,7 @@
 #include "bench_common.h"
 #include "bench_programs.h"
 #include "engine/fdn_engine.h"
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 #include "program/program_record.h"
 
 namespace nevik::bench {

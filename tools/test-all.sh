@@ -35,7 +35,5 @@ echo "== Windows i686 (static checks)"
 configure build/test-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake -DNEVIK_BUILD_TESTS=OFF
 # Only the products: the layouts are pinned by compile-time assertions in every source they include.
 cmake --build build/test-win32 -j"$jobs" --target NevikVerb nevikhost
-if [ -x tools/check-windows-dll.sh ]; then
-  bash tools/check-windows-dll.sh build/test-win32 build/test-win64
-fi
+bash tools/check-windows-dll.sh build/test-win32 build/test-win64
 echo "all builds and tests passed"

@@ -18,19 +18,13 @@
 
 #include "engine/delay_network.h"
 #include "engine/modulation.h"
-#include "engine/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 #include "engine/parameter_update.h"
 #include "engine/sample_loop.h"
 
 namespace nevik {
 
 namespace {
-
-// Request bytes are written by other threads; read and clear them as single bytes.
-bool RequestIsSet(const std::uint8_t& request) {
-    return std::atomic_ref<const std::uint8_t>(request).load(std::memory_order_acquire) != 0;
-}
-void ClearRequest(std::uint8_t& request) { std::atomic_ref<std::uint8_t>(request).store(0, std::memory_order_release); }
 
 void Publish(float& field, float value) { std::atomic_ref<float>(field).store(value, std::memory_order_relaxed); }
 
@@ -123,7 +117,7 @@ void FdnEngine::SampleRateChanged() { RequestFullUpdate(requests); }
 void FdnEngine::TempoChanged() { RequestFullUpdate(requests); }
 
 void FdnEngine::Resume(bool on) {
-    if (on) requests.resetPending = 1;
+    if (on) StoreRequest(requests.resetPending, 1);
 }
 
 // ============================================================================================
@@ -141,8 +135,8 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
     if (delayMemory == nullptr || binding.loopForm == SampleLoopForm::kNone) return;
 
     // 1. Requests.
-    if (RequestIsSet(requests.parametersDirty)) RunParameterUpdate(*this);
-    if (RequestIsSet(requests.resetPending)) Reset();
+    if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
+    if (LoadRequest(requests.resetPending)) Reset();
 
     // 2. Load window (unsigned comparison: a window lasts at least one second).
     const std::int64_t now = MonotonicTicks();
@@ -213,7 +207,7 @@ void FdnEngine::Reset() {
     lfoPhase[0] = lfoPhase[1] = 0.0f;
     envelope = 0.0f;
     LayOutRing(*this, true);
-    ClearRequest(requests.resetPending);
+    StoreRequest(requests.resetPending, 0);
 }
 
 // ============================================================================================

@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/update_requests.h"
+#include "program/update_requests.h"
 
 namespace nevik {
 

@@ -14,7 +14,7 @@
 #include "engine/feedback_matrix.h"
 #include "engine/modulation.h"
 #include "engine/segment_filters.h"
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 #include "program/program_record.h"
 
 namespace nevik {
@@ -52,13 +52,13 @@ void TakeRecord(FdnEngine& engine, UpdateTransaction& transaction) {
     }
     transaction.record = *source;
 
-    transaction.lengthsDirty = requests.lengthsDirty != 0;
-    transaction.modulationDirty = requests.modulationDirty != 0;
-    transaction.freeze = requests.freeze != 0;
-    transaction.bypass = requests.bypass != 0;
-    requests.parametersDirty = 0;
-    requests.lengthsDirty = 0;
-    requests.modulationDirty = 0;
+    transaction.lengthsDirty = LoadRequest(requests.lengthsDirty) != 0;
+    transaction.modulationDirty = LoadRequest(requests.modulationDirty) != 0;
+    transaction.freeze = LoadRequest(requests.freeze) != 0;
+    transaction.bypass = LoadRequest(requests.bypass) != 0;
+    StoreRequest(requests.parametersDirty, 0);
+    StoreRequest(requests.lengthsDirty, 0);
+    StoreRequest(requests.modulationDirty, 0);
 }
 
 }  // namespace

@@ -8,9 +8,7 @@
 
 #include <cstring>
 
-#include "plugin/effect_plugin.h"
-#include "plugin/editor_message.h"
-#include "plugin/os_services.h"
+#include "base/os_services.h"
 #include "program/program_file.h"
 #include "vfs/vfs_file.h"
 
@@ -31,7 +29,7 @@ struct ScanCommand {
 struct LoadCommand {
     std::uint32_t code;
     char path[kCommandPathSize];
-    EffectPlugin* plugin;
+    ProgramSink* sink;
     std::int32_t slot;
 };
 struct DialogCommand {
@@ -95,11 +93,11 @@ bool LibraryWorker::PostScan(const char* virtualPath, PresetLibrary* tree) {
     return true;
 }
 
-bool LibraryWorker::PostLoadProgram(const char* hostPath, EffectPlugin* plugin, std::int32_t slot) {
+bool LibraryWorker::PostLoadProgram(const char* hostPath, ProgramSink* sink, std::int32_t slot) {
     LoadCommand command{};
     command.code = kCommandLoadProgram;
-    if (!plugin || !CopyPath(command.path, hostPath)) return false;
-    command.plugin = plugin;
+    if (!sink || !CopyPath(command.path, hostPath)) return false;
+    command.sink = sink;
     command.slot = slot;
     Post(&command, sizeof command);
     return true;
@@ -165,7 +163,7 @@ bool LibraryWorker::HandleCommand() {
             LoadCommand command{};
             ReadRest(ring, command);
             command.path[kCommandPathSize - 1] = '\0';
-            LoadProgram(command.path, command.plugin, command.slot);
+            LoadProgram(command.path, command.sink, command.slot);
             return true;
         }
         case kCommandFileDialog: {
@@ -189,18 +187,18 @@ bool LibraryWorker::HandleCommand() {
     }
 }
 
-// A chunk above what a load message carries (4080 bytes) is refused: no program of ours comes
-// near it, and cutting it would hand the plug-in a chunk with its end missing.
-void LibraryWorker::LoadProgram(const char* hostPath, EffectPlugin* plugin, std::int32_t slot) {
-    if (!plugin) return;
+// A chunk above what a sink takes (4080 bytes) is refused: no program of ours comes near it, and
+// cutting it would hand the plug-in a chunk with its end missing.
+void LibraryWorker::LoadProgram(const char* hostPath, ProgramSink* sink, std::int32_t slot) {
+    if (!sink) return;
     const Ref<StdioFile> file = StdioFile::Open(hostPath, kOpenRead);
     if (!file) return;
     static_assert(sizeof(ProgramFileChunk) > kFxpChunkCapacity);
     ProgramFileChunk chunk;  // 4 KiB on the worker's 64 KiB stack
     if (ReadProgramFileChunk(file.get(), chunk) != ProgramFileResult::kOk) return;
-    if (chunk.size > kMessageMaxChunk) return;
-    if (!plugin->PostLoadChunk(chunk.bytes, chunk.size, slot)) return;
-    plugin->UpdateHostDisplay();
+    if (chunk.size > kMaxSinkChunkBytes) return;
+    if (!sink->PostLoadChunk(chunk.bytes, chunk.size, slot)) return;
+    sink->UpdateHostDisplay();
 }
 
 }  // namespace nevik

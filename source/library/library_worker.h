@@ -10,9 +10,9 @@
 //   code  data                                       action on the worker thread
 //   0     -                                          stop: sleep 10 ms and end the thread
 //   1     path (256 bytes, NUL-padded), tree         Scan of that virtual path into that tree
-//   2     path (256 bytes), plug-in, slot (int32)    read the program file at that host path and
-//                                                    post its chunk to the plug-in's message queue
-//                                                    (PostLoadChunk), then UpdateHostDisplay
+//   2     path (256 bytes), sink, slot (int32)       read the program file at that host path and
+//                                                    hand its chunk to the sink (PostLoadChunk),
+//                                                    then UpdateHostDisplay (program_sink.h)
 //   3     file-dialog request                        run the open or save dialog for it (through
 //                                                    the platform layer's hooks, see below)
 //
@@ -31,13 +31,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/byte_ring.h"
+#include "base/worker_thread.h"
 #include "library/preset_library.h"
-#include "library/worker_thread.h"
-#include "plugin/byte_ring.h"
+#include "library/program_sink.h"
 
 namespace nevik {
 
-class EffectPlugin;
 struct FileDialogRequest;  // defined by the platform layer (file dialogs)
 
 enum LibraryCommand : std::uint32_t {
@@ -73,7 +73,7 @@ public:
     void PostStop();
     // A path longer than 255 characters is refused (false): a cut path names another place.
     bool PostScan(const char* virtualPath, PresetLibrary* tree);
-    bool PostLoadProgram(const char* hostPath, EffectPlugin* plugin, std::int32_t slot);
+    bool PostLoadProgram(const char* hostPath, ProgramSink* sink, std::int32_t slot);  // false: no sink
     void PostFileDialog(FileDialogRequest* request);  // also sets openDialog = request
 
     // [editor thread] Closes the dialog, posts command 0 and waits for the thread to end.
@@ -87,7 +87,7 @@ private:
     void CloseOpenDialog();
     void Post(const void* command, std::uint32_t size);
     bool HandleCommand();  // [worker thread] false after the stop command
-    void LoadProgram(const char* hostPath, EffectPlugin* plugin, std::int32_t slot);
+    void LoadProgram(const char* hostPath, ProgramSink* sink, std::int32_t slot);
 
     ByteRing ring;
     std::atomic<FileDialogRequest*> openDialog{nullptr};

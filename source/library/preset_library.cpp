@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "plugin/os_services.h"
+#include "base/os_services.h"
 #include "vfs/shared_vfs.h"
 #include "vfs/vfs.h"
 

@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 
 namespace nevik {
 

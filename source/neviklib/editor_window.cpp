@@ -14,8 +14,6 @@
 #include "neviklib/editor_platform.h"
 #include "neviklib/gl_api.h"
 #include "neviklib/gl_context.h"
-#include "plugin/effect_plugin.h"
-#include "plugin/host_quirks.h"
 
 #include <cmath>
 
@@ -39,13 +37,13 @@ SpinSemaphore& EditorLock() { return editorLock; }
 // [SECTION] Construction and host services
 //-----------------------------------------------------------------------------
 
-EditorWindow::EditorWindow(EffectPlugin* owner, float initialWidth, float initialHeight) : plugin(owner) {
+EditorWindow::EditorWindow(EditorWindowOwner* windowOwner, float initialWidth, float initialHeight)
+    : owner(windowOwner) {
     width = initialWidth;
     height = initialHeight;
     rect = EditorRect{0, 0, static_cast<std::int16_t>(initialHeight), static_cast<std::int16_t>(initialWidth)};
     hostServices.root = this;
     host = &hostServices;
-    if (owner != nullptr) hostQuirk = HostQuirkFor(owner->hostVendor, owner->hostProduct);
 }
 
 EditorWindow::~EditorWindow() {
@@ -133,7 +131,7 @@ void EditorWindow::SetSize(unsigned newWidth, unsigned newHeight) {
     if (context) context->End();  // outside a Begin this leaves no context current on the thread
     const float w = width, h = height;
     ForEachDepthFirst(*this, [w, h](UiView& view) { view.OnResize(w, h); });
-    if (plugin) plugin->RequestEditorSize(static_cast<std::int32_t>(newWidth), static_cast<std::int32_t>(newHeight));
+    if (owner) owner->RequestEditorSize(static_cast<std::int32_t>(newWidth), static_cast<std::int32_t>(newHeight));
 }
 
 void EditorWindow::Refresh() {

@@ -3,6 +3,7 @@
 // ring through which other threads and pages ask for a resize, a GL rebuild or a refresh.
 //
 // Index of this file
+//   [SECTION] Owner
 //   [SECTION] Command ring
 //   [SECTION] EditorWindow
 //   [SECTION] Process-wide state
@@ -22,16 +23,38 @@
 
 #pragma once
 
+#include "base/spin_semaphore.h"
+#include "neviklib/ui_event.h"
 #include "neviklib/ui_view.h"
-#include "plugin/spin_semaphore.h"
 
 #include <atomic>
 #include <cstdint>
 
 namespace nevik {
 
-class EffectPlugin;
 class GlContext;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Owner
+//-----------------------------------------------------------------------------
+// The window knows the plug-in instance that owns it only through this interface, which the host
+// adapter implements: the UI library never sees the plug-in or the host.
+
+class EditorWindowOwner {
+public:
+    // [window-thread] The window has resized its own child window; the owner may ask the host to
+    // resize the frame around it.
+    virtual void RequestEditorSize(std::int32_t width, std::int32_t height) = 0;
+    // [window-thread] Where keys the editor leaves go (asked for every key, so an owner that learns
+    // its host late answers for the host it knows by then).
+    virtual HostKeyPolicy KeyPolicy() const = 0;
+
+protected:
+    EditorWindowOwner() = default;
+    ~EditorWindowOwner() = default;  // not deleted through the interface
+    EditorWindowOwner(const EditorWindowOwner&) = default;
+    EditorWindowOwner& operator=(const EditorWindowOwner&) = default;
+};
 
 //-----------------------------------------------------------------------------
 // [SECTION] Command ring
@@ -70,9 +93,9 @@ static_assert(sizeof(EditorRect) == 8);
 
 class EditorWindow : public UiView {
 public:
-    // [main-thread] All fields zero, the size stored, rect {0, 0, height, width}; hostQuirk from
-    // the plug-in's host names (null plug-in: no quirk, no size requests).
-    EditorWindow(EffectPlugin* owner, float initialWidth, float initialHeight);
+    // [main-thread] All fields zero, the size stored, rect {0, 0, height, width}. A null owner
+    // makes no size requests and reposts keys to the host.
+    EditorWindow(EditorWindowOwner* owner, float initialWidth, float initialHeight);
     // Closes the window if it is still open, then deletes the tree.
     ~EditorWindow() override;
 
@@ -100,6 +123,8 @@ public:
     bool DrawFrame();
     // [window-thread] Runs the queued commands until the ring is empty.
     void RunCommands();
+    // [window-thread] The owner's key policy; kRepostToHost without an owner.
+    HostKeyPolicy KeyPolicy() const { return owner ? owner->KeyPolicy() : HostKeyPolicy::kRepostToHost; }
 
     // The UiViewHost of the root; every attached view's host pointer points here.
     struct HostServices final : UiViewHost {
@@ -112,7 +137,7 @@ public:
     // Fields after the UiView fields, in order.
     HostServices hostServices;
     UiView* focused = nullptr;            // receives keys and wheel: the view last pressed
-    EffectPlugin* plugin = nullptr;       // asked to resize the host's frame
+    EditorWindowOwner* owner = nullptr;   // asked to resize the host's frame and for the key policy
     int openCount = 0;                    // unmatched Open calls (0 or 1)
     void* parentWindow = nullptr;         // the host's frame (HWND) given to Open
     void* window = nullptr;               // the child window (HWND), null while closed
@@ -121,7 +146,6 @@ public:
     UiView* hovered = nullptr;            // under the mouse (enter/leave)
     UiView* captured = nullptr;           // mouse capture target
     std::uint8_t keyboardWanted = 0;      // set during a frame by a view that needs the keyboard
-    int hostQuirk = 0;                    // HostQuirk: 1 and 6 change the keyboard hook
     std::uint32_t commands[kCommandRingWords] = {};
     std::atomic<int> readIndex{0};        // advanced by the window thread only
     std::atomic<int> writeIndex{0};       // advanced by producers, under postLock

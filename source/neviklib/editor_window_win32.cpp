@@ -275,11 +275,11 @@ LRESULT CALLBACK KeyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) {
     const bool capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
     const std::uint16_t character = ShiftedSymbol(KeyCharacter(mapped, shift, capsLock, WideUpper, WideLower),
                                                   shift, virtualKey, lParam);
-    const int hostQuirk = link->root->hostQuirk;
+    const HostKeyPolicy policy = link->root->KeyPolicy();
     HWND hostWindow = GetAncestor(focus, GA_ROOT);
 
     if (lParam & kReleasedBit) {
-        const HookKeyAction action = RouteHookKey(true, false, hostQuirk);
+        const HookKeyAction action = RouteHookKey(true, false, policy);
         if (action.postToHost) PostMessageA(hostWindow, WM_KEYUP, wParam, lParam & ~kReleasedBit);
         return action.swallow ? 1 : passOn();
     }
@@ -288,7 +288,7 @@ LRESULT CALLBACK KeyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) {
     event.character = character;
     event.code = static_cast<std::uint8_t>(character == 0 ? KeyCodeForVirtualKey(virtualKey) : 0);
     const bool handled = link->entry(focus, &event, link->root);
-    const HookKeyAction action = RouteHookKey(false, handled, hostQuirk);
+    const HookKeyAction action = RouteHookKey(false, handled, policy);
     if (action.postToHost) PostMessageA(hostWindow, WM_KEYDOWN, wParam, lParam);
     return action.swallow ? 1 : passOn();
 }

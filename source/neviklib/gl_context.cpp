@@ -3,8 +3,8 @@
 #include "neviklib/gl_context.h"
 
 #include "neviklib/gl_api.h"
-#include "plugin/spin_semaphore.h"
-#include "vfs/byte_hash.h"
+#include "base/spin_semaphore.h"
+#include "base/byte_hash.h"
 
 #include <new>
 

@@ -31,8 +31,7 @@ else()
 endif()
 nevik_plugin_code_defaults(neviklib)
 target_include_directories(neviklib PUBLIC ${PROJECT_SOURCE_DIR}/source)
-# The editor window asks its plug-in (EffectPlugin, nevik_plugin) for host sizing and the host's
-# names; nevik_plugin in turn creates the window. CMake links this pair of static libraries with
-# each other as often as needed.
-target_link_libraries(neviklib PUBLIC nevik_plugin nevik_os)
+# The editor window knows its plug-in only through EditorWindowOwner, which the host adapter
+# implements: the UI library links nothing above the shared primitives.
+target_link_libraries(neviklib PUBLIC nevik_base)
 set_target_properties(neviklib PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

@@ -1,6 +1,6 @@
 // platform_services.h: the small operating-system services under the editor and the preset
-// library: confirmation box, file dialog, threads, clock, clipboard text, memory pages, file and
-// module queries. One implementation per platform:
+// library: confirmation box, file dialog and clipboard text (threads, the clock, sleeping and
+// memory blocks are shared by every layer: base/). One implementation per platform:
 //
 //   platform_services_win32.cpp  USER32, COMDLG32, KERNEL32
 //   platform_services_posix.cpp  the C++ library and POSIX; no dialogs and no clipboard there:
@@ -9,9 +9,7 @@
 // Index of this file
 //   [SECTION] Message box
 //   [SECTION] File dialog
-//   [SECTION] Threads and clock
 //   [SECTION] Clipboard
-//   [SECTION] Memory, files and modules
 //
 // Nothing here has a thread of its own; every function is [any-thread] unless its comment says
 // otherwise.
@@ -21,7 +19,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace nevik {
 
@@ -66,27 +63,6 @@ bool ChooseFile(FileDialogRequest& request);
 void CloseFileDialog(FileDialogRequest& request);
 
 //-----------------------------------------------------------------------------
-// [SECTION] Threads and clock
-//-----------------------------------------------------------------------------
-
-using ThreadFunction = std::uint32_t (*)(void* argument);
-using ThreadHandle = void*;
-
-// Starts `function(argument)` on a new thread (stack size 0: the system's default); its result
-// is the thread's exit code. Null when the thread could not be started.
-ThreadHandle StartThread(std::size_t stackSize, ThreadFunction function, void* argument, std::uint32_t* threadId);
-// Waits for the thread without time-out, returns its exit code and closes the handle.
-std::uint32_t JoinThread(ThreadHandle thread);
-// Ends the thread at once (exit code -1 on Windows) and closes the handle. Last resort only: the
-// thread's locks and memory are abandoned. Linux: the thread is cancelled and joined.
-void KillThread(ThreadHandle thread);
-void SleepFor(std::uint32_t milliseconds);
-
-// High-resolution clock: Ticks counts TickFrequency ticks per second.
-std::int64_t Ticks();
-std::int64_t TickFrequency();
-
-//-----------------------------------------------------------------------------
 // [SECTION] Clipboard
 //-----------------------------------------------------------------------------
 
@@ -99,19 +75,5 @@ const void* ClipboardData(const ClipboardText* handle);  // null for a null hand
 std::size_t ClipboardSize(const ClipboardText* handle);  // bytes; 0 for a null handle
 void ReleaseClipboardText(ClipboardText* handle);        // null is ignored
 int OpenClipboardHandles();                              // handles held in this process
-
-//-----------------------------------------------------------------------------
-// [SECTION] Memory, files and modules
-//-----------------------------------------------------------------------------
-
-// Decommits, then releases `size` bytes of pages at `address` (from the system's page allocator).
-void FreePages(void* address, std::size_t size);
-
-enum class FileAccess { Exists, Write, ReadWrite };
-// True when the file can be opened with the access asked for; nothing is kept open.
-bool CanOpenFile(const char* path, FileAccess access);
-
-// The file of the module that contains `address`, with '/' as separator; empty when none.
-std::string ModulePath(const void* address);
 
 }  // namespace nevik

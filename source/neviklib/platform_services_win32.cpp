@@ -3,15 +3,11 @@
 // Index of this file
 //   [SECTION] Message box
 //   [SECTION] File dialog
-//   [SECTION] Threads and clock
 //   [SECTION] Clipboard
-//   [SECTION] Memory, files and modules
 
 #include "neviklib/platform_services.h"
 
-#include "engine/monotonic_clock.h"
-#include "plugin/os_services.h"
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -90,60 +86,6 @@ void CloseFileDialog(FileDialogRequest& request) {
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] Threads and clock
-//-----------------------------------------------------------------------------
-
-namespace {
-
-struct ThreadStart {
-    ThreadFunction function;
-    void* argument;
-};
-
-DWORD WINAPI ThreadMain(void* record) {
-    ThreadStart start = *static_cast<ThreadStart*>(record);
-    delete static_cast<ThreadStart*>(record);
-    return start.function(start.argument);
-}
-
-}  // namespace
-
-ThreadHandle StartThread(std::size_t stackSize, ThreadFunction function, void* argument, std::uint32_t* threadId) {
-    if (function == nullptr) return nullptr;
-    auto* start = new (std::nothrow) ThreadStart{function, argument};
-    if (start == nullptr) return nullptr;
-    DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, stackSize, ThreadMain, start, 0, &id);
-    if (thread == nullptr) {
-        delete start;
-        return nullptr;
-    }
-    if (threadId) *threadId = id;
-    return thread;
-}
-
-std::uint32_t JoinThread(ThreadHandle thread) {
-    if (thread == nullptr) return 0;
-    WaitForSingleObject(thread, INFINITE);
-    DWORD code = 0;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
-    return code;
-}
-
-void KillThread(ThreadHandle thread) {
-    if (thread == nullptr) return;
-    TerminateThread(thread, static_cast<DWORD>(-1));
-    CloseHandle(thread);
-}
-
-void SleepFor(std::uint32_t milliseconds) { SleepMilliseconds(milliseconds); }
-
-// The engine's load measurement already reads the performance counter.
-std::int64_t Ticks() { return MonotonicTicks(); }
-std::int64_t TickFrequency() { return MonotonicTicksPerSecond(); }
-
-//-----------------------------------------------------------------------------
 // [SECTION] Clipboard
 //-----------------------------------------------------------------------------
 
@@ -191,43 +133,6 @@ void ReleaseClipboardText(ClipboardText* handle) {
 int OpenClipboardHandles() {
     SpinGuard guard(clipboardLock, kUnboundedAttempts);
     return clipboardHandles;
-}
-
-//-----------------------------------------------------------------------------
-// [SECTION] Memory, files and modules
-//-----------------------------------------------------------------------------
-
-void FreePages(void* address, std::size_t size) {
-    if (address == nullptr) return;
-    VirtualFree(address, size, MEM_DECOMMIT);
-    VirtualFree(address, 0, MEM_RELEASE);
-}
-
-bool CanOpenFile(const char* path, FileAccess access) {
-    if (path == nullptr) return false;
-    OFSTRUCT info;
-    std::memset(&info, 0, sizeof(info));
-    UINT mode = OF_EXIST;
-    if (access == FileAccess::ReadWrite) mode |= OF_READWRITE;
-    if (access == FileAccess::Write) mode |= OF_WRITE;
-    // OF_EXIST closes the file again before returning.
-    return OpenFile(path, &info, mode) != HFILE_ERROR;
-}
-
-std::string ModulePath(const void* address) {
-    // A null address would name the executable (GetModuleHandleEx treats it as "no name").
-    if (address == nullptr) return {};
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(address), &module))
-        return {};
-    char name[256];
-    const DWORD length = GetModuleFileNameA(module, name, sizeof(name));
-    if (length == 0 || length >= sizeof(name)) return {};
-    std::string path(name, length);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
 }
 
 }  // namespace nevik

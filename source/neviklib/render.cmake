@@ -11,7 +11,7 @@ add_library(nevik_ui_render STATIC
   ui-text.cpp)
 nevik_plugin_code_defaults(nevik_ui_render)
 target_include_directories(nevik_ui_render PUBLIC ${PROJECT_SOURCE_DIR}/source)
-target_link_libraries(nevik_ui_render PUBLIC nevik_vfs nevik_program nevik::png)
+target_link_libraries(nevik_ui_render PUBLIC nevik_vfs nevik_base nevik::png)
 if(WIN32)
   target_link_libraries(nevik_ui_render PUBLIC opengl32)
 else()

@@ -9,7 +9,7 @@
 
 #include "neviklib/settings_store.h"
 
-#include "vfs/byte_hash.h"
+#include "base/byte_hash.h"
 
 #include <cctype>
 #include <cstring>

@@ -17,7 +17,7 @@
 
 #include "neviklib/gl_texture.h"
 #include "neviklib/gl_api.h"
-#include "vfs/byte_hash.h"
+#include "base/byte_hash.h"
 
 namespace nevik {
 

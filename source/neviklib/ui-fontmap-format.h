@@ -1,6 +1,7 @@
 // ui-fontmap-format.h: the font map file format: records, and their field-by-field reading and
-// writing (little-endian). Shared by the reader (ui-fontmap.cpp) and the tool that makes the
-// fonts (tools/make-fontmaps), so it depends on nothing but the C++ library.
+// writing (little-endian, through the bounded cursors of base/byte_cursor.h). Shared by the reader
+// (ui-fontmap.cpp) and the tool that makes the fonts (tools/make-fontmaps), so it depends on
+// nothing but the C++ library and that header.
 //
 // File layout (all multi-byte values little-endian):
 //   offset      size        content
@@ -19,9 +20,10 @@
 
 #pragma once
 
+#include "base/byte_cursor.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace nevik {
 
@@ -74,159 +76,76 @@ static_assert(offsetof(FmapGlyph, advance) == 8 && offsetof(FmapGlyph, height) =
 static_assert(offsetof(FmapGlyph, uv) == 28 && offsetof(FmapGlyph, unused60) == 60);
 
 //-----------------------------------------------------------------------------
-// Little-endian fields over a bounded span
-//-----------------------------------------------------------------------------
-
-class FmapCursor {
-public:
-    FmapCursor(const unsigned char* data, std::size_t size) : bytes(data), count(size) {}
-    bool Ok() const { return ok; }
-    std::uint32_t U32() {
-        const unsigned char* p = Take(4);
-        return p ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24 : 0u;
-    }
-    std::uint16_t U16() {
-        const unsigned char* p = Take(2);
-        return p ? static_cast<std::uint16_t>(p[0] | p[1] << 8) : std::uint16_t{0};
-    }
-    float F32() {
-        const std::uint32_t bits = U32();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    void Bytes(void* out, std::size_t n) {
-        const unsigned char* p = Take(n);
-        if (p) std::memcpy(out, p, n);
-        else std::memset(out, 0, n);
-    }
-
-private:
-    const unsigned char* Take(std::size_t n) {
-        if (!ok || count - position < n) {
-            ok = false;
-            return nullptr;
-        }
-        const unsigned char* p = bytes + position;
-        position += n;
-        return p;
-    }
-    const unsigned char* bytes;
-    std::size_t count;
-    std::size_t position = 0;
-    bool ok = true;
-};
-
-class FmapWriter {
-public:
-    FmapWriter(unsigned char* data, std::size_t size) : bytes(data), count(size) {}
-    bool Ok() const { return ok; }
-    void U32(std::uint32_t v) {
-        unsigned char* p = Take(4);
-        if (p) p[0] = static_cast<unsigned char>(v), p[1] = static_cast<unsigned char>(v >> 8),
-               p[2] = static_cast<unsigned char>(v >> 16), p[3] = static_cast<unsigned char>(v >> 24);
-    }
-    void U16(std::uint16_t v) {
-        unsigned char* p = Take(2);
-        if (p) p[0] = static_cast<unsigned char>(v), p[1] = static_cast<unsigned char>(v >> 8);
-    }
-    void F32(float f) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        U32(bits);
-    }
-    void Bytes(const void* in, std::size_t n) {
-        unsigned char* p = Take(n);
-        if (p) std::memcpy(p, in, n);
-    }
-
-private:
-    unsigned char* Take(std::size_t n) {
-        if (!ok || count - position < n) {
-            ok = false;
-            return nullptr;
-        }
-        unsigned char* p = bytes + position;
-        position += n;
-        return p;
-    }
-    unsigned char* bytes;
-    std::size_t count;
-    std::size_t position = 0;
-    bool ok = true;
-};
-
-//-----------------------------------------------------------------------------
 // Records
 //-----------------------------------------------------------------------------
 
 // Reads a header from 128 bytes; false when fewer bytes were given.
 inline bool ReadFmapHeader(const unsigned char* data, std::size_t size, FmapHeader& h) {
-    FmapCursor c(data, size);
-    c.Bytes(h.magic, 4);
-    h.version = c.U16();
-    h.unused6 = c.U16();
-    h.glyphCount = c.U32();
-    h.ascent = c.F32();
-    h.descent = c.F32();
-    h.lineAdvance = c.F32();
-    h.unused24 = c.F32();
-    h.unused28 = c.F32();
-    h.spaceWidth = c.F32();
-    h.accentGapAbove = c.F32();
-    h.accentGapBelow = c.F32();
-    for (std::uint32_t& w : h.unused44) w = c.U32();
-    c.Bytes(h.fontName, sizeof h.fontName);
+    ByteReader c(data, size);
+    c.ReadBytes(h.magic, 4);
+    c.ReadU16LE(h.version);
+    c.ReadU16LE(h.unused6);
+    c.ReadU32LE(h.glyphCount);
+    c.ReadF32LE(h.ascent);
+    c.ReadF32LE(h.descent);
+    c.ReadF32LE(h.lineAdvance);
+    c.ReadF32LE(h.unused24);
+    c.ReadF32LE(h.unused28);
+    c.ReadF32LE(h.spaceWidth);
+    c.ReadF32LE(h.accentGapAbove);
+    c.ReadF32LE(h.accentGapBelow);
+    for (std::uint32_t& w : h.unused44) c.ReadU32LE(w);
+    c.ReadBytes(h.fontName, sizeof h.fontName);
     return c.Ok();
 }
 
 inline bool WriteFmapHeader(const FmapHeader& h, unsigned char* data, std::size_t size) {
-    FmapWriter w(data, size);
-    w.Bytes(h.magic, 4);
-    w.U16(h.version);
-    w.U16(h.unused6);
-    w.U32(h.glyphCount);
-    w.F32(h.ascent);
-    w.F32(h.descent);
-    w.F32(h.lineAdvance);
-    w.F32(h.unused24);
-    w.F32(h.unused28);
-    w.F32(h.spaceWidth);
-    w.F32(h.accentGapAbove);
-    w.F32(h.accentGapBelow);
-    for (std::uint32_t word : h.unused44) w.U32(word);
-    w.Bytes(h.fontName, sizeof h.fontName);
+    ByteWriter w(data, size);
+    w.WriteBytes(h.magic, 4);
+    w.WriteU16LE(h.version);
+    w.WriteU16LE(h.unused6);
+    w.WriteU32LE(h.glyphCount);
+    w.WriteF32LE(h.ascent);
+    w.WriteF32LE(h.descent);
+    w.WriteF32LE(h.lineAdvance);
+    w.WriteF32LE(h.unused24);
+    w.WriteF32LE(h.unused28);
+    w.WriteF32LE(h.spaceWidth);
+    w.WriteF32LE(h.accentGapAbove);
+    w.WriteF32LE(h.accentGapBelow);
+    for (std::uint32_t word : h.unused44) w.WriteU32LE(word);
+    w.WriteBytes(h.fontName, sizeof h.fontName);
     return w.Ok();
 }
 
 // Reads one glyph record from 64 bytes; false when fewer bytes were given.
 inline bool ReadFmapGlyph(const unsigned char* data, std::size_t size, FmapGlyph& g) {
-    FmapCursor c(data, size);
-    g.codePoint = c.U32();
-    g.baseIndex = c.U16();
-    g.accentWord = c.U16();
-    g.advance = c.F32();
-    g.left = c.F32();
-    g.top = c.F32();
-    g.width = c.F32();
-    g.height = c.F32();
-    for (auto& corner : g.uv) corner[0] = c.F32(), corner[1] = c.F32();
-    g.unused60 = c.F32();
+    ByteReader c(data, size);
+    c.ReadU32LE(g.codePoint);
+    c.ReadU16LE(g.baseIndex);
+    c.ReadU16LE(g.accentWord);
+    c.ReadF32LE(g.advance);
+    c.ReadF32LE(g.left);
+    c.ReadF32LE(g.top);
+    c.ReadF32LE(g.width);
+    c.ReadF32LE(g.height);
+    for (auto& corner : g.uv) c.ReadF32LE(corner[0]), c.ReadF32LE(corner[1]);
+    c.ReadF32LE(g.unused60);
     return c.Ok();
 }
 
 inline bool WriteFmapGlyph(const FmapGlyph& g, unsigned char* data, std::size_t size) {
-    FmapWriter w(data, size);
-    w.U32(g.codePoint);
-    w.U16(g.baseIndex);
-    w.U16(g.accentWord);
-    w.F32(g.advance);
-    w.F32(g.left);
-    w.F32(g.top);
-    w.F32(g.width);
-    w.F32(g.height);
-    for (const auto& corner : g.uv) w.F32(corner[0]), w.F32(corner[1]);
-    w.F32(g.unused60);
+    ByteWriter w(data, size);
+    w.WriteU32LE(g.codePoint);
+    w.WriteU16LE(g.baseIndex);
+    w.WriteU16LE(g.accentWord);
+    w.WriteF32LE(g.advance);
+    w.WriteF32LE(g.left);
+    w.WriteF32LE(g.top);
+    w.WriteF32LE(g.width);
+    w.WriteF32LE(g.height);
+    for (const auto& corner : g.uv) w.WriteF32LE(corner[0]), w.WriteF32LE(corner[1]);
+    w.WriteF32LE(g.unused60);
     return w.Ok();
 }
 

@@ -99,8 +99,8 @@ bool SeekToHeader(VfsFile& file) {
     const std::int64_t trailerAt = file.Tell();
     unsigned char trailer[4];
     if (trailerAt < 0 || file.Read(trailer, 1, 4) != 4) return false;
-    FmapCursor cursor(trailer, 4);
-    const std::uint32_t offset = cursor.U32();
+    std::uint32_t offset = 0;
+    ByteReader(trailer, 4).ReadU32LE(offset);
     if (static_cast<std::int64_t>(offset) > trailerAt) return false;
     file.Seek(static_cast<std::int64_t>(offset), kSeekStart);
     return file.Tell() == static_cast<std::int64_t>(offset);

@@ -1,11 +1,11 @@
-// ui-format.cpp: FormatParamValue, FormatSI, FormatInline.
+// ui-format.cpp: FormatSI, FormatInline.
 
 #include "neviklib/ui-format.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "program/si_format.h"
+#include "base/si_format.h"
 
 namespace nevik {
 
@@ -19,16 +19,6 @@ void CopyText(char* out, std::size_t size, const char* text) {
 }
 
 }  // namespace
-
-void FormatParamValue(const ParamInfo& info, char* number, char* label) {
-    // One rule for host and editor: the display is built on a copy, so the caller's record (and
-    // its cached texts) stay untouched.
-    ParamInfo copy = info;
-    copy.displayStale = 1;
-    copy.RefreshDisplay();
-    CopyText(number, kParamFieldSize, copy.displayText);
-    CopyText(label, kParamFieldSize, copy.labelText);
-}
 
 void FormatSI(float value, const char* unit, char* number, std::size_t numberSize, char* unitOut,
               std::size_t unitSize) {

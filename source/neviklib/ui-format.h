@@ -1,12 +1,12 @@
 // ui-format.h: the number formatters of the editor's parameter displays and value boxes.
 //
-//   FormatParamValue  a ParamInfo's display: the same text the host sees (ParamInfo::RefreshDisplay)
 //   FormatSI          value boxes, format character '#': number and prefixed unit apart;
 //                     the prefix steps up once the value exceeds about 700 of the current unit
 //   FormatInline      value boxes, format characters '@' (si) and '$' (not si): one string
 //
 // The SI rule itself (exponent, prefix characters, the three number formats) lives in
-// program/si_format.h, shared with the host's parameter display.
+// base/si_format.h, shared with the host's parameter display (a parameter's own display text is
+// FormatParamValue, program/param_info.h).
 //
 // Every output is cut to the size given and always NUL-terminated. The number fields are printed
 // with a width of 7, so they start with pad spaces; value boxes show the text from its second
@@ -18,16 +18,7 @@
 
 #include <cstddef>
 
-#include "program/param_info.h"
-
 namespace nevik {
-
-constexpr std::size_t kParamFieldSize = kParamDisplayChars + 1;  // 8 characters and a NUL
-
-// The number ("n/a", a choice name, "off", "---" or the value) and the label (the unit, possibly
-// prefixed) of `info` at its current value, as the host's parameter display shows them. Both
-// fields hold kParamFieldSize bytes.
-void FormatParamValue(const ParamInfo& info, char* number, char* label);
 
 // Number ("%7.3f", "%7.2f" or "%7.1f" of the scaled value, "---" out of range) and unit with its
 // prefix ("%c%s", or the unit alone).

@@ -38,7 +38,7 @@
 #include "neviklib/ui-palette.h"
 #include "neviklib/ui-types.h"
 #include "neviklib/ui_view.h"
-#include "plugin/byte_ring.h"
+#include "base/byte_ring.h"
 
 namespace nevik {
 

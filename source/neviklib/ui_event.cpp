@@ -45,10 +45,10 @@ std::uint16_t KeyCharacter(std::uint16_t mapped, bool shiftDown, bool capsLockOn
 // [SECTION] Keyboard hook rules
 //-----------------------------------------------------------------------------
 
-HookKeyAction RouteHookKey(bool released, bool handled, int hostQuirk) {
-    const bool quirkHost = hostQuirk == 1 || hostQuirk == 6;
-    if (released) return quirkHost ? HookKeyAction{false, false} : HookKeyAction{true, true};
-    if (quirkHost) return HookKeyAction{false, handled};
+HookKeyAction RouteHookKey(bool released, bool handled, HostKeyPolicy policy) {
+    const bool passDown = policy == HostKeyPolicy::kPassDownHookChain;
+    if (released) return passDown ? HookKeyAction{false, false} : HookKeyAction{true, true};
+    if (passDown) return HookKeyAction{false, handled};
     return HookKeyAction{!handled, true};
 }
 

@@ -101,9 +101,10 @@ std::uint16_t KeyCharacter(std::uint16_t mapped, bool shiftDown, bool capsLockOn
 //-----------------------------------------------------------------------------
 // [SECTION] Keyboard hook rules
 //-----------------------------------------------------------------------------
-// What the hook does with a key that reached an editor window (Alt not held, hook code >= 0):
+// What the hook does with a key that reached an editor window (Alt not held, hook code >= 0),
+// by the host's key policy (HostKeyPolicy, asked of the window's owner):
 //
-//   key      | host quirk 0                              | host quirk 1 or 6
+//   key      | kRepostToHost                             | kPassDownHookChain
 //   ---------+-------------------------------------------+------------------------------------
 //   released | post WM_KEYUP to the root ancestor, eat    | pass on down the hook chain
 //   pressed, | (dispatched) eat                          | (dispatched) eat
@@ -112,15 +113,20 @@ std::uint16_t KeyCharacter(std::uint16_t mapped, bool shiftDown, bool capsLockOn
 //   not      | ancestor, eat                             |
 //   handled  |                                           |
 //
-// So apart from the two quirk hosts the host's top-level window sees every key the editor does
-// not consume as a posted message, and never the hooked key message itself.
+// So apart from the hosts that read keys from the hook chain, the host's top-level window sees
+// every key the editor does not consume as a posted message, and never the hooked key message.
+
+enum class HostKeyPolicy {
+    kRepostToHost,       // keys the editor leaves go to the host's top-level window as messages
+    kPassDownHookChain,  // they continue down the hook chain (hosts that read keys there)
+};
 
 struct HookKeyAction {
     bool postToHost;  // post the key message to the focused window's root ancestor
     bool swallow;     // return 1 from the hook; otherwise CallNextHookEx
 };
 
-HookKeyAction RouteHookKey(bool released, bool handled, int hostQuirk);
+HookKeyAction RouteHookKey(bool released, bool handled, HostKeyPolicy policy);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Dispatcher

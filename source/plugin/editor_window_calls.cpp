@@ -24,8 +24,8 @@ namespace {
 
 class PluginEditorWindow final : public EditorWindow, public EditorRefresh {
 public:
-    PluginEditorWindow(EffectPlugin& owner, float initialWidth, float initialHeight)
-        : EditorWindow(&owner, initialWidth, initialHeight) {}
+    PluginEditorWindow(EffectPlugin& plugin, float initialWidth, float initialHeight)
+        : EditorWindow(&plugin, initialWidth, initialHeight) {}
 
     // [any thread] Dropped when the ring is full.
     void RequestRefresh() override { PostRefresh(); }

@@ -14,10 +14,13 @@
 #include "plugin/editor_message.h"
 #include "plugin/host_quirks.h"
 #include "plugin/plugin_identity.h"
-#include "plugin/text_copy.h"
+#include "base/text_copy.h"
 
 #include <cstring>
 #include <new>
+
+static_assert(nevik::kMessageMaxChunk == nevik::kMaxSinkChunkBytes,
+              "the library worker's sink limit is what one load message carries");
 
 namespace nevik {
 
@@ -131,6 +134,17 @@ VstIntPtr EffectPlugin::CanDo(const char*) { return 0; }
 void EffectPlugin::RequestEditorSize(std::int32_t width, std::int32_t height) {
     if (!canSizeWindow || !hostCallback) return;
     hostCallback(&effect, audioMasterSizeWindow, width, height, nullptr, 0.0f);
+}
+
+HostKeyPolicy EffectPlugin::KeyPolicy() const {
+    switch (HostQuirkFor(hostVendor, hostProduct)) {
+        case kHostQuirkTracktion:
+        case kHostQuirkSamplitude:
+            return HostKeyPolicy::kPassDownHookChain;
+        case kHostQuirkNone:
+            break;
+    }
+    return HostKeyPolicy::kRepostToHost;
 }
 
 void EffectPlugin::UpdateHostDisplay() {

@@ -15,10 +15,12 @@
 
 #pragma once
 
-#include "plugin/byte_ring.h"
+#include "base/byte_ring.h"
+#include "base/os_services.h"
+#include "base/spin_semaphore.h"
+#include "library/program_sink.h"
+#include "neviklib/editor_window.h"
 #include "plugin/event_queue.h"
-#include "plugin/os_services.h"
-#include "plugin/spin_semaphore.h"
 #include "plugin/vst_abi.h"
 #include "program/param_info.h"
 
@@ -28,8 +30,6 @@
 
 namespace nevik {
 
-class EditorWindow;  // the editor's child window (neviklib); owned by the instance
-
 constexpr std::uint32_t kMessageQueueBytes = 4096;
 constexpr int kHostTextSize = 64;              // hostVendor, hostProduct: at most 63 characters
 constexpr int kHostStringBufferSize = 1024;    // process-wide buffer for the host's answers
@@ -38,10 +38,10 @@ constexpr int kMaxSliceChannels = 8;           // channel pointers handed to Pro
 //-----------------------------------------------------------------------------
 // [SECTION] Host record and the mapping back to the object
 //-----------------------------------------------------------------------------
-// The record is the first data member, held in a base of its own. The record's address is that
-// of this base (standard layout, pointer-interconvertible), and the base sits at a fixed place in
-// every EffectPlugin, so a static_cast from the base finds the object: no back pointer is needed
-// and `object` and `user` stay 0 as the host found them.
+// The record is held in a base of its own. The record's address is that of this base (standard
+// layout, pointer-interconvertible), and the base sits at a fixed place in every EffectPlugin, so a
+// static_cast from the base finds the object: no back pointer is needed and `object` and `user`
+// stay 0 as the host found them.
 
 struct HostRecord {
     AEffect effect;  // handed to the host
@@ -87,7 +87,9 @@ struct HeldLock {
 // [SECTION] EffectPlugin
 //-----------------------------------------------------------------------------
 
-class EffectPlugin : public HostRecord {
+// Besides the host's record, an instance is what the layers below know of it: the library worker's
+// sink for loaded programs and the editor window's owner.
+class EffectPlugin : public HostRecord, public ProgramSink, public EditorWindowOwner {
 public:
     // [main-thread] Base construction: record, host identification, queues. The host constructs
     // instances on one thread (the host-string buffer is process-wide).
@@ -133,17 +135,20 @@ public:
     void SetParameterValue(VstInt32 index, float value);                        // [any-thread], no lock
     float GetParameterValue(VstInt32 index) const;                              // [any-thread], no lock
 
-    // [main-thread] Editor window: ask the host to resize its frame (only when canSizeWindow).
-    void RequestEditorSize(std::int32_t width, std::int32_t height);
+    // EditorWindowOwner. [window-thread] Ask the host to resize its frame (only when
+    // canSizeWindow); the key policy follows the host's quirk code (host_quirks.h).
+    void RequestEditorSize(std::int32_t width, std::int32_t height) override;
+    HostKeyPolicy KeyPolicy() const override;
 
-    // [any-thread] Editor message queue (delivered one per effEditIdle).
-    bool PostLoadChunk(const void* data, std::uint32_t size, std::int32_t slot);  // false: size > 4080 or no queue
+    // [any-thread] Editor message queue (delivered one per effEditIdle). PostLoadChunk is also the
+    // library worker's ProgramSink.
+    bool PostLoadChunk(const void* data, std::uint32_t size, std::int32_t slot) override;  // false: size > 4080 or no queue
     void PostSetProgram(std::int32_t slot);
     void PostHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr DeliverMessage();  // [the thread that sends effEditIdle]
 
     // [any-thread] audioMasterUpdateDisplay; the answer is ignored.
-    void UpdateHostDisplay();
+    void UpdateHostDisplay() override;
 
     // The guarded pattern of the host calls: `action` runs under instanceLock (200 attempts) and
     // its result is returned; when the lock is not obtained, lockFailed is set and 0 returned.

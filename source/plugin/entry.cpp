@@ -2,10 +2,12 @@
 
 #include "plugin/entry.h"
 
+#include "base/os_services.h"
 #include "plugin/fdn_plugin.h"
-#include "plugin/os_services.h"
 
 namespace nevik {
+
+void ShowProcessorRefusal() { ShowNotice(kProcessorRefusalText); }
 
 AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& features, void (*refuse)()) {
     if (!hostCallback) return nullptr;

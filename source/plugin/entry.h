@@ -25,6 +25,13 @@ extern "C" NEVIK_EXPORT AEffect* VST_CALL VSTPluginMain(AudioMasterCallback host
 
 namespace nevik {
 
+// The text of the refusal message box, exactly as shown.
+inline constexpr char kProcessorRefusalText[] =
+    "NevikVerb cannot run on this machine.\nThe processor does not support the SSE instruction set.";
+
+// [main-thread] Shows kProcessorRefusalText (ShowNotice); the module's way of refusing.
+void ShowProcessorRefusal();
+
 // [main-thread] Steps 2 to 5 for a given processor; `refuse` tells the user about a missing SSE
 // (ShowProcessorRefusal in the module; tests pass their own so that no message box blocks them).
 AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& features, void (*refuse)());

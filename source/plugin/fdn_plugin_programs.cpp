@@ -7,7 +7,7 @@
 #include "plugin/fdn_plugin.h"
 
 #include "plugin/editor_window_calls.h"
-#include "plugin/text_copy.h"
+#include "base/text_copy.h"
 
 namespace nevik {
 

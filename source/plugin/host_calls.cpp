@@ -12,7 +12,7 @@
 #include "plugin/editor_window_calls.h"
 #include "plugin/effect_plugin.h"
 #include "plugin/plugin_identity.h"
-#include "plugin/text_copy.h"
+#include "base/text_copy.h"
 
 #include <cmath>
 #include <cstring>

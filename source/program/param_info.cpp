@@ -2,7 +2,7 @@
 
 #include "program/param_info.h"
 
-#include "program/si_format.h"
+#include "base/si_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -169,6 +169,15 @@ void ParamInfo::RefreshDisplay() {
         CopyCut(displayText, kSize, number, kParamDisplayChars);
         CopyCut(labelText, kSize, unitLabel, kParamDisplayChars);
     }
+}
+
+void FormatParamValue(const ParamInfo& info, char* number, char* label) {
+    // The display is built on a copy, so the caller's record (and its cached texts) stay untouched.
+    ParamInfo copy = info;
+    copy.displayStale = 1;
+    copy.RefreshDisplay();
+    SetParamText(number, static_cast<int>(kParamFieldSize), copy.displayText);
+    SetParamText(label, static_cast<int>(kParamFieldSize), copy.labelText);
 }
 
 }  // namespace nevik

@@ -30,6 +30,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace nevik {
@@ -84,6 +85,13 @@ struct ParamInfo {
 private:
     void WriteTargets();
 };
+
+constexpr std::size_t kParamFieldSize = kParamDisplayChars + 1;  // 8 characters and a NUL
+
+// The number ("n/a", a choice name, "off", "---" or the value) and the label (the unit, possibly
+// prefixed) of `info` at its current value, as the host's parameter display shows them: one rule
+// for host and editor. Both fields hold kParamFieldSize bytes; `info` is left as it is.
+void FormatParamValue(const ParamInfo& info, char* number, char* label);
 
 // Truncates toward zero; values beyond the int32 range saturate and NaN gives 0.
 std::int32_t TruncateToInt32(float v);

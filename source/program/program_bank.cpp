@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "program/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "program/program_chunk.h"
 #include "vfs/resource_node.h"
 
@@ -34,7 +34,7 @@ std::size_t BoundedLength(const char* text, std::size_t limit) {
 // The current program changed: the engine must start it afresh, and a program without feedback
 // cannot be frozen.
 void RequestProgramRestart(ProgramContext& context, const ProgramRecord& current) {
-    if (current.halfLife == 0.0f) context.requests.freeze = 0;
+    if (current.halfLife == 0.0f) StoreRequest(context.requests.freeze, 0);
     RequestFullUpdate(context.requests);
 }
 

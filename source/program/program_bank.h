@@ -24,8 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/update_requests.h"
-#include "plugin/spin_semaphore.h"
+#include "program/update_requests.h"
+#include "base/spin_semaphore.h"
 #include "program/program_file.h"
 #include "program/program_record.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "program/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "program/program_chunk.h"
 #include "vfs/vfs_file.h"
 

@@ -2,7 +2,7 @@
 
 #include "vfs/shared_vfs.h"
 
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 #include "vfs/folder_node.h"
 #include "vfs/resource_node.h"
 #include "vfs/vfs_platform.h"

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "vfs/byte_hash.h"
+#include "base/byte_hash.h"
 #include "vfs/vfs.h"
 
 namespace nevik {

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 #include "vfs/vfs.h"
 
 namespace nevik {

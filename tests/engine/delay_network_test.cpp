@@ -240,8 +240,8 @@ TEST(ModulatedLine, LengthChangeGlidesWithinOneControlBlock) {
     ASSERT_GT(block, 0u);
 
     harness.current.delayLength[0] = 2.0f;  // 200 samples; the ring keeps its size
-    harness.engine->requests.lengthsDirty = 1;
-    harness.engine->requests.parametersDirty = 1;
+    StoreRequest(harness.engine->requests.lengthsDirty, 1);
+    StoreRequest(harness.engine->requests.parametersDirty, 1);
     Stereo second(frames - change);
     second.left.assign(ramp.left.begin() + change, ramp.left.end());
     const Stereo rest = harness.Render(second, 100);
@@ -348,8 +348,8 @@ TEST_P(RingLengthChangeTest, SmallChangeKeepsTheOtherLinesContents) {
     ProgramRecord changed = harness.current;
     changed.delayLength[c.line] = (lengths[c.line] + 3.0f) / kLayoutRate;
     harness.current = changed;
-    harness.engine->requests.lengthsDirty = 1;
-    harness.engine->requests.parametersDirty = 1;
+    StoreRequest(harness.engine->requests.lengthsDirty, 1);
+    StoreRequest(harness.engine->requests.parametersDirty, 1);
     const Stereo rest = harness.Render(Silence(2500));
     out.left.insert(out.left.end(), rest.left.begin(), rest.left.end());
     EXPECT_EQ(harness.engine->ringSize, ringSize);
@@ -375,8 +375,8 @@ TEST(RingLayout, CrossingAPowerOfTwoClearsTheLines) {
     Stereo out = harness.Render(Impulse(500));
     harness.current.delayLength[3] = 4000.0f / kLayoutRate;  // 8010 slots: still 8192
     harness.current.delayLength[2] = 2500.0f / kLayoutRate;  // 8808 slots: a ring of 16384
-    harness.engine->requests.lengthsDirty = 1;
-    harness.engine->requests.parametersDirty = 1;
+    StoreRequest(harness.engine->requests.lengthsDirty, 1);
+    StoreRequest(harness.engine->requests.parametersDirty, 1);
     const Stereo rest = harness.Render(Silence(6000));
     EXPECT_EQ(harness.engine->ringSize, 16384u);
     EXPECT_TRUE(Peaks(rest.left).empty());

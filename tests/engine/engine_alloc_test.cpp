@@ -155,7 +155,7 @@ TEST(Allocation, ProcessAllocatesNothing) {
     counting = true;
     for (int call = 0; call < 64; ++call) {
         if (call % 16 == 5) RequestFullUpdate(harness.engine->requests);  // update, layout, reset
-        if (call % 16 == 9) harness.engine->requests.parametersDirty = 1;
+        if (call % 16 == 9) StoreRequest(harness.engine->requests.parametersDirty, 1);
         if (call == 40) harness.engine->Resume(true);
         harness.engine->Process(inputs, outputs, 128 + static_cast<std::uint32_t>(call) * 7);
     }

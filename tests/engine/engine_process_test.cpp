@@ -45,7 +45,7 @@ LineFlux LineEndFlux(const ProgramRecord& base, std::size_t frames, bool freeze)
         record.outputVector[2 * pair][0] = 1.0f;
         record.outputVector[2 * pair + 1][1] = 1.0f;
         NetworkHarness harness(record, SampleLoopForm::kSse2, kRate);
-        harness.engine->requests.freeze = freeze ? 1 : 0;
+        StoreRequest(harness.engine->requests.freeze, freeze ? 1 : 0);
         harness.Settle();
         const Stereo out = harness.Render(Impulse(frames));
         flux[2 * pair].resize(frames);
@@ -103,7 +103,7 @@ double StoredEnergy(const FdnEngine& engine) {
 
 TEST(Decay, FreezeHoldsTheEnergyOfAnImpulse) {
     NetworkHarness harness(ReverbProgram(2.0f), SampleLoopForm::kSse2, kRate);
-    harness.engine->requests.freeze = 1;
+    StoreRequest(harness.engine->requests.freeze, 1);
     harness.Settle();
     harness.Render(Impulse(64));
     const double held = StoredEnergy(*harness.engine);
@@ -121,7 +121,7 @@ TEST(Bypass, OutputIsTheInput) {
     record.wetLevel = 100.0f;
     record.dryLevel = 0.0f;
     NetworkHarness harness(record, SampleLoopForm::kSse2, kRate);
-    harness.engine->requests.bypass = 1;
+    StoreRequest(harness.engine->requests.bypass, 1);
     const Stereo in = Noise(4096, 1.0f);
     const Stereo out = harness.Render(in);
     for (std::size_t i = 0; i < in.size(); ++i) {
@@ -318,14 +318,14 @@ TEST(Requests, LengthsRequestWaitsForParametersDirty) {
     const std::uint32_t before = harness.engine->intLength.u[0];
 
     harness.current.delayLength[0] = 1.5f;
-    harness.engine->requests.lengthsDirty = 1;
+    StoreRequest(harness.engine->requests.lengthsDirty, 1);
     const Stereo in = Noise(4096, 0.5f);
     const Stereo a = harness.Render(in);
     const Stereo b = reference.Render(in);
     EXPECT_EQ(harness.engine->intLength.u[0], before);
     EXPECT_EQ(std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float)), 0);
 
-    harness.engine->requests.parametersDirty = 1;
+    StoreRequest(harness.engine->requests.parametersDirty, 1);
     harness.Render(Silence(16));
     EXPECT_EQ(harness.engine->intLength.u[0], 768u);
     EXPECT_EQ(harness.engine->requests.lengthsDirty, 0);
@@ -358,13 +358,13 @@ TEST(Requests, UpdateTakesTheBankSlotOfProgramIndex) {
     NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, kRate);  // dry 0 everywhere
     harness.bankRecords[2] = loud;
     harness.engine->requests.programIndex = 2;  // not the current program (0)
-    harness.engine->requests.parametersDirty = 1;
+    StoreRequest(harness.engine->requests.parametersDirty, 1);
     const Stereo in = Noise(256, 0.5f);
     const Stereo out = harness.Render(in);
     EXPECT_NEAR(out.left[0], in.left[0], 1e-6);  // the dry signal of slot 2
 
     harness.engine->requests.programIndex = 0;
-    harness.engine->requests.parametersDirty = 1;
+    StoreRequest(harness.engine->requests.parametersDirty, 1);
     harness.Render(Silence(16));
     EXPECT_EQ(harness.engine->dryGain.f[0], 0.0f);
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/fdn_engine.h"
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 #include "program/program_record.h"
 
 namespace nevik::networktest {

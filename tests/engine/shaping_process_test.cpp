@@ -101,7 +101,7 @@ TEST(ShapingThroughProcess, FreezeHoldsAnImpulseWithoutDecayOrFiltering) {
     const Stereo input = networktest::Impulse(total);
 
     NetworkHarness frozen(record), decaying(record);
-    frozen.engine->requests.freeze = 1;
+    StoreRequest(frozen.engine->requests.freeze, 1);
     const std::vector<float> frozenOut = frozen.Render(input).left;
     const std::vector<float> decayingOut = decaying.Render(input).left;
 

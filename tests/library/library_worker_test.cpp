@@ -1,10 +1,7 @@
-// library_worker_test.cpp: the worker thread object and the library worker's commands.
+// library_worker_test.cpp: the library worker's commands.
 
 #include "library/library_worker.h"
 #include "library/preset_library.h"
-#include "plugin/effect_plugin.h"
-#include "plugin/plugin_test_support.h"
-#include "plugin/test_plugin.h"
 #include "program/program_file.h"
 #include "vfs/folder_node.h"
 #include "vfs/shared_vfs.h"
@@ -24,9 +21,6 @@ namespace nevik {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Dispatch;
-using test::FakeHost;
-using test::PluginCall;
 
 fs::path FreshFolder(const char* tag) {
     static std::atomic<int> counter{0};
@@ -41,32 +35,6 @@ void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// ---- Worker thread object -------------------------------------------------------------------
-
-class CountingThread final : public WorkerThread {
-public:
-    std::uint32_t Run() override {
-        ++runs;
-        return 40 + runs.load();
-    }
-    std::atomic<int> runs{0};
-};
-
-TEST(WorkerThread, StartReportsOnlyTheFirstStartUntilJoined) {
-    CountingThread thread;
-    EXPECT_FALSE(thread.IsRunning());
-    EXPECT_EQ(thread.Join(), 0u) << "nothing to join";
-    const std::uint32_t first = thread.Start();
-    EXPECT_NE(first, 0u);
-    EXPECT_TRUE(thread.IsRunning()) << "a handle is held until the join, even after Run returned";
-    EXPECT_EQ(thread.Start(), 0u);
-    EXPECT_EQ(thread.Join(), 41u);
-    EXPECT_FALSE(thread.IsRunning());
-    EXPECT_NE(thread.Start(), 0u);
-    EXPECT_EQ(thread.Join(), 42u);
-    EXPECT_EQ(thread.runs, 2);
 }
 
 // ---- Scan and stop --------------------------------------------------------------------------
@@ -125,35 +93,44 @@ TEST_F(SharedUserFolder, ScanCommandsFillTheTreesInOrderAndStopJoins) {
 
 #endif
 
-// ---- Loading into a plug-in -----------------------------------------------------------------
+// ---- Loading into a sink ---------------------------------------------------------------------
+
+// Keeps what the worker hands over. Touched by the worker thread only until the worker is joined.
+class RecordingSink final : public ProgramSink {
+public:
+    struct Load {
+        std::int32_t slot;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool PostLoadChunk(const void* data, std::uint32_t size, std::int32_t slot) override {
+        if (size > kMaxSinkChunkBytes) return false;
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        loads.push_back(Load{slot, std::vector<std::uint8_t>(bytes, bytes + size)});
+        return true;
+    }
+    void UpdateHostDisplay() override { ++displayUpdates; }
+
+    std::vector<Load> loads;
+    int displayUpdates = 0;
+};
 
 class LoadCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = FreshFolder("load");
-        effect = test::CreateTestPlugin(test::FakeHostCallback);
-        ASSERT_NE(effect, nullptr);
-        plugin = &test::TestPluginOf(effect);
         ASSERT_NE(worker.Start(), 0u);
     }
     void TearDown() override {
         worker.Stop();
-        if (effect) Dispatch(effect, effClose);
         std::error_code code;
         fs::remove_all(folder, code);
     }
-    // Runs the queued commands to the end, then delivers what reached the plug-in's queue.
-    void Finish() {
-        worker.Stop();
-        while (plugin->messageQueue.Queued() >= 32) Dispatch(effect, effEditIdle);
-    }
+    // Runs the queued commands to the end.
+    void Finish() { worker.Stop(); }
 
-    FakeHost host;
-    FakeHost::Scope scope{host};
     LibraryWorker worker;
     fs::path folder;
-    AEffect* effect = nullptr;
-    test::TestPlugin* plugin = nullptr;
+    RecordingSink sink;
 };
 
 TEST_F(LoadCommand, AProgramFileReachesTheNamedSlotAndTheHostDisplayIsUpdated) {
@@ -164,20 +141,18 @@ TEST_F(LoadCommand, AProgramFileReachesTheNamedSlotAndTheHostDisplayIsUpdated) {
     std::vector<std::uint8_t> file(kProgramFileSize);
     ASSERT_EQ(EncodeProgramFile(file.data(), file.size(), record), kProgramFileSize);
     WriteBytes(folder / "Loaded.fxp", file);
-    host.ClearCalls();
 
-    ASSERT_TRUE(worker.PostLoadProgram((folder / "Loaded.fxp").string().c_str(), plugin, 2));
+    ASSERT_TRUE(worker.PostLoadProgram((folder / "Loaded.fxp").string().c_str(), &sink, 2));
     Finish();
-    const auto loads = plugin->Of(PluginCall::kLoadChunk);
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(loads[0].tag, 2);
-    ASSERT_EQ(loads[0].size, 880);
-    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + kFxpHeaderSize, file.end()), loads[0].bytes);
-    EXPECT_EQ(host.CountOf(audioMasterUpdateDisplay), 1);
+    ASSERT_EQ(sink.loads.size(), 1u);
+    EXPECT_EQ(sink.loads[0].slot, 2);
+    ASSERT_EQ(sink.loads[0].bytes.size(), 880u);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + kFxpHeaderSize, file.end()), sink.loads[0].bytes);
+    EXPECT_EQ(sink.displayUpdates, 1);
 }
 
 // A chunk of 4080 bytes still fits a load message; 4081 to 4096 bytes are refused, as are
-// missing and foreign files. Nothing reaches the plug-in and the host is not bothered.
+// missing and foreign files. Nothing reaches the sink and the host display is not updated.
 TEST_F(LoadCommand, FilesThatCannotBePostedAreRefusedCleanly) {
     auto fileWithChunk = [](std::uint32_t chunkSize, std::uint32_t identifier) {
         std::vector<std::uint8_t> bytes = {'C', 'c', 'n', 'K', 0, 0, 0, 0, 'F', 'P', 'C', 'h', 0, 0, 0, 1};
@@ -194,18 +169,16 @@ TEST_F(LoadCommand, FilesThatCannotBePostedAreRefusedCleanly) {
     WriteBytes(folder / "Largest.fxp", fileWithChunk(4096, 0x3C9B5001));
     WriteBytes(folder / "Foreign.fxp", fileWithChunk(880, 0x12345678));
     WriteBytes(folder / "Fits.fxp", fileWithChunk(4080, 0x3C9B5001));
-    host.ClearCalls();
 
     for (const char* name : {"Big.fxp", "Largest.fxp", "Foreign.fxp", "Missing.fxp"})
-        ASSERT_TRUE(worker.PostLoadProgram((folder / name).string().c_str(), plugin, 1));
-    ASSERT_TRUE(worker.PostLoadProgram((folder / "Fits.fxp").string().c_str(), plugin, 3));
+        ASSERT_TRUE(worker.PostLoadProgram((folder / name).string().c_str(), &sink, 1));
+    ASSERT_TRUE(worker.PostLoadProgram((folder / "Fits.fxp").string().c_str(), &sink, 3));
     EXPECT_FALSE(worker.PostLoadProgram((folder / "Fits.fxp").string().c_str(), nullptr, 3));
     Finish();
-    const auto loads = plugin->Of(PluginCall::kLoadChunk);
-    ASSERT_EQ(loads.size(), 1u) << "only the 4080-byte chunk is posted";
-    EXPECT_EQ(loads[0].tag, 3);
-    EXPECT_EQ(loads[0].size, 4080);
-    EXPECT_EQ(host.CountOf(audioMasterUpdateDisplay), 1);
+    ASSERT_EQ(sink.loads.size(), 1u) << "only the 4080-byte chunk is posted";
+    EXPECT_EQ(sink.loads[0].slot, 3);
+    EXPECT_EQ(sink.loads[0].bytes.size(), 4080u);
+    EXPECT_EQ(sink.displayUpdates, 1);
 }
 
 // ---- File dialogs ---------------------------------------------------------------------------

@@ -42,7 +42,7 @@ TEST_F(Window, GetRectBeforeOpenGivesTheConstructedSize) {
     EXPECT_EQ(rect->right, 640);
     EXPECT_EQ(window.host, &window.hostServices);
     EXPECT_EQ(child->host, &window.hostServices);
-    EXPECT_EQ(window.hostQuirk, 0);
+    EXPECT_EQ(window.KeyPolicy(), HostKeyPolicy::kRepostToHost) << "no owner: keys go back to the host";
 }
 
 #ifndef _WIN32

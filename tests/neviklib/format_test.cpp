@@ -10,59 +10,6 @@
 namespace nevik {
 namespace {
 
-struct Shown {
-    std::string number, label;
-};
-
-Shown Param(float value, bool si, bool zeroIsOff, const char* unit = "Hz") {
-    ParamInfo info;
-    info.kind = kParamLinear;
-    info.siPrefixDisplay = si;
-    info.zeroIsOff = zeroIsOff;
-    std::strcpy(info.unitLabel, unit);
-    std::strcpy(info.format, "%5.2f");
-    info.value = value;
-    char number[kParamFieldSize], label[kParamFieldSize];
-    FormatParamValue(info, number, label);
-    return {number, label};
-}
-
-TEST(FormatParamValue, SiZeroOffAndPlainFormats) {
-    struct Case {
-        float value;
-        bool si, zeroIsOff;
-        const char* number;
-        const char* label;
-    };
-    const Case cases[] = {
-        {1000.0f, true, false, "  1.000", "kHz"}, {0.02f, true, false, "  20.00", "mHz"},
-        {0.0f, true, false, "---", "Hz"},         {0.0f, true, true, "off", ""},
-        {-3.0f, true, false, "---", "Hz"},        {2.5f, false, false, " 2.50", "Hz"},
-        {0.0f, false, true, "off", ""},
-    };
-    for (const Case& c : cases) {
-        const Shown s = Param(c.value, c.si, c.zeroIsOff);
-        EXPECT_EQ(s.number, c.number) << c.value;
-        EXPECT_EQ(s.label, c.label) << c.value;
-    }
-}
-
-TEST(FormatParamValue, ChoiceNames) {
-    static const char* const names[] = {"Hall", "Plate", "Spring"};
-    ParamInfo info;
-    info.SetRange(kParamInteger, 0.0f, 2.0f);
-    info.valueNames = names;
-    std::strcpy(info.unitLabel, "type");
-    char number[kParamFieldSize], label[kParamFieldSize];
-    info.value = 1.0f;
-    FormatParamValue(info, number, label);
-    EXPECT_STREQ(number, "Plate");
-    EXPECT_STREQ(label, "type");
-    info.value = 5.0f;
-    FormatParamValue(info, number, label);
-    EXPECT_STREQ(number, "n/a");
-}
-
 TEST(FormatSI, PrefixStepsAboveSevenHundred) {
     struct Case {
         float value;

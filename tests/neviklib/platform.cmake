@@ -16,7 +16,6 @@ set(neviklib_test_sources
   ui_event_test.cpp
   editor_window_test.cpp
   settings_store_test.cpp
-  plugin_editor_test.cpp
   platform_services_test.cpp)
 if(NOT WIN32)
   list(APPEND neviklib_test_sources gl_frame_test.cpp)

@@ -101,8 +101,7 @@ Bytes BuildFontFile(const Bytes& png, const FmapHeader& header, const std::vecto
     WriteFmapHeader(header, &out[offset], kFmapHeaderSize);
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         WriteFmapGlyph(glyphs[i], &out[offset + kFmapHeaderSize + i * kFmapGlyphSize], kFmapGlyphSize);
-    FmapWriter trailer(&out[out.size() - 4], 4);
-    trailer.U32(offset);
+    ByteWriter(&out[out.size() - 4], 4).WriteU32LE(offset);
     return out;
 }
 

@@ -204,21 +204,23 @@ TEST(UiKeyCharacter, ShiftOrCapsLockGiveUpperCaseWithoutInversion) {
             << c.mapped << " shift " << c.shift << " caps " << c.caps;
 }
 
-TEST(KeyboardHook, ForwardingRulesPerHost) {
+TEST(KeyboardHook, ForwardingRulesPerKeyPolicy) {
+    constexpr HostKeyPolicy kRepost = HostKeyPolicy::kRepostToHost;
+    constexpr HostKeyPolicy kPassDown = HostKeyPolicy::kPassDownHookChain;
     const struct {
         bool released, handled;
-        int quirk;
+        HostKeyPolicy policy;
         bool post, swallow;
     } cases[] = {
-        {true, false, 0, true, true},     {false, true, 0, false, true},  {false, false, 0, true, true},
-        {true, false, 1, false, false},   {false, true, 1, false, true},  {false, false, 1, false, false},
-        {true, false, 6, false, false},   {false, true, 6, false, true},  {false, false, 6, false, false},
-        {false, false, 2, true, true},  // other codes behave like no quirk
+        {true, false, kRepost, true, true},      {false, true, kRepost, false, true},
+        {false, false, kRepost, true, true},     {true, false, kPassDown, false, false},
+        {false, true, kPassDown, false, true},   {false, false, kPassDown, false, false},
     };
     for (const auto& c : cases) {
-        const HookKeyAction action = RouteHookKey(c.released, c.handled, c.quirk);
-        EXPECT_EQ(action.postToHost, c.post) << c.released << c.handled << c.quirk;
-        EXPECT_EQ(action.swallow, c.swallow) << c.released << c.handled << c.quirk;
+        const HookKeyAction action = RouteHookKey(c.released, c.handled, c.policy);
+        const int policy = static_cast<int>(c.policy);
+        EXPECT_EQ(action.postToHost, c.post) << c.released << c.handled << policy;
+        EXPECT_EQ(action.swallow, c.swallow) << c.released << c.handled << policy;
     }
 }
 

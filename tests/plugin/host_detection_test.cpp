@@ -65,6 +65,8 @@ TEST(HostDetection, IdentificationSizeRequestsAndQuirks) {
         EXPECT_EQ(plugin.hostVendorVersion, asks ? 1000 : 0);
         EXPECT_EQ(plugin.canSizeWindow, c.canSizeWindow);
         EXPECT_EQ(HostQuirkFor(plugin.hostVendor, plugin.hostProduct), c.quirk);
+        EXPECT_EQ(plugin.KeyPolicy(), c.quirk == kHostQuirkNone ? HostKeyPolicy::kRepostToHost
+                                                                : HostKeyPolicy::kPassDownHookChain);
 
         host.ClearCalls();
         plugin.RequestEditorSize(640, 480);

@@ -1,6 +1,5 @@
-// message_queue_test.cpp: ByteRing and the editor messages delivered on effEditIdle.
+// message_queue_test.cpp: the editor messages delivered on effEditIdle.
 
-#include "plugin/byte_ring.h"
 #include "plugin/editor_message.h"
 #include "plugin/effect_plugin.h"
 #include "plugin/plugin_test_support.h"
@@ -21,60 +20,6 @@ std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
     std::vector<std::uint8_t> bytes(n);
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 8));
     return bytes;
-}
-
-TEST(ByteRing, ResizeAcceptsOneTo262143Bytes) {
-    struct Case {
-        std::uint32_t capacity;
-        bool usable;
-    };
-    for (const Case c : {Case{0, false}, Case{1, true}, Case{262143, true}, Case{262144, false}, Case{0xFFFFFFFF, false}}) {
-        ByteRing ring;
-        ring.Resize(4096);
-        EXPECT_EQ(ring.Resize(c.capacity), c.usable) << c.capacity;
-        EXPECT_EQ(ring.Capacity(), c.usable ? c.capacity : 0u) << c.capacity;
-        EXPECT_EQ(ring.Queued(), 0u);
-        const std::uint8_t bytes[4] = {1, 2, 3, 4};
-        ring.Write(bytes, 1);  // an unusable ring returns at once
-        EXPECT_EQ(ring.Queued(), c.usable ? 1u : 0u) << c.capacity;
-    }
-}
-
-TEST(ByteRing, WrapsAroundAndKeepsTheOrder) {
-    ByteRing ring;
-    ASSERT_TRUE(ring.Resize(10));
-    const auto data = Pattern(13, 1);
-    std::vector<std::uint8_t> out(13);
-    ring.Write(data.data(), 7);
-    ring.Read(out.data(), 5);
-    ring.Write(data.data() + 7, 6);  // crosses the end of the storage
-    EXPECT_EQ(ring.Queued(), 8u);
-    ring.Read(out.data() + 5, 8);
-    EXPECT_EQ(out, data);
-    EXPECT_EQ(ring.Queued(), 0u);
-}
-
-TEST(ByteRing, WriteLargerThanTheRingCompletesThroughAConcurrentReader) {
-    ByteRing ring;
-    ASSERT_TRUE(ring.Resize(4096));
-    const auto data = Pattern(5000, 3);
-    std::atomic<bool> written{false};
-    std::thread writer([&] {
-        ring.Write(data.data(), 5000);
-        written = true;
-    });
-    // Two pieces of 2048 fill the ring; the rest waits for the reader.
-    while (ring.Queued() < 4096) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(written);
-    EXPECT_EQ(ring.Queued(), 4096u);
-
-    std::vector<std::uint8_t> out(5000);
-    ring.Read(out.data(), 5000);
-    writer.join();
-    EXPECT_TRUE(written);
-    EXPECT_EQ(out, data);
-    EXPECT_EQ(ring.Queued(), 0u);
 }
 
 class EditIdle : public TestPluginFixture {

@@ -203,7 +203,7 @@ TEST_F(Bank, EditsOfTheCurrentProgramSurviveAProgramSwitch) {
 }
 
 TEST_F(Bank, SetProgramToCurrentSlotOnlyBumpsGenerationWhenTheEngineRunsIt) {
-    requests.freeze = 1;
+    StoreRequest(requests.freeze, 1);
     bank->SetProgram(context, 0);
     EXPECT_EQ(editGeneration, 2u);
     EXPECT_TRUE(NothingRequested());
@@ -218,13 +218,13 @@ TEST_F(Bank, SetProgramToCurrentSlotOnlyBumpsGenerationWhenTheEngineRunsIt) {
 }
 
 TEST_F(Bank, SelectingAProgramWithoutFeedbackClearsFreeze) {
-    requests.freeze = 1;
+    StoreRequest(requests.freeze, 1);
     bank->SetProgram(context, 1);  // "Init": halfLife 0
     EXPECT_EQ(requests.freeze, 0);
     EXPECT_TRUE(FullUpdateRequested());
     EXPECT_EQ(requests.programIndex, 1);
 
-    requests.freeze = 1;
+    StoreRequest(requests.freeze, 1);
     bank->SetProgram(context, 0);  // halfLife 6.5: freeze stays
     EXPECT_EQ(requests.freeze, 1);
     EXPECT_EQ(requests.programIndex, 0);
@@ -258,7 +258,7 @@ TEST_F(Bank, ProgramNameIsCutTo24Characters) {
 TEST_F(Bank, LoadChunkIntoTheCurrentSlot) {
     ProgramRecord loaded = bank->Slot(1);  // "Init"
     std::strcpy(loaded.name, "Loaded");
-    requests.freeze = 1;
+    StoreRequest(requests.freeze, 1);
     const std::vector<std::uint8_t> chunk = ChunkOf(loaded);
     bank->LoadChunk(context, chunk.data(), chunk.size(), false, kCurrentSlot);
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "vfs/byte_hash.h"
+#include "base/byte_hash.h"
 #include "vfs/vfs.h"
 #include "vfs/vfs_test_support.h"
 

@@ -181,8 +181,7 @@ bool WriteFontMap(const char* path, std::vector<GlyphImage>& glyphs, const FaceM
         nevik::WriteFmapGlyph(record, &file[headerOffset + nevik::kFmapHeaderSize + i * nevik::kFmapGlyphSize],
                               nevik::kFmapGlyphSize);
     }
-    nevik::FmapWriter trailer(&file[file.size() - 4], 4);
-    trailer.U32(headerOffset);
+    nevik::ByteWriter(&file[file.size() - 4], 4).WriteU32LE(headerOffset);
 
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return false;

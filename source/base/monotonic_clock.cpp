@@ -1,6 +1,6 @@
 // monotonic_clock.cpp: the platform clock of the load measurement.
 
-#include "engine/monotonic_clock.h"
+#include "base/monotonic_clock.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,10 +1,10 @@
-// os_services.h: the few operating-system services the host adapter needs, one file per platform.
+// os_services.h: the few operating-system services every layer shares, one file per platform.
 //
 //   os_services_win32.cpp  Windows (VirtualAlloc, Sleep, MessageBoxA)
 //   os_services_posix.cpp  Linux and other POSIX systems (mmap, sched_yield, nanosleep)
 //
 // `CpuPause` and `YieldTimeSlice` (declared in spin_semaphore.h) are defined in the same files,
-// so that every library using SpinSemaphore links against the target `nevik_os` only.
+// so that every library using SpinSemaphore links against the target `nevik_base` only.
 //
 // Thread safety: every function is [any-thread] and takes no lock.
 
@@ -24,12 +24,8 @@ void FreeInstanceBlock(void* block);
 // Sleeps for about `milliseconds` (used by ByteRing's waiting writer and reader).
 void SleepMilliseconds(unsigned milliseconds);
 
-// Tells the user that the processor lacks SSE. Windows: a message box with no owner, an empty
-// caption and an OK button. Elsewhere nothing is shown (a plug-in host has no console to speak to).
-void ShowProcessorRefusal();
-
-// The text of that message box, exactly as shown.
-inline constexpr char kProcessorRefusalText[] =
-    "NevikVerb cannot run on this machine.\nThe processor does not support the SSE instruction set.";
+// Tells the user `text`. Windows: a message box with no owner, an empty caption and an OK button.
+// Elsewhere nothing is shown (a plug-in host has no console to speak to).
+void ShowNotice(const char* text);
 
 }  // namespace nevik

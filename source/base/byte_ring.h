@@ -20,7 +20,7 @@
 
 #pragma once
 
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 
 #include <atomic>
 #include <cstdint>

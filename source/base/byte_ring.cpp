@@ -1,8 +1,8 @@
 // byte_ring.cpp: ByteRing.
 
-#include "plugin/byte_ring.h"
+#include "base/byte_ring.h"
 
-#include "plugin/os_services.h"
+#include "base/os_services.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // si_format.h: numbers with SI prefixes ("1.000 kHz", "20.00 mHz").
 //
-// The one place where the prefix rule lives. The parameter display of ParamInfo uses it now; the
-// editor's value formatters (FormatParamValue, FormatSI, FormatInline) are to be built on it too,
-// so that host and editor always show a value the same way.
+// The one place where the prefix rule lives. The parameter display of ParamInfo and the editor's
+// value formatters (FormatSI, FormatInline) are built on it, so that host and editor always show
+// a value the same way.
 //
 // The rule: e = log10(value) / 3 + bias, k = floor(e). k outside -7..7 (every value that is not
 // positive, and NaN) is out of range. Otherwise the number is value x 10^(-3k), printed with

@@ -1,7 +1,7 @@
 // os_services_win32.cpp: the OS services of os_services.h on Windows.
 
-#include "plugin/os_services.h"
-#include "plugin/spin_semaphore.h"
+#include "base/os_services.h"
+#include "base/spin_semaphore.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -24,6 +24,6 @@ void FreeInstanceBlock(void* block) {
 
 void SleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
-void ShowProcessorRefusal() { MessageBoxA(nullptr, kProcessorRefusalText, "", MB_OK); }
+void ShowNotice(const char* text) { MessageBoxA(nullptr, text, "", MB_OK); }
 
 }  // namespace nevik

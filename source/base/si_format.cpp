@@ -1,6 +1,6 @@
 // si_format.cpp: the SI prefix rule.
 
-#include "program/si_format.h"
+#include "base/si_format.h"
 
 #include <cmath>
 #include <cstdio>

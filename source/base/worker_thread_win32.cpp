@@ -1,6 +1,6 @@
 // worker_thread_win32.cpp: WorkerThread over CreateThread.
 
-#include "library/worker_thread.h"
+#include "base/worker_thread.h"
 
 #include <windows.h>
 

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "plugin/spin_semaphore.h"
+#include "base/spin_semaphore.h"
 
 namespace nevik {
 

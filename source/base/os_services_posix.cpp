@@ -1,7 +1,7 @@
 // os_services_posix.cpp: the OS services of os_services.h on Linux and other POSIX systems.
 
-#include "plugin/os_services.h"
-#include "plugin/spin_semaphore.h"
+#include "base/os_services.h"
+#include "base/spin_semaphore.h"
 
 #include <sched.h>
 #include <sys/mman.h>
@@ -35,7 +35,7 @@ void SleepMilliseconds(unsigned milliseconds) {
     nanosleep(&duration, nullptr);
 }
 
-// Nothing is shown outside Windows; the entry point still returns null.
-void ShowProcessorRefusal() {}
+// Nothing is shown outside Windows.
+void ShowNotice(const char*) {}
 
 }  // namespace nevik

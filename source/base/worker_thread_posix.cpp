@@ -1,6 +1,6 @@
 // worker_thread_posix.cpp: WorkerThread over pthreads.
 
-#include "library/worker_thread.h"
+#include "base/worker_thread.h"
 
 #include <pthread.h>
 
