@@ -40,12 +40,21 @@ constexpr float kRate = 32768.0f;
 // ============================================================================================
 
 // Four lines of 512 to 1056 samples, three with a fractional part, mixed by a rotation in both
-// planes; every segment filter on; dry signal mixed in.
+// planes; every segment filter on; dry signal mixed in. Both inputs feed and both outputs hear
+// every line, each with its own weight, so that no lane's term can vanish from a sum.
 ProgramRecord Reverb() {
     ProgramRecord record = TestProgram();
     record.timeBase = 512.0f / kRate;
     const float lengths[4] = {1.0f, 1.3127f, 1.6875f, 2.0631f};
-    for (int k = 0; k < kNumLines; ++k) record.delayLength[k] = lengths[k];
+    const float inputs[4][2] = {{1.0f, 0.2f}, {0.5f, 1.0f}, {-0.3f, 0.7f}, {0.8f, -0.4f}};
+    const float outputs[4][2] = {{0.9f, 0.2f}, {0.5f, -0.7f}, {-0.4f, 0.6f}, {0.3f, 0.5f}};
+    for (int k = 0; k < kNumLines; ++k) {
+        record.delayLength[k] = lengths[k];
+        record.inputVector[k][0] = inputs[k][0];
+        record.inputVector[k][1] = inputs[k][1];
+        record.outputVector[k][0] = outputs[k][0];
+        record.outputVector[k][1] = outputs[k][1];
+    }
     record.halfLife = 6.0f;
     record.alpha = 40.0f;
     record.beta = 70.0f;
