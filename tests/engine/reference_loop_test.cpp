@@ -21,6 +21,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -203,9 +204,9 @@ const Case kCases[] = {
 
 enum class Way { kReference, kSseForm, kSse2Form };
 
-// Noise, a loud burst on the left (the envelope swings), then silence with one impulse, for the
-// tails. Slices of 100 samples: control blocks cross the calls, and the anti-denormal offsets
-// restart at every call.
+// Noise with one NaN sample (taken as 0) and a loud burst on the left (the envelope swings), then
+// silence with one impulse, for the tails. Slices of 100 samples: control blocks cross the
+// calls, and the anti-denormal offsets restart at every call.
 constexpr std::size_t kFrames = 12000;
 constexpr std::size_t kSlice = 100;
 constexpr std::size_t kEditAt = 6000;
@@ -213,6 +214,7 @@ constexpr std::uint32_t kRandomSeed = 12345;
 
 Stereo TestInput() {
     Stereo in = Noise(kFrames, 0.5f, 7);
+    in.right[1000] = std::numeric_limits<float>::quiet_NaN();
     for (std::size_t i = 2000; i < 2100; ++i) in.left[i] = 3.0f;
     for (std::size_t i = 5000; i < kFrames; ++i) in.left[i] = in.right[i] = 0.0f;
     in.left[8000] = 1.0f;
