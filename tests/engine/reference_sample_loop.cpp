@@ -1,0 +1,422 @@
+// reference_sample_loop.cpp: the sample loop in plain scalar code, one line and one sample at a
+// time (see reference_sample_loop.h for what it covers).
+//
+// Index
+//   [SECTION] Constants of the loop
+//   [SECTION] Arithmetic the steps share
+//   [SECTION] Signals of one sample
+//   [SECTION] Steps 1 to 7: reads, inputs, envelope, crossfade
+//   [SECTION] Steps 8 and 10: inverter, segment chains, saturator
+//   [SECTION] Step 9: output
+//   [SECTION] Steps 11 and 12: tap write-back, feedback write
+//   [SECTION] One sample
+//   [SECTION] The process call
+//
+// Written from the algorithm, not from the engine's loop: no batches, no runs, no registers held
+// across samples, no skipped smoothing. Every per-line quantity is a loop over the four lanes of
+// the engine's LineQuads (lane k = line k).
+
+#include "reference_sample_loop.h"
+
+#include <xmmintrin.h>  // the control register, and the reciprocal estimate of the saturator
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/modulation.h"
+#include "engine/parameter_update.h"
+
+namespace nevik::reference {
+namespace {
+
+// ============================================================================================
+// [SECTION] Constants of the loop
+// ============================================================================================
+
+// Added to both inputs, by the sample's index within the process call modulo 32.
+constexpr int kOffsetCount = 32;
+constexpr float kAntiDenormalOffset[kOffsetCount] = {
+    2e-12f,    9.5e-12f,  -6.8e-12f, 1.7e-12f,  -9.5e-12f, -1e-12f,  9.5e-12f, -7.8e-12f,
+    2e-13f,    -3.4e-12f, 9.8e-12f,  -5.7e-12f, 2.5e-12f,  -8.9e-12f, 6e-13f,  -5e-13f,
+    -9.6e-12f, 1.8e-12f,  7.5e-12f,  -8.6e-12f, -7.2e-12f, 6.8e-12f, 9.7e-12f, -2.7e-12f,
+    -6.7e-12f, -8.9e-12f, -5e-13f,   6.9e-12f,  8e-13f,    4e-12f,   9.4e-12f, -4.2e-12f,
+};
+
+constexpr float kSmoothingPerSample = 0.0031f;  // x += (target - x) * 0.0031
+constexpr float kStateLeak = 0.99975f;          // allpass states (fractional delay, inverter)
+constexpr float kLineLimit = 16.0f;             // line outputs, step 6
+constexpr float kOutputLimit = 4.0f;            // outputs, step 9
+constexpr float kInputLimit = 1.0e6f;           // the engine's guard against a faulty host's samples
+constexpr float kCurveLimit = 3.0f;             // the saturator's curve is flat beyond drive x = +-3
+constexpr float kEmphasisPole = 0.7f;
+
+constexpr std::uint32_t kEmphasisNeutral = 0x100;  // "N"
+constexpr std::uint32_t kEmphasisHigh = 0x200;     // "H"; anything else is "L"
+
+// SSE control register: flush-to-zero, and rounding toward negative infinity.
+constexpr unsigned int kMxcsrFlushToZero = 0x8000;
+constexpr unsigned int kMxcsrRoundingField = 0x6000;
+constexpr unsigned int kMxcsrRoundDown = 0x2000;
+
+// ============================================================================================
+// [SECTION] Arithmetic the steps share
+// ============================================================================================
+
+// One per-sample step of a smoothed value toward its target.
+float SmoothToward(float now, float target) { return now + (target - now) * kSmoothingPerSample; }
+
+// Held to [-limit, limit]. The lower bound is tested first and a NaN fails the test, so a NaN
+// comes out as -limit.
+float Clamp(float x, float limit) {
+    const float aboveLow = x > -limit ? x : -limit;
+    return aboveLow < limit ? aboveLow : limit;
+}
+
+// 1 / d as the loop is allowed to compute it: the processor's reciprocal estimate (12 bits)
+// refined by one Newton step, r (2 - d r). The estimate comes from the processor's own table
+// (the scalar instruction gives what each lane of the packed one gives), so it is taken from the
+// processor here too; an exact division would differ from the loop in the last bits.
+float Reciprocal(float d) {
+    const float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(d)));
+    return r * (2.0f - d * r);
+}
+
+// ============================================================================================
+// [SECTION] Signals of one sample
+// ============================================================================================
+
+struct SampleSignals {
+    float inL, inR;                       // step 3: inputs with the anti-denormal offset
+    float injection[kLanes];              // step 4: inj, what enters every line
+    float end[kLanes];                    // v: the line end from step 6 on, the mixed end after 11
+    float tap[kReadPoints - 1][kLanes];   // t1, t2, t3 (step 7; 0 without taps)
+};
+
+// ============================================================================================
+// [SECTION] Steps 1 to 7: reads, inputs, envelope, crossfade
+// ============================================================================================
+
+// 1. End of every line. Unmodulated: the slot at readPos, which then moves one slot on.
+//    Modulated: readFrac grows by readStep; its whole part (a floor, possibly negative) moves
+//    readPos and leaves readFrac in [0, 1); the value lies between readPos and the next slot,
+//    where readPos stays for the next sample.
+void ReadLineEnds(FdnEngine& engine, float x[kLanes]) {
+    const bool modulated = engine.flags.Has(kModulationActive);
+    for (int k = 0; k < kLanes; ++k) {
+        const std::uint32_t mask = engine.ringMask.u[k];
+        std::uint32_t& at = engine.readPos.u[k];
+        if (!modulated) {
+            x[k] = engine.delayMemory[at];
+            at = (at + 1) & mask;
+            continue;
+        }
+        float& fraction = engine.readFrac.f[k];
+        fraction = fraction + engine.readStep.f[k];
+        const auto wholeSteps = static_cast<std::int32_t>(std::floor(fraction));
+        at = (at + static_cast<std::uint32_t>(wholeSteps)) & mask;
+        fraction = fraction - static_cast<float>(wholeSteps);
+        const float x0 = engine.delayMemory[at];
+        at = (at + 1) & mask;
+        const float x1 = engine.delayMemory[at];
+        x[k] = x0 + (x1 - x0) * fraction;
+    }
+}
+
+// 2. Fractional-delay allpass: y = c x + s; s = (x - c y) * leak.
+void FractionalAllpass(FdnEngine& engine, const float x[kLanes], float y[kLanes]) {
+    for (int k = 0; k < kLanes; ++k) {
+        const float c = engine.fracAllpassCoef.f[k];
+        float& state = engine.fracAllpassState.f[k];
+        y[k] = c * x[k] + state;
+        state = (x[k] - c * y[k]) * kStateLeak;
+    }
+}
+
+// 3. One input sample plus the anti-denormal offset of its index in the call. A NaN counts as 0
+//    and the value is held to +-1e6, so that a faulty host cannot poison the states.
+float TakeInput(float sample, std::uint32_t indexInCall) {
+    float x = sample + kAntiDenormalOffset[indexInCall % kOffsetCount];
+    if (std::isnan(x)) x = 0.0f;
+    return Clamp(x, kInputLimit);
+}
+
+// 4. Injection: inj = inputVectorL inL + inputVectorR inR.
+void Inject(const FdnEngine& engine, SampleSignals& s) {
+    for (int k = 0; k < kLanes; ++k) {
+        s.injection[k] = engine.inputVectorL.f[k] * s.inL + engine.inputVectorR.f[k] * s.inR;
+    }
+}
+
+// 5. Envelope follower on the input power: attack while it rises, release while it falls.
+void FollowEnvelope(FdnEngine& engine, const SampleSignals& s) {
+    const float d = (s.inL * s.inL + s.inR * s.inR) - engine.envelope;
+    const float coefficient = d < 0.0f ? engine.releaseCoef : engine.attackCoef;
+    engine.envelope = engine.envelope + d * coefficient;
+}
+
+// 6. Crossfade with the injection for lines shorter than a sample (nearWeight < 1), then the
+//    line clamp: v = clamp((y - inj) nearWeight + inj, -16, 16).
+void CrossfadeAndClamp(const FdnEngine& engine, const float y[kLanes], SampleSignals& s) {
+    for (int k = 0; k < kLanes; ++k) {
+        const float inj = s.injection[k];
+        s.end[k] = Clamp((y[k] - inj) * engine.nearWeight.f[k] + inj, kLineLimit);
+    }
+}
+
+// 7. Taps: read without interpolation at tapOffset[j] slots behind the write position.
+void ReadTaps(const FdnEngine& engine, SampleSignals& s) {
+    const bool multitap = engine.flags.Has(kMultitap);
+    for (int j = 0; j < kReadPoints - 1; ++j) {
+        for (int k = 0; k < kLanes; ++k) {
+            const std::uint32_t at = (engine.writePos.u[k] - engine.tapOffset[j].u[k]) & engine.ringMask.u[k];
+            s.tap[j][k] = multitap ? engine.delayMemory[at] : 0.0f;
+        }
+    }
+}
+
+// ============================================================================================
+// [SECTION] Steps 8 and 10: inverter, segment chains, saturator
+// ============================================================================================
+
+// Inverter: first-order allpass on the end signal, its coefficient smoothed toward the target.
+//   c -> target;  y = c v + s;  s = (v - c y) * leak;  v = y
+void Inverter(FdnEngine& engine, float v[kLanes]) {
+    for (int k = 0; k < kLanes; ++k) {
+        float& c = engine.inverterCoefNow.f[k];
+        float& state = engine.inverterState.f[k];
+        c = SmoothToward(c, engine.inverterTarget.f[k]);
+        const float y = c * v[k] + state;
+        state = (v[k] - c * y) * kStateLeak;
+        v[k] = y;
+    }
+}
+
+// Segment chain of one read point, on that point's signal x:
+//   1. gain -> gain target; for the end segment also the lowpass coefficient -> endLowpassTarget
+//   2. lowpass   z = z + (x gain - z) a
+//   3. highpass  w = w + (z - w) h;  x = z - w
+//   4. mid band  s2 = s2 - c2 s2 + (p + x - s1) c1;  s1 = s1 + s2;  p = x;  out = s2 c3 + x
+void SegmentChain(FdnEngine& engine, int point, float x[kLanes]) {
+    OnePoleQuad& lowpass = engine.lowpass[point];
+    OnePoleQuad& highpass = engine.highpass[point];
+    MidQuad& mid = engine.mid[point];
+    for (int k = 0; k < kLanes; ++k) {
+        // 1. Smoothing.
+        float& gain = engine.segmentGainNow[point].f[k];
+        float& a = lowpass.coefficient.f[k];
+        gain = SmoothToward(gain, engine.segmentGainTarget[point].f[k]);
+        if (point == kReadEnd) a = SmoothToward(a, engine.endLowpassTarget.f[k]);
+
+        // 2. Lowpass.
+        float& z = lowpass.state.f[k];
+        z = z + (x[k] * gain - z) * a;
+
+        // 3. Highpass.
+        float& w = highpass.state.f[k];
+        w = w + (z - w) * highpass.coefficient.f[k];
+        const float band = z - w;
+
+        // 4. Mid band.
+        float& s1 = mid.s1.f[k];
+        float& s2 = mid.s2.f[k];
+        float& previous = mid.previousInput.f[k];
+        s2 = s2 - mid.c2.f[k] * s2 + (previous + band - s1) * mid.c1.f[k];
+        s1 = s1 + s2;
+        previous = band;
+        x[k] = s2 * mid.c3.f[k] + band;
+    }
+}
+
+// Saturator curve of lane k: u = clamp(drive x, -3, 3); S = u (u^2 + 27) / (9 u^2 + 27) scale.
+float SaturatorCurve(const FdnEngine& engine, int k, float x) {
+    const float u = Clamp(engine.drive.f[k] * x, kCurveLimit);
+    const float u2 = u * u;
+    return u * (u2 + 27.0f) * Reciprocal(9.0f * u2 + 27.0f) * engine.saturatorScale.f[k];
+}
+
+// Saturator on the end signal, inside its emphasis filters (A, B: the emphasis states):
+//   "N"  v = S(v)
+//   "H"  pre = v - 0.7 B;  B = v;  v = S(pre) + 0.7 A;  A = v
+//   "L"  A = v + 0.7 A;  out = S(A);  v = out - 0.7 B;  B = out
+void Saturator(FdnEngine& engine, float v[kLanes]) {
+    for (int k = 0; k < kLanes; ++k) {
+        float& stateA = engine.emphasisStateA.f[k];
+        float& stateB = engine.emphasisStateB.f[k];
+        if (engine.emphasisType == kEmphasisNeutral) {
+            v[k] = SaturatorCurve(engine, k, v[k]);
+        } else if (engine.emphasisType == kEmphasisHigh) {
+            const float pre = v[k] - kEmphasisPole * stateB;
+            stateB = v[k];
+            v[k] = SaturatorCurve(engine, k, pre) + kEmphasisPole * stateA;
+            stateA = v[k];
+        } else {
+            stateA = v[k] + kEmphasisPole * stateA;
+            const float out = SaturatorCurve(engine, k, stateA);
+            v[k] = out - kEmphasisPole * stateB;
+            stateB = out;
+        }
+    }
+}
+
+// Steps 8 and 10 run the same stages in the same order: inverter, the segment chains while
+// there is feedback (the end's, then with taps those of taps 1 to 3), the saturator with drive.
+void Colour(FdnEngine& engine, SampleSignals& s) {
+    Inverter(engine, s.end);
+    if (engine.flags.Has(kFeedbackOn)) {
+        SegmentChain(engine, kReadEnd, s.end);
+        if (engine.flags.Has(kMultitap)) {
+            SegmentChain(engine, kReadTap1, s.tap[0]);
+            SegmentChain(engine, kReadTap2, s.tap[1]);
+            SegmentChain(engine, kReadTap3, s.tap[2]);
+        }
+    }
+    if (engine.flags.Has(kSaturationOn)) Saturator(engine, s.end);
+}
+
+// ============================================================================================
+// [SECTION] Step 9: output
+// ============================================================================================
+
+// 9. The output vectors are smoothed toward their targets, then
+//      o_k  = v_k + t1_k tapOutputGain[0]_k + t2_k tapOutputGain[1]_k + t3_k tapOutputGain[2]_k
+//      outL = sum over k of o_k outputNowL_k + dryGain_0 inL     (outR likewise)
+//    each held to +-4. The four products are summed in pairs, (line 0 + line 2) + (line 1 +
+//    line 3), the order of the loop's 4-wide horizontal sum: float addition does not associate,
+//    and the order is part of the result.
+void Output(FdnEngine& engine, const SampleSignals& s, float& outL, float& outR) {
+    float left[kLanes];
+    float right[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        float& nowL = engine.outputNowL.f[k];
+        float& nowR = engine.outputNowR.f[k];
+        nowL = SmoothToward(nowL, engine.outputTargetL.f[k]);
+        nowR = SmoothToward(nowR, engine.outputTargetR.f[k]);
+        const float o = s.end[k] + s.tap[0][k] * engine.tapOutputGain[0].f[k] +
+                        s.tap[1][k] * engine.tapOutputGain[1].f[k] + s.tap[2][k] * engine.tapOutputGain[2].f[k];
+        left[k] = o * nowL;
+        right[k] = o * nowR;
+    }
+    const float dry = engine.dryGain.f[0];
+    outL = Clamp((left[0] + left[2]) + (left[1] + left[3]) + dry * s.inL, kOutputLimit);
+    outR = Clamp((right[0] + right[2]) + (right[1] + right[3]) + dry * s.inR, kOutputLimit);
+}
+
+// ============================================================================================
+// [SECTION] Steps 11 and 12: tap write-back, feedback write
+// ============================================================================================
+
+// 11. Tap mixing (taps only). Per line k, the four read points (src_0 = v, src_1..3 = t1..t3)
+//     are mixed into four output slots, out_j,k = sum over i of T[i][j][k] src_i,k. Slot 0
+//     continues as the end signal; slots 1 to 3 go through the cross matrix and are written back
+//     at the taps: tap j of line k gets sum over m of out_j,m N[m][k].
+void MixTapsAndWriteBack(FdnEngine& engine, SampleSignals& s) {
+    const float* source[kReadPoints] = {s.end, s.tap[0], s.tap[1], s.tap[2]};
+    const auto& mix = engine.tapMix;  // T[read point][output slot][line]
+    float slot[kReadPoints][kLanes];
+    for (int j = 0; j < kReadPoints; ++j) {
+        for (int k = 0; k < kLanes; ++k) {
+            slot[j][k] = mix[0][j][k] * source[0][k] + mix[1][j][k] * source[1][k] + mix[2][j][k] * source[2][k] +
+                         mix[3][j][k] * source[3][k];
+        }
+    }
+    const auto& cross = engine.crossMatrix;  // N[source line][destination line]
+    for (int j = 1; j < kReadPoints; ++j) {
+        for (int k = 0; k < kLanes; ++k) {
+            const float written = slot[j][0] * cross[0][k] + slot[j][1] * cross[1][k] + slot[j][2] * cross[2][k] +
+                                  slot[j][3] * cross[3][k];
+            const std::uint32_t at = (engine.writePos.u[k] - engine.tapOffset[j - 1].u[k]) & engine.ringMask.u[k];
+            engine.delayMemory[at] = written;
+        }
+    }
+    for (int k = 0; k < kLanes; ++k) s.end[k] = slot[0][k];
+}
+
+// 12. Feedback write: line k gets inj_k + sum over m of v_m M[m][k] (just inj_k without
+//     feedback) at its write position, which then moves one slot on.
+void WriteFeedback(FdnEngine& engine, const SampleSignals& s) {
+    const bool feedback = engine.flags.Has(kFeedbackOn);
+    const auto& matrix = engine.feedbackMatrix;  // M[source line][destination line]
+    for (int k = 0; k < kLanes; ++k) {
+        float value = s.injection[k];
+        if (feedback) {
+            value = value + (s.end[0] * matrix[0][k] + s.end[1] * matrix[1][k] + s.end[2] * matrix[2][k] +
+                             s.end[3] * matrix[3][k]);
+        }
+        std::uint32_t& at = engine.writePos.u[k];
+        engine.delayMemory[at] = value;
+        at = (at + 1) & engine.ringMask.u[k];
+    }
+}
+
+// ============================================================================================
+// [SECTION] One sample
+// ============================================================================================
+
+void RunOneSample(FdnEngine& engine, float inputL, float inputR, std::uint32_t indexInCall, float& outL,
+                  float& outR) {
+    const bool filtersBeforeOutput = engine.flags.Has(kFiltersBeforeOutput);
+    SampleSignals s{};
+    float x[kLanes];
+    float y[kLanes];
+
+    ReadLineEnds(engine, x);                                                // 1
+    FractionalAllpass(engine, x, y);                                        // 2
+    s.inL = TakeInput(inputL, indexInCall);                                 // 3
+    s.inR = TakeInput(inputR, indexInCall);
+    Inject(engine, s);                                                      // 4
+    FollowEnvelope(engine, s);                                              // 5
+    CrossfadeAndClamp(engine, y, s);                                        // 6
+    ReadTaps(engine, s);                                                    // 7
+    if (filtersBeforeOutput) Colour(engine, s);                             // 8
+    Output(engine, s, outL, outR);                                          // 9
+    if (!filtersBeforeOutput && engine.flags.Has(kFeedbackOn)) Colour(engine, s);  // 10
+    if (engine.flags.Has(kMultitap)) MixTapsAndWriteBack(engine, s);       // 11
+    WriteFeedback(engine, s);                                               // 12
+}
+
+}  // namespace
+
+// ============================================================================================
+// [SECTION] The process call
+// ============================================================================================
+//
+//   1. requests: the engine's parameter update, then its reset
+//   2. (the load measurement: no part of the signal, left out)
+//   3. flush-to-zero and rounding toward negative infinity, as the loop runs
+//   4. control-block loop: at a block start the engine's own control-block update (with the LFO
+//      phases wrapped); every sample through RunOneSample; the phases advance by the block's
+//      length when a block ends, as the engine does (so the host's slicing cannot change them)
+//   5. the caller's control register restored
+
+void ReferenceProcess(FdnEngine& engine, const float* const* inputs, float* const* outputs, std::uint32_t frames) {
+    // 1. Requests.
+    if (engine.requests.parametersDirty != 0) RunParameterUpdate(engine);
+    if (engine.requests.resetPending != 0) engine.Reset();
+
+    // 3. Environment.
+    const unsigned int saved = _mm_getcsr();
+    _mm_setcsr((saved & ~kMxcsrRoundingField) | kMxcsrFlushToZero | kMxcsrRoundDown);
+
+    // 4. Control-block loop.
+    std::uint32_t position = 0;
+    while (position < frames) {
+        if (engine.samplesToNextBlock == 0) {
+            engine.samplesToNextBlock = engine.controlBlockLength;
+            engine.blockSamples = engine.controlBlockLength;
+            RunControlBlockUpdate(engine, WrapLfoPhases(engine));
+            if (engine.controlBlockLength == 0) break;
+        }
+        const std::uint32_t count = std::min(engine.samplesToNextBlock, frames - position);
+        for (std::uint32_t i = position; i < position + count; ++i) {
+            RunOneSample(engine, inputs[0][i], inputs[1][i], i, outputs[0][i], outputs[1][i]);
+        }
+        engine.samplesToNextBlock -= count;
+        position += count;
+        if (engine.samplesToNextBlock == 0) AdvanceLfoPhases(engine, engine.blockSamples);
+    }
+
+    // 5. Environment restored.
+    _mm_setcsr(saved);
+}
+
+}  // namespace nevik::reference
