@@ -11,7 +11,7 @@
 //   shrink after a removal that leaves n entries with 4 n < b, to BucketCountAtLeast(n / 2);
 //   an empty table frees its buckets.
 //
-// Thread safety: [thread-safe] (pure functions and constants).
+// Thread safety: [any-thread] (pure functions and constants).
 
 #pragma once
 

@@ -7,7 +7,7 @@
 //   unbounded (attempts 0):  spins with a processor pause, yields with a zero-length sleep once
 //                            every 16384 failed tries (the first after the 16383rd), never gives up.
 //
-// Thread safety: [thread-safe]. A guard belongs to the thread that made it.
+// Thread safety: [any-thread]. A guard belongs to the thread that made it.
 
 #pragma once
 

@@ -35,10 +35,10 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Operations in slot order.
+    // Virtual operations.
     virtual ~WorkerThread();                                    // kills a still-held thread
     virtual std::uint32_t StackSize() { return kWorkerStackSize; }
-    virtual std::uint32_t Run() { return 0; }                   // [worker thread] the thread's body
+    virtual std::uint32_t Run() { return 0; }                   // [worker-thread] the thread's body
 
     std::uint32_t Start();
     std::uint32_t Join();  // the exit code of Run, or 0 when no thread was held

@@ -41,7 +41,7 @@ struct ProgramRecord;
 // ============================================================================================
 // One 32-bit state per process, 1 at library load, never reset, shared by all instances and
 // both LFOs: next(x) = (x * 3513381) AND 0x7FFFFF; a drawn value is x 2^-22 - 1, in [-1, 1).
-// [thread-safe]: audio threads of several instances may interleave their draws, which only
+// [any-thread]: audio threads of several instances may interleave their draws, which only
 // changes which numbers each one gets (each draw is a relaxed load and store).
 
 extern std::atomic<std::uint32_t> lfoRandomState;

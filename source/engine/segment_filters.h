@@ -78,7 +78,7 @@ double SearchMidPeak(double centerNormalized, const SegmentResponse& segment, co
 
 // Process-wide result of the last peak search, in Hz, shown beside "Mid Center" as "(%.0f Hz)".
 // Written by the audio thread of whichever instance updated last (only when "Mid Stretch" > 1),
-// read by editors: [thread-safe], relaxed.
+// read by editors: [any-thread], relaxed.
 extern std::atomic<float> midPeakFrequency;
 
 // ============================================================================================

@@ -9,7 +9,7 @@
 //
 // Every other byte, the ampersand included, is written unchanged.
 //
-// Thread safety: [thread-safe] (touches only its arguments).
+// Thread safety: [any-thread] (touches only its arguments).
 //
 // Header only: the build-time tools (make-presets) use it without the plug-in's libraries.
 

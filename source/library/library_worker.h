@@ -24,7 +24,7 @@
 // post command 0, join). See vfs/shared_vfs.h for the mounts the scans read.
 //
 // Thread safety: Post* are [any-thread] (the ring serialises writers; a post blocks while the
-// ring is full). Stop is [editor thread], not from the worker itself.
+// ring is full). Stop is [window-thread], not from the worker itself.
 
 #pragma once
 
@@ -57,8 +57,8 @@ constexpr unsigned kWorkerStopDelayMs = 10;
 // only clears `openDialog`. All four are called with a non-null request.
 struct FileDialogHooks {
     bool (*isDone)(FileDialogRequest* request);    // [any-thread] the request is marked done
-    void (*markDone)(FileDialogRequest* request);  // [worker thread]
-    void (*choose)(FileDialogRequest* request);    // [worker thread] ChooseFile: the modal dialog
+    void (*markDone)(FileDialogRequest* request);  // [worker-thread]
+    void (*choose)(FileDialogRequest* request);    // [worker-thread] ChooseFile: the modal dialog
     void (*close)(FileDialogRequest* request);     // [any-thread] CloseFileDialog: WM_CLOSE to it
 };
 
@@ -67,7 +67,7 @@ public:
     LibraryWorker();
     ~LibraryWorker() override;  // stops and joins a still-running worker first
 
-    std::uint32_t Run() override;  // [worker thread]
+    std::uint32_t Run() override;  // [worker-thread]
 
     // ---- Posting [any-thread] --------------------------------------------------------------
     void PostStop();
@@ -76,17 +76,17 @@ public:
     bool PostLoadProgram(const char* hostPath, ProgramSink* sink, std::int32_t slot);  // false: no sink
     void PostFileDialog(FileDialogRequest* request);  // also sets openDialog = request
 
-    // [editor thread] Closes the dialog, posts command 0 and waits for the thread to end.
+    // [window-thread] Closes the dialog, posts command 0 and waits for the thread to end.
     void Stop();
 
-    static void SetFileDialogHooks(const FileDialogHooks* hooks);  // [editor thread], before Start
+    static void SetFileDialogHooks(const FileDialogHooks* hooks);  // [window-thread], before Start
 
     FileDialogRequest* OpenDialog() const { return openDialog.load(std::memory_order_acquire); }
 
 private:
     void CloseOpenDialog();
     void Post(const void* command, std::uint32_t size);
-    bool HandleCommand();  // [worker thread] false after the stop command
+    bool HandleCommand();  // [worker-thread] false after the stop command
     void LoadProgram(const char* hostPath, ProgramSink* sink, std::int32_t slot);
 
     ByteRing ring;

@@ -5,28 +5,28 @@
 #             settings file under the XDG config folder, threads and clock from the C++ library
 # Included from source/neviklib/CMakeLists.txt.
 add_library(neviklib STATIC
-  editor_window.cpp
-  gl_context.cpp
-  placeholder_view.cpp
-  settings_store.cpp
-  ui_event.cpp
-  ui_view.cpp)
+  editor-window.cpp
+  gl-context.cpp
+  placeholder-view.cpp
+  settings-store.cpp
+  ui-event.cpp
+  ui-view.cpp)
 if(WIN32)
   target_sources(neviklib PRIVATE
-    editor_window_win32.cpp
-    gl_context_win32.cpp
-    platform_services_win32.cpp
-    settings_store_win32.cpp)
+    editor-window-win32.cpp
+    gl-context-win32.cpp
+    platform-services-win32.cpp
+    settings-store-win32.cpp)
   target_link_libraries(neviklib PUBLIC opengl32 gdi32 user32 comdlg32 advapi32)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(NEVIK_OSMESA REQUIRED IMPORTED_TARGET osmesa)
   find_package(Threads REQUIRED)
   target_sources(neviklib PRIVATE
-    editor_window_posix.cpp
-    gl_context_osmesa.cpp
-    platform_services_posix.cpp
-    settings_store_posix.cpp)
+    editor-window-posix.cpp
+    gl-context-osmesa.cpp
+    platform-services-posix.cpp
+    settings-store-posix.cpp)
   target_link_libraries(neviklib PUBLIC PkgConfig::NEVIK_OSMESA Threads::Threads ${CMAKE_DL_LIBS})
 endif()
 nevik_plugin_code_defaults(neviklib)

@@ -3,7 +3,7 @@
 # Included from source/neviklib/CMakeLists.txt; the platform part (neviklib) is separate, so
 # either builds and tests without the other.
 add_library(nevik_ui_render STATIC
-  gl_texture.cpp
+  gl-texture.cpp
   ui-draw-list.cpp
   ui-entities.cpp
   ui-fontmap.cpp

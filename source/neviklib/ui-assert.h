@@ -5,7 +5,7 @@
 // font map is loaded. Both are programming errors that no input can cause; they stay active in
 // release builds. A failure writes the condition, file and line to stderr and aborts.
 //
-// Thread safety: [thread-safe].
+// Thread safety: [any-thread].
 
 #pragma once
 

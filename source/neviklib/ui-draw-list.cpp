@@ -15,8 +15,8 @@
 #include <cstring>
 #include <new>
 
-#include "neviklib/gl_texture.h"
-#include "neviklib/gl_api.h"
+#include "neviklib/gl-texture.h"
+#include "neviklib/gl-api.h"
 #include "base/byte_hash.h"
 
 namespace nevik {

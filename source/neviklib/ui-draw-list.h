@@ -13,7 +13,7 @@
 // the used byte counts, so a steady frame allocates nothing.
 //
 // Coordinates: view pixels, origin at the view's bottom-left corner, y up (the window sets each
-// view's viewport and projection before its Draw, editor_window.cpp).
+// view's viewport and projection before its Draw, editor-window.cpp).
 //
 // Thread safety: [window-thread]; Flush needs the window's context current.
 

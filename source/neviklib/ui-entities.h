@@ -15,7 +15,7 @@
 // No dependencies beyond the C++ library: the font-map tool compiles this file on the build
 // machine to learn which code points the fonts must cover.
 //
-// Thread safety: [thread-safe] (constant table, pure functions).
+// Thread safety: [any-thread] (constant table, pure functions).
 
 #pragma once
 

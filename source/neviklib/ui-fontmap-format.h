@@ -16,7 +16,7 @@
 // the first row of the PNG; each corner of the box has its own pair, so a glyph may be stored
 // rotated in the atlas.
 //
-// Thread safety: [thread-safe] (plain functions on caller-owned data).
+// Thread safety: [any-thread] (plain functions on caller-owned data).
 
 #pragma once
 

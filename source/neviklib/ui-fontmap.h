@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "neviklib/gl_texture.h"
+#include "neviklib/gl-texture.h"
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-fontmap-format.h"
 

@@ -12,7 +12,7 @@
 // with a width of 7, so they start with pad spaces; value boxes show the text from its second
 // character on.
 //
-// Thread safety: [thread-safe] (pure functions).
+// Thread safety: [any-thread] (pure functions).
 
 #pragma once
 

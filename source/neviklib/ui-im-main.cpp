@@ -16,10 +16,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "neviklib/platform_services.h"
+#include "neviklib/platform-services.h"
 #include "neviklib/ui-assert.h"
 #include "neviklib/ui-fontmap.h"
-#include "neviklib/ui_event.h"
+#include "neviklib/ui-event.h"
 
 namespace nevik {
 

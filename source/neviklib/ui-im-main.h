@@ -37,7 +37,7 @@
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-palette.h"
 #include "neviklib/ui-types.h"
-#include "neviklib/ui_view.h"
+#include "neviklib/ui-view.h"
 #include "base/byte_ring.h"
 
 namespace nevik {

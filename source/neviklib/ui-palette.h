@@ -25,7 +25,7 @@
 //
 // Both tables are constants of the module, encoded when it is compiled.
 //
-// Thread safety: [thread-safe] (constants and pure functions).
+// Thread safety: [any-thread] (constants and pure functions).
 
 #pragma once
 

@@ -43,7 +43,7 @@
 #include "neviklib/ui-im-main.h"
 #include "neviklib/ui-text-field.h"
 #include "neviklib/ui-text.h"
-#include "neviklib/ui_event.h"
+#include "neviklib/ui-event.h"
 
 namespace nevik {
 

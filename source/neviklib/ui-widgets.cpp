@@ -22,7 +22,7 @@
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-format.h"
 #include "neviklib/ui-im-main.h"
-#include "neviklib/ui_event.h"
+#include "neviklib/ui-event.h"
 
 namespace nevik {
 

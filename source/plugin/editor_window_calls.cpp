@@ -6,13 +6,13 @@
 // posts command 3 to the window's command ring from whatever thread loaded a chunk.
 //
 // The editor view proper (PluginEditor) does not exist yet. Until it does, the window's only
-// child is a PlaceholderView (neviklib/placeholder_view.h), which fills the window with a known
+// child is a PlaceholderView (neviklib/placeholder-view.h), which fills the window with a known
 // colour and draws one rectangle, so that opening, drawing, input and closing can be checked.
 
 #include "plugin/editor_window_calls.h"
 
-#include "neviklib/editor_window.h"
-#include "neviklib/placeholder_view.h"
+#include "neviklib/editor-window.h"
+#include "neviklib/placeholder-view.h"
 #include "plugin/effect_plugin.h"
 #include "program/program_bank.h"
 

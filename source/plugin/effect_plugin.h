@@ -2,7 +2,7 @@
 //
 // One instance lives at the start of its own 64 KiB block (os_services.h). The host holds only the
 // address of the embedded `effect` record and drives the instance through the record's function
-// pointers (host_trampolines.cpp); those find the object again from the record (FromEffect).
+// pointers (host_calls.cpp); those find the object again from the record (FromEffect).
 //
 // Index of this file
 //   [SECTION] Host record and the mapping back to the object
@@ -19,7 +19,7 @@
 #include "base/os_services.h"
 #include "base/spin_semaphore.h"
 #include "library/program_sink.h"
-#include "neviklib/editor_window.h"
+#include "neviklib/editor-window.h"
 #include "plugin/event_queue.h"
 #include "plugin/vst_abi.h"
 #include "program/param_info.h"
@@ -145,7 +145,7 @@ public:
     bool PostLoadChunk(const void* data, std::uint32_t size, std::int32_t slot) override;  // false: size > 4080 or no queue
     void PostSetProgram(std::int32_t slot);
     void PostHostCall(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
-    VstIntPtr DeliverMessage();  // [the thread that sends effEditIdle]
+    VstIntPtr DeliverMessage();  // [main-thread] or whichever thread sends effEditIdle
 
     // [any-thread] audioMasterUpdateDisplay; the answer is ignored.
     void UpdateHostDisplay() override;

@@ -51,12 +51,12 @@ enum class ChunkReadResult {
 
 // Writes `record` as a version 0xD000 chunk (magic, version and flags copied as they are).
 // Returns the bytes written (kChunkSize), or 0 when `capacity` is smaller than that.
-// [thread-safe] (touches only its arguments)
+// [any-thread] (touches only its arguments)
 std::size_t WriteProgramChunk(std::uint8_t* buffer, std::size_t capacity, const ProgramRecord& record);
 
 // Reads a chunk of any known version from the `size` bytes at `data` into `target` and migrates
 // it to the current record; never reads outside those bytes. The target's `spare` word is not
-// touched. [thread-safe] takes the process-wide conversionLock without bound (lock order:
+// touched. [any-thread] takes the process-wide conversionLock without bound (lock order:
 // instanceLock, programLock, then conversionLock).
 ChunkReadResult ReadProgramChunk(ProgramRecord& target, const std::uint8_t* data, std::size_t size);
 

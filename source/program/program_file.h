@@ -66,11 +66,11 @@ struct ProgramFileChunk {
 // ---- Plain bytes ---------------------------------------------------------------------------------
 
 // Writes the 940-byte file of `record` into `out`; returns kProgramFileSize, or 0 when
-// `capacity` is smaller. [thread-safe]
+// `capacity` is smaller. [any-thread]
 std::size_t EncodeProgramFile(std::uint8_t* out, std::size_t capacity, const ProgramRecord& record);
 
 // Checks the header of the `size` bytes at `data` and copies the chunk into `chunk`.
-// [thread-safe] (on `chunk`, the caller's)
+// [any-thread] (on `chunk`, the caller's)
 ProgramFileResult DecodeProgramFile(const std::uint8_t* data, std::size_t size, ProgramFileChunk& chunk);
 
 // ---- Through VfsFile ----------------------------------------------------------------------------
@@ -81,7 +81,7 @@ ProgramFileResult WriteProgramFile(VfsFile* file, const ProgramRecord& record);
 ProgramFileResult ReadProgramFileChunk(VfsFile* file, ProgramFileChunk& chunk);
 
 // Reads the file into `record` (migrating old chunk versions); on any header failure the record
-// is untouched. [thread-safe] takes conversionLock inside ReadProgramChunk.
+// is untouched. [any-thread] takes conversionLock inside ReadProgramChunk.
 ProgramFileResult ReadProgramFile(VfsFile* file, ProgramRecord& record);
 
 }  // namespace nevik

@@ -13,7 +13,7 @@
 // string): names reach this node from program and category names, and no name may lead out of
 // the user's folder.
 //
-// Thread safety: [thread-safe]; the node only reads its base path.
+// Thread safety: [any-thread]; the node only reads its base path.
 
 #pragma once
 

@@ -8,7 +8,7 @@
 // go. When the count drops from 1 to 0 the holder calls the object's `Release` and then deletes it.
 // Objects are never deleted directly and never live on the stack or inside other objects.
 //
-// Thread safety: [thread-safe] for the count itself (atomic); the object behind it follows its own
+// Thread safety: [any-thread] for the count itself (atomic); the object behind it follows its own
 // rules. A single holder must not be assigned on one thread while another thread reads it.
 
 #pragma once

@@ -11,7 +11,7 @@
 // Linux: a table generated into the build from the same resource list (nevik_add_resources in
 // cmake/NevikResources.cmake), linked into the module.
 //
-// Thread safety: [thread-safe]; the node holds no mutable state.
+// Thread safety: [any-thread]; the node holds no mutable state.
 
 #pragma once
 

@@ -30,14 +30,14 @@ std::string UserFolderPath();
 
 // Builds a new root, mounts "res" and "user" and makes it sharedVfs, dropping any previous root.
 // A missing or corrupt "presets.zip" leaves "res" mounted without an archive.
-// [editor thread] Takes the shared-root lock briefly; the library worker must not be scanning.
+// [window-thread] Takes the shared-root lock briefly; the library worker must not be scanning.
 void SetUpSharedVfs();
 
 // Drops sharedVfs; nodes and the archive go with their last references.
-// [editor thread] Takes the shared-root lock briefly; the library worker must be stopped.
+// [window-thread] Takes the shared-root lock briefly; the library worker must be stopped.
 void TearDownSharedVfs();
 
-// The current root, or a null holder before set-up and after tear-down. [thread-safe]
+// The current root, or a null holder before set-up and after tear-down. [any-thread]
 Ref<VfsDirectory> SharedVfs();
 
 }  // namespace nevik

@@ -11,7 +11,7 @@
 //   OpenListing (path)       every entry below `path` (all depths) in archive order, named
 //                            relative to `path`, directories without their trailing '/'
 //
-// Thread safety: [thread-safe]. The node has one archive reader with one current position, so a
+// Thread safety: [any-thread]. The node has one archive reader with one current position, so a
 // SpinSemaphore serialises its operations (the library worker's scan and the editor share it).
 // Returned files and listings are independent of the node.
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/render_fuzz_context.h"
-#include "neviklib/gl_texture.h"
+#include "neviklib/gl-texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nevik;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "neviklib/gl_api.h"
-#include "neviklib/gl_texture.h"
+#include "neviklib/gl-api.h"
+#include "neviklib/gl-texture.h"
 #include "neviklib/render_support.h"
 #include "neviklib/ui-draw-list.h"
 

@@ -1,8 +1,8 @@
 // EditorWindow without a window system: the rect, Open/Close bookkeeping, the command ring and the
 // timer tick's order, resize broadcasts, and posting from another thread.
 
-#include "neviklib/editor_window.h"
-#include "neviklib/ui_event.h"
+#include "neviklib/editor-window.h"
+#include "neviklib/ui-event.h"
 #include "view_recorder.h"
 
 #include <gtest/gtest.h>

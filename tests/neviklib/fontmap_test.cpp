@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "neviklib/gl_api.h"
+#include "neviklib/gl-api.h"
 #include "neviklib/render_support.h"
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-fontmap.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "neviklib/gl_api.h"
+#include "neviklib/gl-api.h"
 #include "neviklib/render_support.h"
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-entities.h"

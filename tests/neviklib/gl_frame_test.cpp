@@ -1,10 +1,10 @@
 // Frames drawn into the offscreen "OpenGL" backend and read back: the clear, the root viewport,
 // the placeholder view's colours and rectangle (y up), child viewports clipped to the parent.
 
-#include "neviklib/editor_window.h"
-#include "neviklib/gl_api.h"
-#include "neviklib/gl_context.h"
-#include "neviklib/placeholder_view.h"
+#include "neviklib/editor-window.h"
+#include "neviklib/gl-api.h"
+#include "neviklib/gl-context.h"
+#include "neviklib/placeholder-view.h"
 
 #include <gtest/gtest.h>
 

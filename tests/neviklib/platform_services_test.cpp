@@ -1,6 +1,6 @@
 // OS services: the honest answers of the services Linux does not have (dialogs, clipboard).
 
-#include "neviklib/platform_services.h"
+#include "neviklib/platform-services.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "neviklib/gl_api.h"
+#include "neviklib/gl-api.h"
 
 // Mesa keeps per-thread and per-context allocations that it frees only at exit, after the leak
 // check: they are not ours.

@@ -1,7 +1,7 @@
 // SettingsStore: the map, the key path of a store name, the settings file's text and (on Linux)
 // Load and Save through a private XDG config folder.
 
-#include "neviklib/settings_store.h"
+#include "neviklib/settings-store.h"
 
 #include <gtest/gtest.h>
 

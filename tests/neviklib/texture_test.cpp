@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "neviklib/gl_api.h"
-#include "neviklib/gl_texture.h"
+#include "neviklib/gl-api.h"
+#include "neviklib/gl-texture.h"
 #include "neviklib/render_support.h"
 
 namespace nevik {

@@ -22,7 +22,7 @@ mapfile -t session < "$native/ui-gallery-session.txt"
 ninja -C "$win64" nevikhost ui_gallery_plugin
 "$root/tools/run-wine.sh" --prefix "$win64/wineprefix-display" --display \
   "$win64/tools/nevikhost/nevikhost.exe" --seconds 1 "${session[@]}" \
-  edit "$win64/tests/neviklib/ui_gallery_plugin.dll" "$win64/ui-gallery.png"
+  edit "$win64/tests/plugin/ui_gallery_plugin.dll" "$win64/ui-gallery.png"
 
 echo "native : $native/ui-gallery.png"
 echo "wine64 : $win64/ui-gallery.png"

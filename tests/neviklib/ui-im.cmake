@@ -4,7 +4,8 @@
 #                      through a real EditorWindow; natively also what they draw, read back from
 #                      an offscreen OSMesa frame, the text field's layout with a font map, and a
 #                      steady frame that allocates nothing
-#   ui_gallery_plugin  the widget gallery as a plug-in's editor (for `nevikhost edit`)
+#   (ui_gallery_plugin, the widget gallery as a plug-in's editor for `nevikhost edit`, is a
+#   plug-in and so is built with the host adapter's tests, tests/plugin)
 #
 # UiContext derives from UiView, which is built without type information, so the tests are too.
 set(ui_im_tests ui_context_test.cpp widgets_test.cpp)
@@ -23,19 +24,6 @@ if(NOT WIN32)
     NEVIK_GALLERY_FONT="${NEVIK_GENERATED_DIR}/fonts/hum521n.png"
     NEVIK_GALLERY_PNG="${CMAKE_BINARY_DIR}/ui-gallery.png"
     NEVIK_GALLERY_SESSION="${CMAKE_BINARY_DIR}/ui-gallery-session.txt")
-endif()
-
-# The gallery as a plug-in's editor: ui_gallery_plugin, a VST 2.4 module whose EditorWindow shows
-# the gallery, drawn with the editor's text font from its own resources. tests/neviklib/ui-gallery.sh
-# opens it with `nevikhost edit` under wine64 and Xvfb and gives it the native test's session.
-add_library(ui_gallery_plugin MODULE ui_gallery_plugin.cpp ui_gallery.cpp)
-nevik_plugin_code_defaults(ui_gallery_plugin)
-target_include_directories(ui_gallery_plugin PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(ui_gallery_plugin PRIVATE nevik_plugin nevik_ui_im nevik_vfs)
-nevik_add_resources(TARGET ui_gallery_plugin LIST ${CMAKE_CURRENT_SOURCE_DIR}/ui_gallery_plugin.resources)
-set_target_properties(ui_gallery_plugin PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-if(WIN32)
-  target_sources(ui_gallery_plugin PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui_gallery_plugin.def)
 endif()
 
 # The gallery plug-in's editor through `nevikhost edit` (Windows x86_64 under wine64 and Xvfb;

@@ -2,8 +2,8 @@
 // coordinate conversion, the key-code table, the character case rules and the keyboard hook's
 // decisions.
 
-#include "neviklib/editor_window.h"
-#include "neviklib/ui_event.h"
+#include "neviklib/editor-window.h"
+#include "neviklib/ui-event.h"
 #include "view_recorder.h"
 
 #include <gtest/gtest.h>

@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <string>
 
-#include "neviklib/editor_window.h"
+#include "neviklib/editor-window.h"
 #include "neviklib/ui-im-main.h"
-#include "neviklib/ui_event.h"
+#include "neviklib/ui-event.h"
 #ifndef _WIN32
 #include "neviklib/render_support.h"
 #endif

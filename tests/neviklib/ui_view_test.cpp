@@ -1,8 +1,8 @@
 // View tree: attach and detach order, the hit-test order, notifications, the resize veto and the
 // host pointer of attached subtrees.
 
-#include "neviklib/ui_event.h"
-#include "neviklib/ui_view.h"
+#include "neviklib/ui-event.h"
+#include "neviklib/ui-view.h"
 #include "view_recorder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "neviklib/ui_view.h"
+#include "neviklib/ui-view.h"
 
 #include <cstdio>
 #include <string>

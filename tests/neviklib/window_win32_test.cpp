@@ -1,12 +1,12 @@
 // The editor window on real Win32 and WGL (wine64 under Xvfb): child window and class, context,
 // timer frames, teardown, two windows sharing one class and one hook; the registry settings store.
 
-#include "neviklib/editor_window.h"
-#include "neviklib/gl_context.h"
-#include "neviklib/placeholder_view.h"
-#include "neviklib/settings_store.h"
-#include "neviklib/ui_event.h"
-#include "neviklib/win32_window.h"
+#include "neviklib/editor-window.h"
+#include "neviklib/gl-context.h"
+#include "neviklib/placeholder-view.h"
+#include "neviklib/settings-store.h"
+#include "neviklib/ui-event.h"
+#include "neviklib/win32-window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The plug-in's editor window through the host adapter: the editor opcodes reach the window, and
 // a chunk the host loads (not silent) posts the refresh command to the window's ring.
 
-#include "neviklib/editor_window.h"
+#include "neviklib/editor-window.h"
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
 

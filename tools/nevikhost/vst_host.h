@@ -153,7 +153,7 @@ public:
 
     bool hasFlag(VstInt32 flag) const { return m_effect && (m_effect->flags & flag) != 0; }
 
-    // [thread-safe] The audioMaster callback (static trampoline, forwards to the instance).
+    // [any-thread] The audioMaster callback (static trampoline, forwards to the instance).
     static VstIntPtr VST_CALL HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                            void* ptr, float opt);
 

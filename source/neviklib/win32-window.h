@@ -1,4 +1,4 @@
-// win32_window.h: what the Win32 window layer and the WGL context share, plus the process-wide
+// win32-window.h: what the Win32 window layer and the WGL context share, plus the process-wide
 // state the Windows tests inspect. Internal to neviklib; Windows only.
 
 #pragma once
@@ -25,10 +25,10 @@ struct WindowLink {
 
 // Version 1, draw to window, OpenGL, double buffer, RGBA, 24 colour and 8 alpha bits, nothing else.
 void DescribeClassicPixelFormat(PIXELFORMATDESCRIPTOR& format);
-// The process's pixel format index, 0 while none was chosen. [thread-safe]
+// The process's pixel format index, 0 while none was chosen. [any-thread]
 int ChosenPixelFormat();
 
-// [thread-safe] Inspection for tests and tools.
+// [any-thread] Inspection for tests and tools.
 const char* EditorWindowClassName();  // empty before the first window
 int LiveChildWindows();
 void* KeyboardHookHandle();

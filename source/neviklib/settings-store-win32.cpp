@@ -1,7 +1,7 @@
-// settings_store_win32.cpp: SettingsStore::Load and Save on Windows, over the registry key
+// settings-store-win32.cpp: SettingsStore::Load and Save on Windows, over the registry key
 // HKEY_CURRENT_USER\<key path of the store name>.
 
-#include "neviklib/settings_store.h"
+#include "neviklib/settings-store.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

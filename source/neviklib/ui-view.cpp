@@ -1,6 +1,6 @@
-// ui_view.cpp: UiView's tree operations and default virtual operations.
+// ui-view.cpp: UiView's tree operations and default virtual operations.
 
-#include "neviklib/ui_view.h"
+#include "neviklib/ui-view.h"
 
 namespace nevik {
 
@@ -21,7 +21,6 @@ void UiView::OnHover(bool) {}
 void UiView::OnWheel(float, float) {}
 bool UiView::OnKey(bool, int) { return false; }
 void UiView::OnChildrenChanged() {}
-void UiView::ReservedHook() {}
 void UiView::OnCommand(int) {}
 void UiView::OnFocus(bool) {}
 bool UiView::CanMove(float, float) { return true; }

@@ -1,10 +1,10 @@
-// gl_context_win32.cpp: the "OpenGL" backend on Windows: a WGL context on the editor's child
+// gl-context-win32.cpp: the "OpenGL" backend on Windows: a WGL context on the editor's child
 // window, with the pixel format the window layer chose for the process.
 
-#include "neviklib/gl_context.h"
+#include "neviklib/gl-context.h"
 
-#include "neviklib/gl_api.h"
-#include "neviklib/win32_window.h"
+#include "neviklib/gl-api.h"
+#include "neviklib/win32-window.h"
 
 #include <new>
 

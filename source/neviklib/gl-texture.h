@@ -1,4 +1,4 @@
-// gl_texture.h: GlTexture, the renderer's handle to one OpenGL 2-D texture, the process-wide
+// gl-texture.h: GlTexture, the renderer's handle to one OpenGL 2-D texture, the process-wide
 // extension query, and PNG decoding through the virtual file system.
 //
 // Index of this file
@@ -18,7 +18,7 @@
 //   5     GL_RGBA              4                RGB + alpha PNG
 //
 // Thread safety: [window-thread] with the owning context current, except HasExtension's cache,
-// which is [thread-safe] once filled.
+// which is [any-thread] once filled.
 
 #pragma once
 

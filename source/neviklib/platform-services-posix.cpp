@@ -1,10 +1,10 @@
-// platform_services_posix.cpp: platform_services.h on Linux.
+// platform-services-posix.cpp: platform-services.h on Linux.
 //
 // The editor has no window system layer on Linux yet, so nothing can be shown or asked: Confirm
 // answers false (nothing is confirmed, nothing gets overwritten), ChooseFile reports that no file
 // was chosen, and the clipboard has no text.
 
-#include "neviklib/platform_services.h"
+#include "neviklib/platform-services.h"
 
 namespace nevik {
 

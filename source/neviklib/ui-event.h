@@ -1,4 +1,4 @@
-// ui_event.h: UiEvent, the record every input source hands to the editor window's dispatcher,
+// ui-event.h: UiEvent, the record every input source hands to the editor window's dispatcher,
 // the key codes (UiKey) and the routing rules as plain functions.
 //
 // Index of this file
@@ -132,7 +132,7 @@ HookKeyAction RouteHookKey(bool released, bool handled, HostKeyPolicy policy);
 // [SECTION] Dispatcher
 //-----------------------------------------------------------------------------
 
-// [window-thread] Routes one event through the tree of `root` (ui_event.cpp has the table).
+// [window-thread] Routes one event through the tree of `root` (ui-event.cpp has the table).
 // True when handled. `window` is the child window the event came from (unused by the rules).
 bool DispatchEvent(void* window, UiEvent* event, EditorWindow* root);
 

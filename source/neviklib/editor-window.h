@@ -1,4 +1,4 @@
-// editor_window.h: EditorWindow, the root of the editor's view tree: it owns the child window that
+// editor-window.h: EditorWindow, the root of the editor's view tree: it owns the child window that
 // the host's editor frame parents, its OpenGL context, the timer that draws frames and the command
 // ring through which other threads and pages ask for a resize, a GL rebuild or a refresh.
 //
@@ -14,9 +14,9 @@
 // tree live as long as the plug-in instance; the destructor deletes the whole tree.
 //
 // Platforms: on Windows the child window, its class, timer and keyboard hook are real Win32
-// (editor_window_win32.cpp). Linux has no window system layer yet: no child window can be made,
+// (editor-window-win32.cpp). Linux has no window system layer yet: no child window can be made,
 // so Open returns false and nothing is shown; the tree, the dispatcher, the command ring and
-// frame drawing into an offscreen GlContext all work the same (editor_window_posix.cpp).
+// frame drawing into an offscreen GlContext all work the same (editor-window-posix.cpp).
 //
 // Threads: [window-thread] = the host's thread that called Open (all window, context, timer and
 // view operations). PostCommand and PostRefresh are [any-thread].
@@ -24,8 +24,8 @@
 #pragma once
 
 #include "base/spin_semaphore.h"
-#include "neviklib/ui_event.h"
-#include "neviklib/ui_view.h"
+#include "neviklib/ui-event.h"
+#include "neviklib/ui-view.h"
 
 #include <atomic>
 #include <cstdint>
@@ -99,14 +99,13 @@ public:
     // Closes the window if it is still open, then deletes the tree.
     ~EditorWindow() override;
 
-    // Operations following the 19 UiView slots.
-    virtual void Reserved();                                     // 19 does nothing
-    virtual void SetCapture(UiView* view);                       // 20 as UiViewHost::SetCapture
-    virtual bool GetRect(EditorRect** out);                      // 21 the address of rect; true
-    virtual bool Open(void* parentWindow);                       // 22 [window-thread] takes the editor lock
-    virtual void Close();                                        // 23 [window-thread] takes the editor lock
-    virtual void SetSize(unsigned newWidth, unsigned newHeight); // 24 [window-thread]
-    virtual void Refresh();                                      // 25 OnCommand(3) on every view
+    // Operations of the root, besides those of a view.
+    virtual void SetCapture(UiView* view);                       // as UiViewHost::SetCapture
+    virtual bool GetRect(EditorRect** out);                      // the address of rect; true
+    virtual bool Open(void* parentWindow);                       // [window-thread] takes the editor lock
+    virtual void Close();                                        // [window-thread] takes the editor lock
+    virtual void SetSize(unsigned newWidth, unsigned newHeight); // [window-thread]
+    virtual void Refresh();                                      // OnCommand(3) on every view
 
     // [any-thread] Posts one command of 1 to 3 words; false (dropped) when the ring has no room.
     bool PostCommand(const std::uint32_t* words, int count);

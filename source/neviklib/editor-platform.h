@@ -1,5 +1,5 @@
-// editor_platform.h: the window-system calls behind EditorWindow, one implementation per platform
-// (editor_window_win32.cpp, editor_window_posix.cpp). Internal to neviklib.
+// editor-platform.h: the window-system calls behind EditorWindow, one implementation per platform
+// (editor-window-win32.cpp, editor-window-posix.cpp). Internal to neviklib.
 //
 // Thread safety: [window-thread] for all of them.
 

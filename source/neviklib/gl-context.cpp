@@ -1,8 +1,8 @@
-// gl_context.cpp: the backend registry and the parts of GlContext every backend shares.
+// gl-context.cpp: the backend registry and the parts of GlContext every backend shares.
 
-#include "neviklib/gl_context.h"
+#include "neviklib/gl-context.h"
 
-#include "neviklib/gl_api.h"
+#include "neviklib/gl-api.h"
 #include "base/spin_semaphore.h"
 #include "base/byte_hash.h"
 
@@ -10,7 +10,7 @@
 
 namespace nevik {
 
-// The built-in backend of this platform (gl_context_win32.cpp or gl_context_osmesa.cpp).
+// The built-in backend of this platform (gl-context-win32.cpp or gl-context-osmesa.cpp).
 GlContext* CreatePlatformContext(void* nativeWindow);
 
 namespace {

@@ -1,9 +1,9 @@
-// gl_context_osmesa.cpp: the "OpenGL" backend on Linux, an offscreen OSMesa context drawing into
+// gl-context-osmesa.cpp: the "OpenGL" backend on Linux, an offscreen OSMesa context drawing into
 // memory of the OffscreenSurface's size (RGBA, 8 bits per channel, rows bottom-up).
 
-#include "neviklib/gl_context.h"
+#include "neviklib/gl-context.h"
 
-#include "neviklib/gl_api.h"
+#include "neviklib/gl-api.h"
 
 #include <GL/osmesa.h>
 

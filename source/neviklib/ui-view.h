@@ -1,4 +1,4 @@
-// ui_view.h: UiView, the node of the editor's view tree, and UiViewHost, the window services
+// ui-view.h: UiView, the node of the editor's view tree, and UiViewHost, the window services
 // every attached view reaches through its host pointer.
 //
 // Index of this file
@@ -69,24 +69,23 @@ public:
     UiView(const UiView&) = delete;
     UiView& operator=(const UiView&) = delete;
 
-    // Virtual operations in slot order (slots 0 and 1 are the destructors). Defaults do nothing.
-    virtual void OnGlCreate(int openWindows);                 // 2  after a rendering context was created
-    virtual void OnGlDestroy(int openWindows);                // 3  before the context goes or is rebuilt
-    virtual void OnResize(float newWidth, float newHeight);   // 4  after the window size changed
-    virtual void Draw();                                      // 5  once per frame, viewport set
-    virtual void OnLeftButton(bool down, float px, float py); // 6
-    virtual void OnMiddleButton(bool down, float px, float py);  // 7
-    virtual void OnRightButton(bool down, float px, float py);   // 8
-    virtual void OnMouseMove(float px, float py);             // 9
-    virtual void OnHover(bool inside);                        // 10
-    virtual void OnWheel(float dx, float dy);                 // 11
-    virtual bool OnKey(bool down, int code);                  // 12 false: not handled
-    virtual void OnChildrenChanged();                         // 13 only with kViewChildrenNotify
-    virtual void ReservedHook();                              // 14 never called
-    virtual void OnCommand(int command);                      // 15 EditorWindow::Refresh sends 3
-    virtual void OnFocus(bool gained);                        // 16
-    virtual bool CanMove(float px, float py);                 // 17 true; not used by this program
-    virtual bool CanResize(float newWidth, float newHeight);  // 18 true; only with kViewResizeHook
+    // Virtual operations. Defaults do nothing.
+    virtual void OnGlCreate(int openWindows);                 // after a rendering context was created
+    virtual void OnGlDestroy(int openWindows);                // before the context goes or is rebuilt
+    virtual void OnResize(float newWidth, float newHeight);   // after the window size changed
+    virtual void Draw();                                      // once per frame, viewport set
+    virtual void OnLeftButton(bool down, float px, float py);
+    virtual void OnMiddleButton(bool down, float px, float py);
+    virtual void OnRightButton(bool down, float px, float py);
+    virtual void OnMouseMove(float px, float py);
+    virtual void OnHover(bool inside);
+    virtual void OnWheel(float dx, float dy);
+    virtual bool OnKey(bool down, int code);                  // false: not handled
+    virtual void OnChildrenChanged();                         // only with kViewChildrenNotify
+    virtual void OnCommand(int command);                      // EditorWindow::Refresh sends 3
+    virtual void OnFocus(bool gained);
+    virtual bool CanMove(float px, float py);                 // true; not used by this program
+    virtual bool CanResize(float newWidth, float newHeight);  // true; only with kViewResizeHook
 
     // Detaches from the current parent (if any) and attaches to `newParent` (null: stays
     // detached; the view itself: ignored after the detach).

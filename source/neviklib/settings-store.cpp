@@ -1,5 +1,5 @@
-// settings_store.cpp: SettingsStore's map, the key path of a store name and the settings file
-// text. Load and Save live in settings_store_win32.cpp (registry) and settings_store_posix.cpp
+// settings-store.cpp: SettingsStore's map, the key path of a store name and the settings file
+// text. Load and Save live in settings-store-win32.cpp (registry) and settings-store-posix.cpp
 // (file).
 //
 // Index of this file
@@ -7,7 +7,7 @@
 //   [SECTION] Map
 //   [SECTION] Settings file text
 
-#include "neviklib/settings_store.h"
+#include "neviklib/settings-store.h"
 
 #include "base/byte_hash.h"
 

@@ -1,4 +1,4 @@
-// editor_window_posix.cpp: the window-system calls of editor_platform.h on Linux.
+// editor-window-posix.cpp: the window-system calls of editor-platform.h on Linux.
 //
 // The Linux build has no window system layer yet. No child window can be created, so
 // EditorWindow::Open returns false and effEditOpen answers 0: the host shows no editor and the
@@ -6,8 +6,8 @@
 // the same flags everywhere; a host that asks for the editor gets the honest "not opened".)
 // Routing, the command ring and drawing into an offscreen context work as on Windows.
 
-#include "neviklib/editor_platform.h"
-#include "neviklib/ui_event.h"
+#include "neviklib/editor-platform.h"
+#include "neviklib/ui-event.h"
 
 namespace nevik {
 

@@ -1,11 +1,11 @@
-// platform_services_win32.cpp: platform_services.h on Windows.
+// platform-services-win32.cpp: platform-services.h on Windows.
 //
 // Index of this file
 //   [SECTION] Message box
 //   [SECTION] File dialog
 //   [SECTION] Clipboard
 
-#include "neviklib/platform_services.h"
+#include "neviklib/platform-services.h"
 
 #include "base/spin_semaphore.h"
 

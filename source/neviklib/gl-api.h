@@ -1,4 +1,4 @@
-// gl_api.h: the OpenGL 1.1 declarations of this platform, plus the few later constants the
+// gl-api.h: the OpenGL 1.1 declarations of this platform, plus the few later constants the
 // editor uses. Windows: the MinGW toolchain's <GL/gl.h> (windows.h first); Linux: Mesa's.
 
 #pragma once

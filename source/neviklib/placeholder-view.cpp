@@ -1,8 +1,8 @@
-// placeholder_view.cpp: PlaceholderView (temporary; see the header).
+// placeholder-view.cpp: PlaceholderView (temporary; see the header).
 
-#include "neviklib/placeholder_view.h"
+#include "neviklib/placeholder-view.h"
 
-#include "neviklib/gl_api.h"
+#include "neviklib/gl-api.h"
 
 namespace nevik {
 

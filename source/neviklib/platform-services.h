@@ -1,9 +1,9 @@
-// platform_services.h: the small operating-system services under the editor and the preset
+// platform-services.h: the small operating-system services under the editor and the preset
 // library: confirmation box, file dialog and clipboard text (threads, the clock, sleeping and
 // memory blocks are shared by every layer: base/). One implementation per platform:
 //
-//   platform_services_win32.cpp  USER32, COMDLG32, KERNEL32
-//   platform_services_posix.cpp  the C++ library and POSIX; no dialogs and no clipboard there:
+//   platform-services-win32.cpp  USER32, COMDLG32, KERNEL32
+//   platform-services-posix.cpp  the C++ library and POSIX; no dialogs and no clipboard there:
 //                                Confirm and ChooseFile answer false, ReadClipboardText null
 //
 // Index of this file
@@ -53,7 +53,7 @@ struct FileDialogRequest {
     const char* filter;                     // "Name\0*.ext\0...\0\0", or null
 };
 
-// [blocks the calling thread] Shows the open or save dialog. True when a file was chosen; cancel
+// [any-thread], blocks the calling thread Shows the open or save dialog. True when a file was chosen; cancel
 // and failure alike give false with an empty result path. `finished` is set in every case.
 // Linux: no dialog is available; false at once, with `finished` set.
 bool ChooseFile(FileDialogRequest& request);

@@ -1,7 +1,7 @@
-// settings_store_posix.cpp: SettingsStore::Load and Save on Linux, over the settings file
-// (format in settings_store.h).
+// settings-store-posix.cpp: SettingsStore::Load and Save on Linux, over the settings file
+// (format in settings-store.h).
 
-#include "neviklib/settings_store.h"
+#include "neviklib/settings-store.h"
 
 #include <sys/stat.h>
 

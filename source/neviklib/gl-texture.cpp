@@ -1,4 +1,4 @@
-// gl_texture.cpp: GlTexture, the extension cache and PNG decoding.
+// gl-texture.cpp: GlTexture, the extension cache and PNG decoding.
 //
 // Index of this file
 //   [SECTION] Formats and extensions
@@ -6,7 +6,7 @@
 //   [SECTION] Coverage encoding and mip reduction
 //   [SECTION] GlTexture
 
-#include "neviklib/gl_texture.h"
+#include "neviklib/gl-texture.h"
 
 #include <png.h>
 
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "neviklib/gl_api.h"
+#include "neviklib/gl-api.h"
 #include "vfs/vfs_file.h"
 
 #ifndef GL_TEXTURE_FILTER_CONTROL_EXT

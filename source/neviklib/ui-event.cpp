@@ -1,4 +1,4 @@
-// ui_event.cpp: the key table, the keyboard hook's decisions and the event dispatcher.
+// ui-event.cpp: the key table, the keyboard hook's decisions and the event dispatcher.
 //
 // Index of this file
 //   [SECTION] Key codes
@@ -6,9 +6,9 @@
 //   [SECTION] Hit test
 //   [SECTION] Dispatcher
 
-#include "neviklib/ui_event.h"
+#include "neviklib/ui-event.h"
 
-#include "neviklib/editor_window.h"
+#include "neviklib/editor-window.h"
 
 namespace nevik {
 

@@ -1,4 +1,4 @@
-// editor_window.cpp: EditorWindow, the parts that are the same on every platform.
+// editor-window.cpp: EditorWindow, the parts that are the same on every platform.
 //
 // Index of this file
 //   [SECTION] Process-wide state
@@ -9,11 +9,11 @@
 //   [SECTION] Timer tick
 //   [SECTION] Frame drawing
 
-#include "neviklib/editor_window.h"
+#include "neviklib/editor-window.h"
 
-#include "neviklib/editor_platform.h"
-#include "neviklib/gl_api.h"
-#include "neviklib/gl_context.h"
+#include "neviklib/editor-platform.h"
+#include "neviklib/gl-api.h"
+#include "neviklib/gl-context.h"
 
 #include <cmath>
 
@@ -55,7 +55,6 @@ EditorWindow::~EditorWindow() {
     hovered = focused = captured = nullptr;
 }
 
-void EditorWindow::Reserved() {}
 
 void EditorWindow::SetCapture(UiView* view) { captured = view; }
 

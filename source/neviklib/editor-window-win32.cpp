@@ -1,4 +1,4 @@
-// editor_window_win32.cpp: the editor's Win32 child window: window class, pixel format, per-window
+// editor-window-win32.cpp: the editor's Win32 child window: window class, pixel format, per-window
 // link, timer, window procedure, thread keyboard hook and modifier polling.
 //
 // Index of this file
@@ -15,11 +15,11 @@
 // by that thread's message loop. The class lock guards the class count, the hook and the pixel
 // format across instances.
 
-#include "neviklib/editor_platform.h"
-#include "neviklib/editor_window.h"
-#include "neviklib/gl_api.h"
-#include "neviklib/ui_event.h"
-#include "neviklib/win32_window.h"
+#include "neviklib/editor-platform.h"
+#include "neviklib/editor-window.h"
+#include "neviklib/gl-api.h"
+#include "neviklib/ui-event.h"
+#include "neviklib/win32-window.h"
 
 #include <GL/wglext.h>
 
@@ -237,7 +237,7 @@ void CALLBACK TimerProcedure(HWND window, UINT, UINT_PTR, DWORD) {
 //-----------------------------------------------------------------------------
 // Hosts do not forward keyboard messages to plug-in child windows reliably, so keys are taken from
 // a thread hook. Only keys without Alt, and only while an editor window of ours has the focus;
-// what happens to a key afterwards is RouteHookKey's table (ui_event.h).
+// what happens to a key afterwards is RouteHookKey's table (ui-event.h).
 
 constexpr LPARAM kAltHeldBit = LPARAM(1) << 29;
 constexpr LPARAM kReleasedBit = LPARAM(1) << 31;

@@ -1,4 +1,4 @@
-// placeholder_view.h: PlaceholderView, a stand-in for the plug-in editor.
+// placeholder-view.h: PlaceholderView, a stand-in for the plug-in editor.
 //
 // TEMPORARY: the plug-in's editor view (PluginEditor) does not exist yet. Until it does, the
 // plug-in attaches this view to its EditorWindow so that the window, its context, the timer and
@@ -10,7 +10,7 @@
 
 #pragma once
 
-#include "neviklib/ui_view.h"
+#include "neviklib/ui-view.h"
 
 namespace nevik {
 

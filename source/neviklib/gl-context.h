@@ -1,19 +1,19 @@
-// gl_context.h: GlContext, the OpenGL rendering context of one editor window, and the process-wide
+// gl-context.h: GlContext, the OpenGL rendering context of one editor window, and the process-wide
 // registry of context backends.
 //
 // Contexts are made by backend name: GlContext::Create("OpenGL", nativeWindow). The registry is a
 // hash map (byte hash, prime bucket counts) from name to factory, created on first use with its
 // built-in entry "OpenGL":
 //   Windows  WGL on the child window (HWND): the pixel format the window layer chose once per
-//            process, swap interval 0 when wglSwapIntervalEXT exists (gl_context_win32.cpp)
+//            process, swap interval 0 when wglSwapIntervalEXT exists (gl-context-win32.cpp)
 //   Linux    an offscreen OSMesa context whose native window is an OffscreenSurface
-//            (gl_context_osmesa.cpp); tests draw frames into it and read the pixels back
+//            (gl-context-osmesa.cpp); tests draw frames into it and read the pixels back
 // Other backends may be registered; none is needed.
 //
 // Begin/End nest one level: Begin saves the thread's current context and makes this one current;
 // End restores what Begin saved.
 //
-// Thread safety: a context is used on the window's thread only. The registry is [thread-safe].
+// Thread safety: a context is used on the window's thread only. The registry is [any-thread].
 
 #pragma once
 
@@ -27,11 +27,11 @@ class GlContext {
 public:
     using Factory = GlContext* (*)(void* nativeWindow);
 
-    // [thread-safe] A new context for `nativeWindow` from the backend `name`; null when the name
+    // [any-thread] A new context for `nativeWindow` from the backend `name`; null when the name
     // is unknown or the backend could not allocate the object. A context whose binding failed is
     // still returned: its Begin fails and its renderer string is empty.
     static GlContext* Create(const char* name, void* nativeWindow);
-    // [thread-safe] Adds or replaces a backend. False when memory ran out.
+    // [any-thread] Adds or replaces a backend. False when memory ran out.
     static bool RegisterBackend(const char* name, Factory factory);
 
     GlContext() = default;
@@ -41,12 +41,11 @@ public:
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
-    // Virtual operations in slot order after the destructors.
-    virtual bool Begin() = 0;     // 2  false: no binding, or already begun
-    virtual void End() = 0;       // 3  the saved context current again (none: nothing current)
-    virtual void Present() = 0;   // 4  swaps the window's buffers
-    // 5: End again; the window calls End after moving its child window.
-    virtual const std::string& Info(int which) const;  // 6  kGlRenderer, kGlVendor, kGlVersion
+    // Virtual operations.
+    virtual bool Begin() = 0;     // false: no binding, or already begun
+    virtual void End() = 0;       // the saved context current again (none: nothing current)
+    virtual void Present() = 0;   // swaps the window's buffers
+    virtual const std::string& Info(int which) const;  // kGlRenderer, kGlVendor, kGlVersion
 
 protected:
     // Reads GL_RENDERER, GL_VENDOR and GL_VERSION (absent strings stay empty); context current.

@@ -1,4 +1,4 @@
-// settings_store.h: SettingsStore, the editor's string-to-string settings, persisted per user.
+// settings-store.h: SettingsStore, the editor's string-to-string settings, persisted per user.
 //
 // A chained hash map from key to value (owned copies), hashed with the plug-in's byte hash and
 // grown along the shared prime list (vfs/byte_hash.h). `Load` and `Save` take a store name, a
