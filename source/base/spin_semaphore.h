@@ -1,4 +1,4 @@
-// spin_semaphore.h: SpinSemaphore and its scoped guard, the only lock the host adapter uses.
+// spin_semaphore.h: SpinSemaphore and its scoped guard, the spin lock of every layer.
 //
 // A signed 32-bit count: 1 free, 0 held. Acquiring decrements it by compare-and-swap only while
 // it is positive; releasing adds back what was taken. Two modes:
