@@ -194,12 +194,11 @@ void Calculator::Evaluate() {
 //
 // Rounding can carry out of the first digit only when every written digit was a 9; the value
 // then is 10^(n+1) and is shown as that, in the form that n + 1 calls for (999999999999.7 shows
-// as 1e+12, 9.999999999999e-7 as 0.000001). The text leaves that case open; this is the
-// reading in which the display never needs a 13th character.
+// as 1e+12, 9.999999999999e-7 as 0.000001), so the display never needs a 13th character.
 //
-// Values that are not numbers: 0 (either sign) shows as "0"; an infinity as "inf" with its sign;
-// a NaN (9 &radic; of a negative number, 0 / 0) as "nan". The text names only "inf"; "nan" is
-// our choice: strtod reads both back, so a following operation goes on with what is shown.
+// Values without digits: 0 (either sign) shows as "0"; an infinity as "inf" with its sign; a NaN
+// (the square root of a negative number, 0 / 0) as "nan", never with a sign. strtod reads "inf"
+// and "nan" back, so a following operation goes on with what is shown.
 
 namespace {
 
