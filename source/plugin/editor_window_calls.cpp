@@ -14,6 +14,7 @@
 #include "neviklib/editor_window.h"
 #include "neviklib/placeholder_view.h"
 #include "plugin/effect_plugin.h"
+#include "plugin/host_quirks.h"
 #include "program/program_bank.h"
 
 #include <new>
@@ -68,6 +69,10 @@ bool EditorWindowOpen(EditorWindow& window, void* parent) { return window.Open(p
 void EditorWindowClose(EditorWindow& window) { window.Close(); }
 
 void DeleteEditorWindow(EditorWindow* window) { delete window; }
+
+void EditorWindowIdentifyHost(EditorWindow& window, const char* hostVendor, const char* hostProduct) {
+    window.hostQuirk = HostQuirkFor(hostVendor, hostProduct);
+}
 
 EditorRefresh* EditorWindowRefresh(EditorWindow* window) {
     return window ? static_cast<PluginEditorWindow*>(window) : nullptr;

@@ -25,6 +25,9 @@ bool EditorWindowGetRect(EditorWindow& window, ERect** out);  // effEditGetRect
 bool EditorWindowOpen(EditorWindow& window, void* parent);    // effEditOpen, parent = host window
 void EditorWindowClose(EditorWindow& window);                 // effEditClose
 void DeleteEditorWindow(EditorWindow* window);                // the window's deleting destructor; null ignored
+// [main-thread] The host quirk code from the host's names, once the host has been identified
+// (first effOpen): the window is made at construction, before the host is asked.
+void EditorWindowIdentifyHost(EditorWindow& window, const char* hostVendor, const char* hostProduct);
 // The program bank's refresh seam for a window made by CreateEditorWindow: posts command 3 to its
 // command ring. Null for a null window.
 EditorRefresh* EditorWindowRefresh(EditorWindow* window);
