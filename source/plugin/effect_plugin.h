@@ -239,7 +239,8 @@ public:
     std::atomic<std::uint8_t> closing{0};     // effClose done; destroyed at the end of that call
     // A host call gave up on instanceLock and kept its request for the next holder of the lock
     // (`pending`). Set with the request, cleared when the kept requests have been applied. It
-    // refuses nothing: its only reader is the start of each block and each guarded call.
+    // refuses nothing: it only tells the next holder of the lock (the next block, or a guarded
+    // call) that there is something to apply, and effGetChunk that waiting longer is worth it.
     std::atomic<std::uint8_t> lockFailed{0};
     float sampleRate = 0.0f;
     std::int32_t blockSize = 0;
