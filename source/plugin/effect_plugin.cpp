@@ -185,6 +185,7 @@ bool EffectPlugin::KeepChunk(const void* data, std::int32_t size, bool silent, s
     const std::int32_t target = named ? slot : (pending.program >= 0 ? pending.program : currentProgram);
     if (target < 0 || target >= pending.slots) return false;
     PendingChunk& kept = pending.chunks[target];
+    if (kept.size < 0) ++pending.keptChunks;
     kept.silent = kept.size >= 0 ? static_cast<std::uint8_t>(kept.silent && silent) : static_cast<std::uint8_t>(silent);
     kept.named = kept.size >= 0 ? static_cast<std::uint8_t>(kept.named || named) : static_cast<std::uint8_t>(named);
     kept.size = size > 0 ? size : 0;
@@ -199,7 +200,7 @@ std::int32_t EffectPlugin::ProgramAfterPending() {
     return pending.program >= 0 ? pending.program : currentProgram;
 }
 
-void EffectPlugin::ApplyPendingRequests() {
+void EffectPlugin::ApplyPendingRequests(bool audioThread) {
     if (!lockFailed.load(std::memory_order_acquire)) return;
 
     // 1. Settings.
@@ -210,6 +211,9 @@ void EffectPlugin::ApplyPendingRequests() {
         pending.hasSampleRate = pending.hasBlockSize = pending.hasResume = 0;
         pending.resumeOnSeen = 0;
     }
+    // Chunk loads (and the program change ordered after them) seen for the first time on the
+    // audio thread: left to the host call that kept them for one block (see the section above).
+    const bool deferChunks = audioThread && settings.keptChunks > 0 && !pending.chunksWaitedABlock;
     if (settings.hasSampleRate) {
         sampleRate = settings.sampleRate;
         SampleRateChanged();
@@ -223,6 +227,11 @@ void EffectPlugin::ApplyPendingRequests() {
 
     // 2. Chunk loads, one slot at a time (one chunk's bytes on the stack). A load filed under the
     //    current slot that did not name it goes in as the host sent it, for the current slot.
+    if (deferChunks) {
+        pending.chunksWaitedABlock = 1;
+        return;
+    }
+    pending.chunksWaitedABlock = 0;
     for (std::int32_t slot = 0; slot < pending.slots; ++slot) {
         std::uint8_t bytes[kPendingChunkBytes];
         std::int32_t size = -1;
@@ -236,6 +245,7 @@ void EffectPlugin::ApplyPendingRequests() {
             named = kept.named != 0;
             std::memcpy(bytes, kept.bytes, static_cast<std::size_t>(size));
             kept.size = -1;
+            --pending.keptChunks;
         }
         LoadChunk(bytes, size, silent, named || slot != currentProgram ? slot : -1);
     }
@@ -254,6 +264,12 @@ void EffectPlugin::ApplyPendingRequests() {
     bool left = pending.hasSampleRate || pending.hasBlockSize || pending.hasResume || pending.program >= 0;
     for (std::int32_t slot = 0; slot < pending.slots && !left; ++slot) left = pending.chunks[slot].size >= 0;
     if (!left) lockFailed.store(0, std::memory_order_relaxed);
+}
+
+void EffectPlugin::ApplyPendingPatiently() {
+    if (!AcquireInstanceLockPatiently()) return;  // the next block will
+    ApplyPendingRequests();
+    instanceLock.Release(1);
 }
 
 //-----------------------------------------------------------------------------
@@ -343,7 +359,9 @@ VstIntPtr EffectPlugin::DeliverMessage() {
             },
             // At most 4080 bytes: always kept, unless the slot is not one of ours (a damaged
             // message, which LoadChunk would ignore as well).
-            [&] { KeepChunk(chunk, static_cast<std::int32_t>(size), true, header.wordC); });
+            [&] {
+                if (KeepChunk(chunk, static_cast<std::int32_t>(size), true, header.wordC)) ApplyPendingPatiently();
+            });
     }
 
     case kMessageSetProgram:

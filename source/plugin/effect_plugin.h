@@ -96,6 +96,13 @@ struct HeldLock {
 // kept before anything else: the audio thread at the start of its next block, or the next host
 // call that gets the lock, whichever comes first.
 //
+// Chunk loads are the exception on the audio thread: reading a chunk takes the chunk reader's
+// process-wide lock and may post to the editor window's ring, neither of which the audio thread
+// should wait for. The host call that kept a chunk load waits for the lock a while longer (it is
+// not the audio thread) and applies it itself as soon as the block in progress ends; the audio
+// thread reads a kept chunk only when it has waited through a whole block, and leaves the kept
+// program change with it until then, since the two are applied in order.
+//
 // Later requests of one kind replace earlier ones, which gives the state the calls in order
 // would have given:
 //   sample rate, block size    the last value
@@ -126,6 +133,8 @@ struct PendingRequests {
     std::uint8_t hasResume = 0;
     std::uint8_t resumeOn = 0;       // the last resume's on/off
     std::uint8_t resumeOnSeen = 0;   // some kept resume was "on"
+    std::int32_t keptChunks = 0;     // slots with a chunk kept
+    std::uint8_t chunksWaitedABlock = 0;  // a block began with chunks kept (audio thread, instanceLock)
 };
 
 //-----------------------------------------------------------------------------
@@ -215,8 +224,13 @@ public:
     // False when the chunk cannot be kept: larger than kPendingChunkBytes, or no such slot.
     bool KeepChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);
     // [instanceLock held] Applies and forgets what is kept; clears lockFailed once nothing is.
-    // Allocates nothing (it runs on the audio thread).
-    void ApplyPendingRequests();
+    // Allocates nothing. On the audio thread (`audioThread`) kept chunk loads, and the program
+    // change after them, wait for the next block unless a whole block has passed since they were
+    // first seen.
+    void ApplyPendingRequests(bool audioThread = false);
+    // [not the audio thread] After keeping a chunk load: waits for instanceLock a while longer
+    // and applies what is kept if it gets it.
+    void ApplyPendingPatiently();
     // [any-thread] The current slot once the kept program change is applied.
     std::int32_t ProgramAfterPending();
 

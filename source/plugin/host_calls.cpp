@@ -218,8 +218,12 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
             return 0;
         };
         return Guarded(load, [&] {
+            if (KeepChunk(ptr, size, false, -1)) {
+                ApplyPendingPatiently();  // read here, not on the audio thread, when the block ends
+                return;
+            }
             // Larger than any chunk of ours: not kept, but waited for longer rather than lost.
-            if (KeepChunk(ptr, size, false, -1) || !AcquireInstanceLockPatiently()) return;
+            if (!AcquireInstanceLockPatiently()) return;
             ApplyPendingRequests();
             load();
             instanceLock.Release(1);
@@ -402,7 +406,7 @@ void EffectPlugin::ProcessBlock(float** inputs, float** outputs, VstInt32 sample
     if (!guard.Held() || closing.load(std::memory_order_relaxed))  // after Close the engine is gone
         return WriteSilence(outputs, sampleFrames);
 
-    ApplyPendingRequests();
+    ApplyPendingRequests(true);
     QueryTempo();
     // The buffer is the instance's: nothing here allocates. Queues longer than twice the buffer
     // merge their longest runs in place (slower, still stable).

@@ -99,7 +99,10 @@ TEST_F(TestDispatcher, RequestsThatFindTheLockBusyAreAppliedByTheNextLockHolder)
     };
     StereoBuffers buffers(64);
     const Holder holders[] = {
-        {"next block", [&] { effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64); }},
+        {"next blocks", [&] {  // a kept chunk load waits through one block for the host's thread to read it
+             effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
+             effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
+         }},
         {"next chunk request", [&] {
              void* out = nullptr;
              EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &out), 20);
@@ -119,7 +122,9 @@ TEST_F(TestDispatcher, RequestsThatFindTheLockBusyAreAppliedByTheNextLockHolder)
             holder.take();
             const auto applied = plugin->Of(c.kind);
             ASSERT_EQ(applied.size(), 1u);
-            EXPECT_EQ(plugin->calls.front().kind, c.kind) << "kept requests come before the holder's own work";
+            if (c.kind != PluginCall::kLoadChunk) {
+                EXPECT_EQ(plugin->calls.front().kind, c.kind) << "kept requests come before the holder's own work";
+            }
             EXPECT_EQ(plugin->lockFailed, 0);
             if (c.kind == PluginCall::kSampleRate) {
                 EXPECT_EQ(plugin->sampleRate, 96000.0f);
@@ -160,6 +165,7 @@ TEST_F(TestDispatcher, RequestsKeptTogetherGiveTheStateOfTheCallsInOrder) {
     EXPECT_TRUE(plugin->calls.empty());
     StereoBuffers buffers(64);
     effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
+    effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
 
     std::string trace;
     for (const PluginCall& call : plugin->calls) {
@@ -168,9 +174,10 @@ TEST_F(TestDispatcher, RequestsKeptTogetherGiveTheStateOfTheCallsInOrder) {
             trace += "L" + std::to_string(call.tag) + ":" + std::to_string(call.bytes.at(0)) + "/" +
                      std::to_string(call.size) + " ";
         if (call.kind == PluginCall::kSetProgram) trace += "S" + std::to_string(call.tag) + " ";
-        if (call.kind == PluginCall::kProcess) trace += "P";
+        if (call.kind == PluginCall::kProcess) trace += "P ";
     }
-    EXPECT_EQ(trace, "R L-1:161/40 L1:195/30 L2:178/40 S1 P");
+    // The chunk loads, and the program change ordered after them, wait through one block.
+    EXPECT_EQ(trace, "R P L-1:161/40 L1:195/30 L2:178/40 S1 P ");
     EXPECT_EQ(plugin->sampleRate, 96000.0f);
     EXPECT_EQ(Dispatch(effect, effGetProgram), 1);
 }

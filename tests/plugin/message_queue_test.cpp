@@ -153,7 +153,8 @@ TEST_F(EditIdle, OneMessagePerIdleInOrder) {
     EXPECT_EQ(plugin->Of(PluginCall::kSetProgram).size(), 1u);
 }
 
-TEST_F(EditIdle, MessagesThatFindTheLockBusyAreAppliedByTheNextBlock) {
+// The load waits through one block for a host call to read it; the audio thread reads it then.
+TEST_F(EditIdle, MessagesThatFindTheLockBusyAreAppliedWithinTwoBlocks) {
     Dispatch(effect, effOpen);
     ASSERT_TRUE(plugin->PostLoadChunk(Pattern(100, 0).data(), 100, 1));
     plugin->PostSetProgram(2);
@@ -167,6 +168,8 @@ TEST_F(EditIdle, MessagesThatFindTheLockBusyAreAppliedByTheNextBlock) {
     EXPECT_EQ(plugin->messageQueue.Queued(), 0u) << "both messages consumed";
 
     StereoBuffers buffers(32);
+    effect->processReplacing(effect, buffers.inputs, buffers.outputs, 32);
+    EXPECT_TRUE(plugin->Of(PluginCall::kLoadChunk).empty()) << "not on the audio thread at once";
     effect->processReplacing(effect, buffers.inputs, buffers.outputs, 32);
     const auto loads = plugin->Of(PluginCall::kLoadChunk);
     ASSERT_EQ(loads.size(), 1u);
