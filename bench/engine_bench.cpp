@@ -22,6 +22,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "bench_common.h"
 #include "bench_programs.h"
 #include "engine/fdn_engine.h"
@@ -172,6 +176,11 @@ enum class FirstBlock { kAfterOpen, kAfterResume };
 // Times only the first block: the engine is made (and for kAfterResume played and resumed)
 // outside the measured time, as the host's main thread would.
 void RunFirstBlock(benchmark::State& state, ProgramRecord (*makeProgram)(), FirstBlock which) {
+#if defined(__GLIBC__)
+    // Fresh memory for every engine, as in a host that opens the plug-in: glibc would otherwise
+    // recycle the freed 2 MiB, whose pages are already there.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     const ProgramRecord program = makeProgram();
     StereoBuffer noise(kBlockFrames);
     noise.FillNoise(0.25f, 12345u);
