@@ -7,13 +7,24 @@
 //                                         full-scale burst and a tail long enough to have
 //                                         decayed into the denormal range; must cost no more
 //                                         than the same program on noise.
+//   Nevik/StaticReverb/FirstBlockAfterOpen    the first block after Open (parameter update and
+//                                         reset included), each on a fresh engine: Open clears
+//                                         the 2 MiB delay memory on the host's main thread, so
+//                                         it should cost about what a later block costs, not
+//                                         the milliseconds of first touching that memory.
+//   Nevik/StaticReverb/FirstBlockAfterResume  the same after Resume(true) on a played engine.
 //
 // The engine is bound to a minimal stand-in for the plug-in object (EngineRig) and runs the
 // SSE2 form of its sample loop, the one every x86-64 processor takes.
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "bench_common.h"
 #include "bench_programs.h"
@@ -51,6 +62,7 @@ public:
     void Process(const float* const* inputs, float* const* outputs) {
         engine_->Process(inputs, outputs, kBlockFrames);
     }
+    void Resume() { engine_->Resume(true); }
 
 private:
     float sampleRate_ = static_cast<float>(kSampleRate);
@@ -159,6 +171,38 @@ void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), Expected
     PublishPerSample(state);
 }
 
+enum class FirstBlock { kAfterOpen, kAfterResume };
+
+// Times only the first block: the engine is made (and for kAfterResume played and resumed)
+// outside the measured time, as the host's main thread would.
+void RunFirstBlock(benchmark::State& state, ProgramRecord (*makeProgram)(), FirstBlock which) {
+#if defined(__GLIBC__)
+    // Fresh memory for every engine, as in a host that opens the plug-in: glibc would otherwise
+    // recycle the freed 2 MiB, whose pages are already there.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    const ProgramRecord program = makeProgram();
+    StereoBuffer noise(kBlockFrames);
+    noise.FillNoise(0.25f, 12345u);
+    StereoBuffer output(kBlockFrames);
+    for (auto _ : state) {
+        auto rig = std::make_unique<EngineRig>(program);
+        if (!rig->Opened()) {
+            state.SkipWithError("FdnEngine::Open failed");
+            return;
+        }
+        if (which == FirstBlock::kAfterResume) {
+            for (int block = 0; block < 8; ++block) rig->Process(noise.Block(0), output.Channels());
+            rig->Resume();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        rig->Process(noise.Block(0), output.Channels());
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    PublishPerSample(state);
+}
+
 }  // namespace
 
 void RegisterEngineBenchmarks() {
@@ -167,6 +211,14 @@ void RegisterEngineBenchmarks() {
     RegisterBlockBenchmark(kHeavyMultitapName, RunEngine, &HeavyMultitapProgram, kMultitapFlags, Input::kNoise);
     RegisterBlockBenchmark(kSilenceAfterBurstName, RunEngine, &StaticReverbProgram, kStaticFlags,
                            Input::kSilenceAfterBurst);
+    benchmark::RegisterBenchmark("Nevik/StaticReverb/FirstBlockAfterOpen", RunFirstBlock, &StaticReverbProgram,
+                                 FirstBlock::kAfterOpen)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("Nevik/StaticReverb/FirstBlockAfterResume", RunFirstBlock, &StaticReverbProgram,
+                                 FirstBlock::kAfterResume)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime();
 }
 
 }  // namespace nevik::bench

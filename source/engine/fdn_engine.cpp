@@ -68,8 +68,11 @@ FdnEngine::~FdnEngine() {
 
 bool FdnEngine::Open() {
     if (delayMemory == nullptr) {
-        // Not cleared here: the reset served by the first Process call clears it.
         delayMemory = static_cast<float*>(std::malloc(std::size_t{kDelayMemoryFloats} * sizeof(float)));
+        // Cleared here, on the host's main thread: the first write to each page of fresh memory
+        // costs a page fault, 2 MiB of them several milliseconds, more than a block lasts. The
+        // reset of the first Process call then finds the memory clear and leaves it.
+        ClearDelayMemory();
     }
     for (int k = 0; k < kLanes; ++k) {
         intLength.u[k] = 0;
@@ -117,7 +120,16 @@ void FdnEngine::SampleRateChanged() { RequestFullUpdate(requests); }
 void FdnEngine::TempoChanged() { RequestFullUpdate(requests); }
 
 void FdnEngine::Resume(bool on) {
-    if (on) StoreRequest(requests.resetPending, 1);
+    if (!on) return;
+    // The clearing the reset would do on the audio thread, done here instead.
+    ClearDelayMemory();
+    StoreRequest(requests.resetPending, 1);
+}
+
+void FdnEngine::ClearDelayMemory() {
+    if (delayMemory == nullptr) return;
+    std::memset(delayMemory, 0, std::size_t{kDelayMemoryFloats} * sizeof(float));
+    delayMemoryClear = 1;
 }
 
 // ============================================================================================
@@ -137,6 +149,7 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
     // 1. Requests.
     if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
     if (LoadRequest(requests.resetPending)) Reset();
+    delayMemoryClear = 0;  // the loop below writes into it
 
     // 2. Load window (unsigned comparison: a window lasts at least one second).
     const std::int64_t now = MonotonicTicks();
@@ -190,7 +203,7 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
 // ============================================================================================
 
 void FdnEngine::Reset() {
-    std::memset(delayMemory, 0, std::size_t{kDelayMemoryFloats} * sizeof(float));
+    if (!delayMemoryClear) std::memset(delayMemory, 0, std::size_t{kDelayMemoryFloats} * sizeof(float));
     const LineQuad zero{};
     writePos = readPos = readFrac = readStep = zero;
     outputNowL = outputNowR = zero;

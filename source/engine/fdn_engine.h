@@ -150,8 +150,9 @@ struct FdnEngine {
 
     // --- operations ----------------------------------------------------------------------
 
-    // [main-thread, under instanceLock] Allocates the delay memory and requests a full update
-    // and reset. False when the memory is not available; Process then does nothing.
+    // [main-thread, under instanceLock] Allocates the delay memory, clears it (its pages are
+    // touched here, not by the first block) and requests a full update and reset. False when the
+    // memory is not available; Process then does nothing.
     bool Open();
     // [main-thread, under instanceLock] Frees the delay memory. No call may follow.
     void Close();
@@ -161,10 +162,15 @@ struct FdnEngine {
     // [main-thread, under instanceLock] After the plug-in stored a new sampleRate / tempo.
     void SampleRateChanged();
     void TempoChanged();
-    // [main-thread, under instanceLock] on = true: the next Process starts from silence.
+    // [main-thread, under instanceLock] on = true: the next Process starts from silence. The
+    // delay memory is cleared here, so that the reset of the next Process need not.
     void Resume(bool on);
-    // [audio-thread, inside Process] Clears the delay memory and every state, lays the ring out
-    // with exact read distances and clears `resetPending`. Needs the delay memory.
+    // [main-thread, or inside Process] Writes zeros over the whole delay memory (if any) and
+    // notes that it is clear.
+    void ClearDelayMemory();
+    // [audio-thread, inside Process] Clears the delay memory (unless it is still clear from Open
+    // or Resume) and every state, lays the ring out with exact read distances and clears
+    // `resetPending`. Needs the delay memory.
     void Reset();
 
     // [any-thread, no lock] Published values for the information and filter pages; a stale or
@@ -240,6 +246,7 @@ struct FdnEngine {
     // --- memory ----------------------------------------------------------------------------
     float* delayMemory{};                    // kDelayMemoryFloats, owned (Open/Close)
     std::uint32_t ringSize{};                // power of two in use
+    std::uint8_t delayMemoryClear{};         // all zeros since Open or Resume cleared it; no Process since
 
     // --- load meter --------------------------------------------------------------------------
     std::int64_t counterFrequency{};         // clock ticks per second

@@ -1,9 +1,10 @@
 // effect_plugin.cpp: EffectPlugin construction, host identification, default operations, the
-// editor message queue and the instance registry.
+// requests kept while instanceLock is busy, the editor message queue and the instance registry.
 //
 // Index of this file
 //   [SECTION] Construction and host identification
 //   [SECTION] Default virtual operations
+//   [SECTION] Requests kept while instanceLock is busy
 //   [SECTION] Editor window services
 //   [SECTION] Editor message queue
 //   [SECTION] Parameter table
@@ -29,24 +30,31 @@ namespace nevik {
 //-----------------------------------------------------------------------------
 
 namespace {
-// The host writes its vendor and product strings here; used only during construction, which the
-// host performs on one thread.
-char hostStringBuffer[kHostStringBufferSize];
-
-void AskHostString(AudioMasterCallback callback, AEffect* effect, VstInt32 opcode, char* out) {
-    std::memset(hostStringBuffer, 0, sizeof hostStringBuffer);
-    callback(effect, opcode, 0, 0, hostStringBuffer, 0.0f);
-    hostStringBuffer[kHostStringBufferSize - 1] = 0;  // a host that filled it all still ends here
-    CopyHostText(out, hostStringBuffer, kHostTextSize - 1);
+// `buffer` is the instance's own: hosts that create instances on several threads at once each
+// write into their instance's buffer.
+void AskHostString(AudioMasterCallback callback, AEffect* effect, VstInt32 opcode, char (&buffer)[kHostStringBufferSize],
+                   char* out) {
+    std::memset(buffer, 0, sizeof buffer);
+    callback(effect, opcode, 0, 0, buffer, 0.0f);
+    buffer[kHostStringBufferSize - 1] = 0;  // a host that filled it all still ends here
+    CopyHostText(out, buffer, kHostTextSize - 1);
 }
 }  // namespace
 
 EffectPlugin::EffectPlugin(AudioMasterCallback callback, std::int32_t numPrograms, std::int32_t numParams) {
-    // 1. Members are zeroed by their initialisers (and the block arrives zero-filled).
+    // 1. Members are zeroed by their initialisers (and the block arrives zero-filled). The
+    //    buffers the audio thread uses are allocated here, never per block: the event sort's and
+    //    one kept chunk per program slot. Without memory for them the sort merges in place and
+    //    chunk loads that find the lock busy wait for it longer (see Dispatch).
     std::memset(&effect, 0, sizeof effect);
     messageQueue.Resize(kMessageQueueBytes);
     parameterTable.Resize(numParams > 0 ? numParams : 0);
     hostCallback = callback;
+    sortBuffer = new (std::nothrow) VstEvent[kSortBufferEvents];
+    if (numPrograms > 0) {
+        pending.chunks = new (std::nothrow) PendingChunk[static_cast<std::size_t>(numPrograms)];
+        if (pending.chunks) pending.slots = numPrograms;
+    }
 
     // 2. Without a host there is nothing to fill in or ask.
     if (!callback) return;
@@ -66,37 +74,48 @@ EffectPlugin::EffectPlugin(AudioMasterCallback callback, std::int32_t numProgram
     effect.version = kPluginIdentity.vendorVersion;
     effect.processDoubleReplacing = nullptr;
 
-    // 4.-5. Who is the host?
-    IdentifyHost();
+    // 4.-5. The host is asked who it is at the first effOpen (IdentifyHost), not here: hosts'
+    //    plug-in scanners (Audacity 3.2's among them) answer audioMasterCurrentId and the
+    //    identity questions through the instance they have not received yet, and crash.
 
     // 6.
     constructed = 1;
 }
 
-// Asks the host for its identity. Hosts that report VST version 1 or less are asked nothing more
-// (older hosts are known to misbehave on the later opcodes): their strings stay empty,
-// canSizeWindow stays 0 and sampleRate and blockSize stay 0 until the host sets them.
+// Asks the host for its identity, once. Hosts that report VST version 1 or less are asked nothing
+// more (older hosts are known to misbehave on the later opcodes): their strings stay empty,
+// canSizeWindow stays 0 and sampleRate and blockSize stay 0 until the host sets them. A rate or
+// block size the host set before effOpen is kept: it is newer than what the host reports here.
 void EffectPlugin::IdentifyHost() {
+    if (identified || !hostCallback) return;
+    identified = 1;
     hostVstVersion = static_cast<std::int32_t>(hostCallback(&effect, audioMasterVersion, 0, 0, nullptr, 0.0f));
     hostCurrentId = static_cast<std::int32_t>(hostCallback(&effect, audioMasterCurrentId, 0, 0, nullptr, 0.0f));
     if (hostVstVersion <= 1) return;
 
     hostVendorVersion = static_cast<std::int32_t>(hostCallback(&effect, audioMasterGetVendorVersion, 0, 0, nullptr, 0.0f));
-    AskHostString(hostCallback, &effect, audioMasterGetVendorString, hostVendor);
-    AskHostString(hostCallback, &effect, audioMasterGetProductString, hostProduct);
+    AskHostString(hostCallback, &effect, audioMasterGetVendorString, hostStringBuffer, hostVendor);
+    AskHostString(hostCallback, &effect, audioMasterGetProductString, hostStringBuffer, hostProduct);
 
     char sizeWindow[] = "sizeWindow";
     canSizeWindow = hostCallback(&effect, audioMasterCanDo, 0, 0, sizeWindow, 0.0f) == 1 ? 1 : 0;
     // Sony Vegas answers "sizeWindow" but mishandles the requests: never ask it.
     if (ContainsText(hostVendor, "Sony") && ContainsText(hostProduct, "Vegas")) canSizeWindow = 0;
 
-    sampleRate = static_cast<float>(hostCallback(&effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f));
-    blockSize = static_cast<std::int32_t>(hostCallback(&effect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f));
+    const auto reportedRate = static_cast<float>(hostCallback(&effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f));
+    const auto reportedBlock = static_cast<std::int32_t>(hostCallback(&effect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f));
+    if (sampleRate == 0.0f) sampleRate = reportedRate;
+    if (blockSize == 0) blockSize = reportedBlock;
 }
 
-// The base frees what it owns in reverse order of the members: event queue nodes and map, any
-// guard still held on programLock, messageQueue and parameterTable.
-EffectPlugin::~EffectPlugin() { programLockGuard.Return(); }
+// The base frees what it owns in reverse order of the members: the kept chunks and the sort
+// buffer, event queue nodes and map, any guard still held on programLock, messageQueue and
+// parameterTable.
+EffectPlugin::~EffectPlugin() {
+    delete[] sortBuffer;
+    delete[] pending.chunks;
+    programLockGuard.Return();
+}
 
 void* EffectPlugin::operator new(std::size_t size) noexcept {
     if (size > kInstanceBlockSize) return nullptr;
@@ -126,6 +145,135 @@ bool EffectPlugin::StringToParameter(std::int32_t, const char*) { return false; 
 bool EffectPlugin::GetProgramName(char*, std::int32_t) { return false; }
 bool EffectPlugin::GetPinProperties(bool, std::int32_t, void*) { return false; }
 VstIntPtr EffectPlugin::CanDo(const char*) { return 0; }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Requests kept while instanceLock is busy
+//-----------------------------------------------------------------------------
+// Writers hold programLock while they file a request and set lockFailed; ApplyPendingRequests
+// (instanceLock held) takes programLock only to copy a request out, then applies it with the lock
+// released, since the operations take programLock themselves.
+
+void EffectPlugin::KeepSampleRate(float rate) {
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    pending.sampleRate = rate;
+    pending.hasSampleRate = 1;
+    lockFailed.store(1, std::memory_order_release);
+}
+
+void EffectPlugin::KeepBlockSize(std::int32_t size) {
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    pending.blockSize = size;
+    pending.hasBlockSize = 1;
+    lockFailed.store(1, std::memory_order_release);
+}
+
+void EffectPlugin::KeepResume(bool on) {
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    pending.hasResume = 1;
+    pending.resumeOn = on ? 1 : 0;
+    if (on) pending.resumeOnSeen = 1;
+    lockFailed.store(1, std::memory_order_release);
+}
+
+void EffectPlugin::KeepProgram(std::int32_t slot) {
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    pending.program = slot;
+    lockFailed.store(1, std::memory_order_release);
+}
+
+bool EffectPlugin::KeepChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) {
+    if (size > kPendingChunkBytes || (size > 0 && !data)) return false;
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    const bool named = slot >= 0;
+    const std::int32_t target = named ? slot : (pending.program >= 0 ? pending.program : currentProgram);
+    if (target < 0 || target >= pending.slots) return false;
+    PendingChunk& kept = pending.chunks[target];
+    if (kept.size < 0) ++pending.keptChunks;
+    kept.silent = kept.size >= 0 ? static_cast<std::uint8_t>(kept.silent && silent) : static_cast<std::uint8_t>(silent);
+    kept.named = kept.size >= 0 ? static_cast<std::uint8_t>(kept.named || named) : static_cast<std::uint8_t>(named);
+    kept.size = size > 0 ? size : 0;
+    if (size > 0) std::memcpy(kept.bytes, data, static_cast<std::size_t>(size));
+    lockFailed.store(1, std::memory_order_release);
+    return true;
+}
+
+std::int32_t EffectPlugin::ProgramAfterPending() {
+    if (!lockFailed.load(std::memory_order_acquire)) return currentProgram;
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    return pending.program >= 0 ? pending.program : currentProgram;
+}
+
+void EffectPlugin::ApplyPendingRequests(bool audioThread) {
+    if (!lockFailed.load(std::memory_order_acquire)) return;
+
+    // 1. Settings.
+    PendingRequests settings;
+    {
+        SpinGuard guard(programLock, kUnboundedAttempts);
+        settings = pending;
+        pending.hasSampleRate = pending.hasBlockSize = pending.hasResume = 0;
+        pending.resumeOnSeen = 0;
+    }
+    // Chunk loads (and the program change ordered after them) seen for the first time on the
+    // audio thread: left to the host call that kept them for one block (see the section above).
+    const bool deferChunks = audioThread && settings.keptChunks > 0 && !pending.chunksWaitedABlock;
+    if (settings.hasSampleRate) {
+        sampleRate = settings.sampleRate;
+        SampleRateChanged();
+    }
+    if (settings.hasBlockSize) {
+        blockSize = settings.blockSize;
+        BlockSizeChanged();
+    }
+    if (settings.resumeOnSeen) Resume(true);
+    if (settings.hasResume && !settings.resumeOn) Resume(false);
+
+    // 2. Chunk loads, one slot at a time (one chunk's bytes on the stack). A load filed under the
+    //    current slot that did not name it goes in as the host sent it, for the current slot.
+    if (deferChunks) {
+        pending.chunksWaitedABlock = 1;
+        return;
+    }
+    pending.chunksWaitedABlock = 0;
+    for (std::int32_t slot = 0; slot < pending.slots; ++slot) {
+        std::uint8_t bytes[kPendingChunkBytes];
+        std::int32_t size = -1;
+        bool silent = true, named = false;
+        {
+            SpinGuard guard(programLock, kUnboundedAttempts);
+            PendingChunk& kept = pending.chunks[slot];
+            if (kept.size < 0) continue;
+            size = kept.size;
+            silent = kept.silent != 0;
+            named = kept.named != 0;
+            std::memcpy(bytes, kept.bytes, static_cast<std::size_t>(size));
+            kept.size = -1;
+            --pending.keptChunks;
+        }
+        LoadChunk(bytes, size, silent, named || slot != currentProgram ? slot : -1);
+    }
+
+    // 3. The program change, after the loads it may have directed.
+    std::int32_t program = -1;
+    {
+        SpinGuard guard(programLock, kUnboundedAttempts);
+        program = pending.program;
+        pending.program = -1;
+    }
+    if (program >= 0) SetProgram(program);
+
+    // 4. Requests filed meanwhile stay for the next holder of the lock.
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    bool left = pending.hasSampleRate || pending.hasBlockSize || pending.hasResume || pending.program >= 0;
+    for (std::int32_t slot = 0; slot < pending.slots && !left; ++slot) left = pending.chunks[slot].size >= 0;
+    if (!left) lockFailed.store(0, std::memory_order_relaxed);
+}
+
+void EffectPlugin::ApplyPendingPatiently() {
+    if (!AcquireInstanceLockPatiently()) return;  // the next block will
+    ApplyPendingRequests();
+    instanceLock.Release(1);
+}
 
 //-----------------------------------------------------------------------------
 // [SECTION] Editor window services
@@ -217,17 +365,28 @@ VstIntPtr EffectPlugin::DeliverMessage() {
             return 0;
         }
         messageQueue.Read(buffer + kMessageHeaderSize, LoadChunkMessageSize(size) - kMessageHeaderSize);
-        return Guarded([&] {  // a failed lock drops the chunk
-            LoadChunk(buffer + kMessageChunkOffset, static_cast<std::int32_t>(size), true, header.wordC);
-            return 0;
-        });
+        const void* chunk = buffer + kMessageChunkOffset;
+        return Guarded(
+            [&] {
+                LoadChunk(chunk, static_cast<std::int32_t>(size), true, header.wordC);
+                return 0;
+            },
+            // At most 4080 bytes: always kept, unless the slot is not one of ours (a damaged
+            // message, which LoadChunk would ignore as well).
+            [&] {
+                if (KeepChunk(chunk, static_cast<std::int32_t>(size), true, header.wordC)) ApplyPendingPatiently();
+            });
     }
 
     case kMessageSetProgram:
-        return Guarded([&] {
-            SetProgram(header.wordC);
-            return 0;
-        });
+        return Guarded(
+            [&] {
+                SetProgram(header.wordC);
+                return 0;
+            },
+            [&] {
+                if (header.wordC >= 0 && header.wordC < effect.numPrograms) KeepProgram(header.wordC);
+            });
 
     default:
         return 0;

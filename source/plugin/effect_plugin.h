@@ -7,6 +7,7 @@
 // Index of this file
 //   [SECTION] Host record and the mapping back to the object
 //   [SECTION] Parameter table and program-lock guard slot
+//   [SECTION] Requests kept while instanceLock is busy
 //   [SECTION] EffectPlugin
 //   [SECTION] Instances: creation, registry and destruction
 //
@@ -32,8 +33,11 @@ namespace nevik {
 
 constexpr std::uint32_t kMessageQueueBytes = 4096;
 constexpr int kHostTextSize = 64;              // hostVendor, hostProduct: at most 63 characters
-constexpr int kHostStringBufferSize = 1024;    // process-wide buffer for the host's answers
+constexpr int kHostStringBufferSize = 1024;    // the instance's buffer for the host's answers
 constexpr int kMaxSliceChannels = 8;           // channel pointers handed to Process per slice
+constexpr std::int32_t kPendingChunkBytes = 4096;  // a chunk load kept for later: at most this size
+constexpr std::uint32_t kSortBufferEvents = 256;   // events merged through the sort buffer
+constexpr unsigned kPatientLockMilliseconds = 100;  // effGetChunk's longer wait, away from the audio thread
 
 //-----------------------------------------------------------------------------
 // [SECTION] Host record and the mapping back to the object
@@ -84,6 +88,56 @@ struct HeldLock {
 };
 
 //-----------------------------------------------------------------------------
+// [SECTION] Requests kept while instanceLock is busy
+//-----------------------------------------------------------------------------
+// A host call that changes state and cannot get instanceLock within its 200 attempts (the audio
+// thread is inside a long block, or the machine is loaded) does not drop its request: it keeps it
+// here, under programLock, and sets `lockFailed`. The next holder of instanceLock applies what is
+// kept before anything else: the audio thread at the start of its next block, or the next host
+// call that gets the lock, whichever comes first.
+//
+// Chunk loads are the exception on the audio thread: reading a chunk takes the chunk reader's
+// process-wide lock and may post to the editor window's ring, neither of which the audio thread
+// should wait for. The host call that kept a chunk load waits for the lock a while longer (it is
+// not the audio thread) and applies it itself as soon as the block in progress ends; the audio
+// thread reads a kept chunk only when it has waited through a whole block, and leaves the kept
+// program change with it until then, since the two are applied in order.
+//
+// Later requests of one kind replace earlier ones, which gives the state the calls in order
+// would have given:
+//   sample rate, block size    the last value
+//   resume                     the last on/off; a kept "on" still resets the engine
+//   chunk loads                one per program slot, the last one for that slot. A load for the
+//                              current slot is filed under the slot that is current once the
+//                              kept program change is applied, so the order of loads and
+//                              program changes does not matter; applied before the change.
+//   program change             the last slot; applied after the chunk loads.
+// Two chunk loads for one slot keep only the later one, even where a chunk reader would have
+// left fields of the earlier one in place (a chunk shorter than its version's layout).
+
+struct PendingChunk {
+    std::int32_t size = -1;    // bytes kept; -1: nothing kept for this slot
+    std::uint8_t silent = 1;   // 0 when any of the merged loads asks the editor to refresh
+    std::uint8_t named = 0;    // came with a slot (load message) rather than for the current slot
+    std::uint8_t bytes[kPendingChunkBytes];
+};
+
+struct PendingRequests {
+    PendingChunk* chunks = nullptr;  // numPrograms entries, allocated at construction
+    std::int32_t slots = 0;          // entries in `chunks`
+    std::int32_t program = -1;       // slot of the last kept program change, -1 none
+    float sampleRate = 0.0f;
+    std::int32_t blockSize = 0;
+    std::uint8_t hasSampleRate = 0;
+    std::uint8_t hasBlockSize = 0;
+    std::uint8_t hasResume = 0;
+    std::uint8_t resumeOn = 0;       // the last resume's on/off
+    std::uint8_t resumeOnSeen = 0;   // some kept resume was "on"
+    std::int32_t keptChunks = 0;     // slots with a chunk kept
+    std::uint8_t chunksWaitedABlock = 0;  // a block began with chunks kept (audio thread, instanceLock)
+};
+
+//-----------------------------------------------------------------------------
 // [SECTION] EffectPlugin
 //-----------------------------------------------------------------------------
 
@@ -91,8 +145,8 @@ struct HeldLock {
 // sink for loaded programs and the editor window's owner.
 class EffectPlugin : public HostRecord, public ProgramSink, public EditorWindowOwner {
 public:
-    // [main-thread] Base construction: record, host identification, queues. The host constructs
-    // instances on one thread (the host-string buffer is process-wide).
+    // [main-thread] Base construction: record, queues. Asks the host nothing: some hosts cannot
+    // answer before the entry point has returned the record (IdentifyHost runs at effOpen).
     EffectPlugin(AudioMasterCallback callback, std::int32_t numPrograms, std::int32_t numParams);
 
     EffectPlugin(const EffectPlugin&) = delete;
@@ -123,11 +177,13 @@ public:
     virtual void BlockSizeChanged();                                             // 11 [main-thread], instanceLock held
     virtual void Resume(bool on);                                                // 12 [main-thread], instanceLock held
     virtual void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);  // 13 instanceLock held
-    virtual std::int32_t GetChunk(void** out, bool isPreset);                    // 14 [main-thread], instanceLock held
+    virtual std::int32_t GetChunk(void** out, bool isPreset);                    // 14 [main-thread], see below
     virtual bool StringToParameter(std::int32_t index, const char* text);       // 15 [main-thread], no lock
     virtual bool GetProgramName(char* text, std::int32_t slot);                  // 16 [any-thread], no lock; 24 chars + NUL
     virtual bool GetPinProperties(bool isOutput, std::int32_t pin, void* properties);  // 17 [main-thread], no lock
     virtual VstIntPtr CanDo(const char* text);                                   // 18 [main-thread], no lock
+    // GetChunk runs with instanceLock held when the lock could be had, and without it when the
+    // audio thread keeps it busy: it must read the program state under programLock only.
 
     // Host calls, reached from the record's function pointers once the record has been checked.
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // [any-thread]
@@ -150,17 +206,42 @@ public:
     // [any-thread] audioMasterUpdateDisplay; the answer is ignored.
     void UpdateHostDisplay() override;
 
-    // The guarded pattern of the host calls: `action` runs under instanceLock (200 attempts) and
-    // its result is returned; when the lock is not obtained, lockFailed is set and 0 returned.
-    template <class Action>
-    VstIntPtr Guarded(Action&& action) {
+    // The guarded pattern of the host calls: with instanceLock (200 attempts) the kept requests
+    // are applied, then `action` runs and its result is returned. When the lock is not obtained,
+    // `keep` files the request for the next holder of the lock and 0 is returned.
+    template <class Action, class Keep>
+    VstIntPtr Guarded(Action&& action, Keep&& keep) {
         SpinGuard guard(instanceLock, kHostCallLockAttempts);
         if (!guard.Held()) {
-            lockFailed = 1;
+            keep();
             return 0;
         }
+        ApplyPendingRequests();
         return action();
     }
+
+    // Requests kept while instanceLock is busy (see the section above). [any-thread], each takes
+    // programLock; they set lockFailed.
+    void KeepSampleRate(float rate);
+    void KeepBlockSize(std::int32_t size);
+    void KeepResume(bool on);
+    void KeepProgram(std::int32_t slot);
+    // False when the chunk cannot be kept: larger than kPendingChunkBytes, or no such slot.
+    bool KeepChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);
+    // [instanceLock held] Applies and forgets what is kept; clears lockFailed once nothing is.
+    // Allocates nothing. On the audio thread (`audioThread`) kept chunk loads, and the program
+    // change after them, wait for the next block unless a whole block has passed since they were
+    // first seen.
+    void ApplyPendingRequests(bool audioThread = false);
+    // [not the audio thread] After keeping a chunk load: waits for instanceLock a while longer
+    // and applies what is kept if it gets it.
+    void ApplyPendingPatiently();
+    // [any-thread] The current slot once the kept program change is applied.
+    std::int32_t ProgramAfterPending();
+
+    // [main-thread] Asks the host who it is, at the first effOpen; the answers hold for the rest
+    // of the instance's life.
+    void IdentifyHost();
 
     // Members, in this order (`effect` comes first, from HostRecord).
     AudioMasterCallback hostCallback = nullptr;
@@ -175,7 +256,11 @@ public:
     std::uint8_t constructed = 0;             // construction finished
     std::atomic<std::uint8_t> opened{0};      // effOpen done (read by the audio thread)
     std::atomic<std::uint8_t> closing{0};     // effClose done; destroyed at the end of that call
-    std::atomic<std::uint8_t> lockFailed{0};  // sticky: a bounded instanceLock attempt gave up
+    // A host call gave up on instanceLock and kept its request for the next holder of the lock
+    // (`pending`). Set with the request, cleared when the kept requests have been applied. It
+    // refuses nothing: it only tells the next holder of the lock (the next block, or a guarded
+    // call) that there is something to apply, and effGetChunk that waiting longer is worth it.
+    std::atomic<std::uint8_t> lockFailed{0};
     float sampleRate = 0.0f;
     std::int32_t blockSize = 0;
     std::int32_t currentProgram = 0;          // 0..numPrograms-1
@@ -186,9 +271,14 @@ public:
     HeldLock programLockGuard;                // the guard slot for programLock
     EventQueue eventQueue;                    // host events waiting for their block
     EditorWindow* editorWindow = nullptr;     // owned; null until the editor is connected
+    std::uint8_t identified = 0;              // IdentifyHost has run (first effOpen)
+    PendingRequests pending;                  // requests kept while instanceLock was busy (programLock)
+    VstEvent* sortBuffer = nullptr;           // kSortBufferEvents, for the per-block event sort; owned
+    char hostStringBuffer[kHostStringBufferSize] = {};  // the host writes its vendor and product here
 
 private:
-    void IdentifyHost();
+    bool AcquireInstanceLockPatiently();
+    void WriteSilence(float** outputs, VstInt32 sampleFrames);
     VstIntPtr GetParameterProperties(VstInt32 index, void* properties);
     void QueueEvents(const VstEvents* events);
     void QueryTempo();

@@ -21,6 +21,7 @@ AEffect* EnterPlugin(AudioMasterCallback hostCallback, const CpuFeatures& featur
 }  // namespace nevik
 
 extern "C" NEVIK_EXPORT AEffect* VST_CALL VSTPluginMain(AudioMasterCallback hostCallback) {
-    nevik::ReadCpuFeatures(nevik::cpuFeatures);
-    return nevik::EnterPlugin(hostCallback, nevik::cpuFeatures, nevik::ShowProcessorRefusal);
+    nevik::CpuFeatures features{};
+    nevik::ReadCpuFeatures(features);
+    return nevik::EnterPlugin(hostCallback, features, nevik::ShowProcessorRefusal);
 }

@@ -4,11 +4,14 @@
 //   main(hostCallback)           exported alias of the same (module_main.cpp; module only)
 //
 // Entry, in order:
-//   1. Fill cpuFeatures (rewritten on every call).
+//   1. Read the processor's features (into this call's own record: the process-wide cpuFeatures,
+//      filled when the library was loaded, is not rewritten, since hosts may create instances on
+//      several threads at once and each construction reads it).
 //   2. Null host callback: null.
 //   3. No SSE: the refusal message box (Windows), null.
 //   4. A 64 KiB block of read/write memory; none: null.
 //   5. FdnPlugin constructed at the start of the block, registered (liveInstances), its record returned.
+// The entry point asks the host nothing: the instance asks who the host is at its first effOpen.
 
 #pragma once
 

@@ -6,7 +6,6 @@
 
 #include "plugin/event_queue.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -190,19 +189,6 @@ struct SortContext {
 void EventQueue::SortByTime(VstEvent* buffer, std::uint32_t bufferCount) {
     SortContext context{*this, buffer, buffer ? bufferCount : 0};
     context.Sort(0, count);
-}
-
-void EventQueue::SortByTime() {
-    if (count < 2) return;  // nothing to order, nothing to allocate
-    std::uint32_t request = count;
-    VstEvent* buffer = nullptr;
-    while (request > 0) {
-        buffer = static_cast<VstEvent*>(std::malloc(request * sizeof(VstEvent)));
-        if (buffer) break;
-        request /= 2;
-    }
-    SortByTime(buffer, buffer ? request : 0);
-    std::free(buffer);
 }
 
 }  // namespace nevik

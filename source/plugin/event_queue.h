@@ -38,10 +38,9 @@ public:
     bool PushBack(const VstEvent& event);  // false (event dropped) when memory ran out
     void PopFront(std::uint32_t n);        // removes the first min(n, Size()) events
 
-    // Stable sort by deltaFrames ascending (signed). Asks for a temporary buffer of Size() events,
-    // halving the request on failure down to one event; without one it merges in place.
-    void SortByTime();
-    // The same sort with a buffer supplied by the caller (any size, may be null).
+    // Stable sort by deltaFrames ascending (signed), with a buffer supplied by the caller (any
+    // size, may be null): a merge whose left run fits the buffer goes through it, a longer one
+    // is done in place. Allocates nothing, so it may run on the audio thread.
     void SortByTime(VstEvent* buffer, std::uint32_t bufferCount);
 
 private:

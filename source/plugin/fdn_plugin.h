@@ -20,6 +20,14 @@ namespace nevik {
 constexpr std::int32_t kNumPrograms = kProgramSlots;
 constexpr std::int32_t kNumChannels = 2;  // stereo in, stereo out
 
+// Sample rates the engine runs at. Below the lowest (and for rates that are no number, zero or
+// negative) the engine cannot lay out its control blocks: the instance writes silence until the
+// host sets a usable rate. Above the highest the engine runs at the highest.
+constexpr float kLowestSampleRate = 8000.0f;
+constexpr float kHighestSampleRate = 384000.0f;
+// Samples per engine call when a host channel is missing and a stand-in buffer takes its place.
+constexpr std::uint32_t kStandInFrames = 256;
+
 class FdnPlugin : public EffectPlugin {
 public:
     explicit FdnPlugin(AudioMasterCallback callback);  // [main-thread]
@@ -55,6 +63,14 @@ public:
     ProgramRecord* bankRecords = nullptr;
 
     // CONNECTION POINT: the editor settings store joins here with the editor.
+
+    // Stand-ins for host channels passed as null: a missing input reads as this silence, a
+    // missing output is written here and dropped.
+    alignas(16) float silentInput[kStandInFrames] = {};
+    alignas(16) float droppedOutput[kStandInFrames] = {};
+
+private:
+    void HoldSampleRate();
 };
 
 }  // namespace nevik

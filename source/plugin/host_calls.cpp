@@ -11,6 +11,7 @@
 
 #include "plugin/editor_window_calls.h"
 #include "plugin/effect_plugin.h"
+#include "base/os_services.h"
 #include "plugin/plugin_identity.h"
 #include "base/text_copy.h"
 
@@ -72,12 +73,14 @@ void InstallHostCalls(AEffect& effect) {
 //-----------------------------------------------------------------------------
 // [SECTION] Dispatcher
 //-----------------------------------------------------------------------------
-// "Guarded" below: instanceLock tried 200 times; when it is not obtained the action is skipped
-// and the sticky lockFailed is set (except where noted). While lockFailed is set, the opcodes that
-// change state are refused until effMainsChanged, effStartProcess or effStopProcess clears it.
+// "Guarded" below: instanceLock tried 200 times. With the lock, requests kept earlier are applied
+// first, then the call's own. Without it, the request is kept for the next holder of the lock (the
+// next block at the latest) and lockFailed says so; nothing is refused while it is set. The wait
+// for the lock is a count of yields whose length depends on the machine's load, so a busy machine
+// or one long block (the first after a reset, say) is enough to miss it: state must not be lost
+// over it.
 
 VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    const bool refused = lockFailed.load(std::memory_order_relaxed) != 0;
     auto* text = static_cast<char*>(ptr);
     const bool hasEditor = (effect.flags & effFlagsHasEditor) && editorWindow;
     const bool paramInRange = index >= 0 && index < parameterTable.count;
@@ -85,6 +88,10 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     switch (opcode) {
     case effOpen:
         if (!opened.load(std::memory_order_relaxed)) {
+            // The host has the record now: the first moment every host can answer questions
+            // about itself through it. The editor window asks for the key policy per key, so it
+            // follows the host identified here.
+            IdentifyHost();
             Open();
             opened.store(1, std::memory_order_release);
         }
@@ -102,15 +109,21 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         return 0;
     }
 
-    case effSetProgram:
-        if (refused || value < 0 || value >= effect.numPrograms || value == currentProgram) return 0;
-        return Guarded([&] {
-            SetProgram(static_cast<std::int32_t>(value));
-            return 0;
-        });
+    case effSetProgram: {
+        if (value < 0 || value >= effect.numPrograms || value == ProgramAfterPending()) return 0;
+        const auto slot = static_cast<std::int32_t>(value);
+        return Guarded(
+            [&] {
+                // The kept requests just applied may have made the slot current already.
+                if (slot != currentProgram) SetProgram(slot);
+                return 0;
+            },
+            [&] { KeepProgram(slot); });
+    }
 
     case effGetProgram:
-        return currentProgram;
+        // A kept program change counts: hosts read the program back to show it.
+        return ProgramAfterPending();
 
     case effGetProgramName:
         if (text) GetProgramName(text, currentProgram);
@@ -137,27 +150,30 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     }
 
     case effSetSampleRate:
-        if (refused) return 0;
-        return Guarded([&] {
-            sampleRate = opt;
-            SampleRateChanged();
-            return 0;
-        });
+        return Guarded(
+            [&] {
+                sampleRate = opt;
+                SampleRateChanged();
+                return 0;
+            },
+            [&] { KeepSampleRate(opt); });
 
     case effSetBlockSize:
-        if (refused) return 0;
-        return Guarded([&] {
-            blockSize = static_cast<std::int32_t>(value);
-            BlockSizeChanged();
-            return 0;
-        });
+        return Guarded(
+            [&] {
+                blockSize = static_cast<std::int32_t>(value);
+                BlockSizeChanged();
+                return 0;
+            },
+            [&] { KeepBlockSize(static_cast<std::int32_t>(value)); });
 
     case effMainsChanged:
-        lockFailed = 0;  // cleared before trying, so a resume can set it again at once
-        return Guarded([&] {
-            Resume(value != 0);
-            return 0;
-        });
+        return Guarded(
+            [&] {
+                Resume(value != 0);
+                return 0;
+            },
+            [&] { KeepResume(value != 0); });
 
     case effEditGetRect:
         if (!hasEditor || !ptr) return 0;
@@ -178,20 +194,44 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case effIdentify:
         return kEffectIdentify;
 
-    case effGetChunk:
-        if (refused || !ptr) return 0;
-        return Guarded([&] { return GetChunk(static_cast<void**>(ptr), index != 0); });
+    case effGetChunk: {
+        // The host saves what this answers (autosave, project save): it must be the state, never
+        // nothing. GetChunk reads the program state under programLock and needs instanceLock only
+        // to bring kept requests in first; for those it waits longer (this is the host's main
+        // thread), and when even that fails it answers with the state as applied so far.
+        if (!ptr) return 0;
+        const bool held = lockFailed.load(std::memory_order_acquire)
+                              ? AcquireInstanceLockPatiently()
+                              : instanceLock.Acquire(kHostCallLockAttempts) != 0;
+        if (held) ApplyPendingRequests();
+        const std::int32_t size = GetChunk(static_cast<void**>(ptr), index != 0);
+        if (held) instanceLock.Release(1);
+        return size;
+    }
 
-    case effSetChunk:
+    case effSetChunk: {
         // A byte size outside 0..2^31-1 cannot be a chunk of ours: nothing is loaded.
-        if (refused || !ptr || value < 0 || value > 0x7FFFFFFF) return 0;
-        return Guarded([&] {
-            LoadChunk(ptr, static_cast<std::int32_t>(value), false, -1);
+        if (!ptr || value < 0 || value > 0x7FFFFFFF) return 0;
+        const auto size = static_cast<std::int32_t>(value);
+        const auto load = [&] {
+            LoadChunk(ptr, size, false, -1);
             return 0;
+        };
+        return Guarded(load, [&] {
+            if (KeepChunk(ptr, size, false, -1)) {
+                ApplyPendingPatiently();  // read here, not on the audio thread, when the block ends
+                return;
+            }
+            // Larger than any chunk of ours: not kept, but waited for longer rather than lost.
+            if (!AcquireInstanceLockPatiently()) return;
+            ApplyPendingRequests();
+            load();
+            instanceLock.Release(1);
         });
+    }
 
     case effProcessEvents: {
-        if (refused || !ptr) return 0;
+        if (!ptr) return 0;
         SpinGuard guard(instanceLock, kHostCallLockAttempts);
         if (!guard.Held()) return 0;  // the events are lost; lockFailed stays as it is
         QueueEvents(static_cast<const VstEvents*>(ptr));
@@ -202,7 +242,6 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         return 1;
 
     case effString2Parameter:
-        if (refused) return 0;
         return StringToParameter(index, text) ? 1 : 0;
 
     case effGetProgramNameIndexed:
@@ -254,7 +293,7 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
 
     case effStartProcess:
     case effStopProcess:
-        lockFailed = 0;
+        // Nothing to clear: kept requests are applied by the next block or guarded call.
         return 0;
 
     case effSetProcessPrecision:
@@ -283,7 +322,6 @@ void EffectPlugin::QueueEvents(const VstEvents* events) {
 //-----------------------------------------------------------------------------
 
 void EffectPlugin::SetParameterValue(VstInt32 index, float value) {
-    if (lockFailed.load(std::memory_order_relaxed)) return;
     if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(parameterTable.count)) return;
     if (!(value > 0.0f)) value = 0.0f;  // NaN included
     if (value > 1.0f) value = 1.0f;
@@ -343,14 +381,36 @@ void EffectPlugin::QueryTempo() {
     }
 }
 
-void EffectPlugin::ProcessBlock(float** inputs, float** outputs, VstInt32 sampleFrames) {
-    if (lockFailed.load(std::memory_order_relaxed) || !opened.load(std::memory_order_acquire)) return;
-    SpinGuard guard(instanceLock, kHostCallLockAttempts);
-    if (!guard.Held()) return;                               // block skipped; lockFailed untouched
-    if (closing.load(std::memory_order_relaxed)) return;     // Close has run: the engine is gone
+// A block that cannot run is written with silence: the host would otherwise play whatever its
+// buffers held (stale audio, or the input for hosts that process in place).
+void EffectPlugin::WriteSilence(float** outputs, VstInt32 sampleFrames) {
+    if (!outputs || sampleFrames <= 0) return;
+    for (std::int32_t i = 0; i < effect.numOutputs && i < kMaxSliceChannels; ++i)
+        if (outputs[i]) std::memset(outputs[i], 0, static_cast<std::size_t>(sampleFrames) * sizeof(float));
+}
 
+bool EffectPlugin::AcquireInstanceLockPatiently() {
+    if (instanceLock.Acquire(kHostCallLockAttempts)) return true;
+    for (unsigned waited = 0; waited < kPatientLockMilliseconds; ++waited) {
+        SleepMilliseconds(1);
+        if (instanceLock.TryAcquire()) return true;
+    }
+    return false;
+}
+
+void EffectPlugin::ProcessBlock(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    // Before effOpen (a host's error) or while a dispatcher call holds the lock longer than our
+    // attempts last: silence for this block; requests kept meanwhile wait for the next one.
+    if (!opened.load(std::memory_order_acquire)) return WriteSilence(outputs, sampleFrames);
+    SpinGuard guard(instanceLock, kHostCallLockAttempts);
+    if (!guard.Held() || closing.load(std::memory_order_relaxed))  // after Close the engine is gone
+        return WriteSilence(outputs, sampleFrames);
+
+    ApplyPendingRequests(true);
     QueryTempo();
-    eventQueue.SortByTime();
+    // The buffer is the instance's: nothing here allocates. Queues longer than twice the buffer
+    // merge their longest runs in place (slower, still stable).
+    eventQueue.SortByTime(sortBuffer, sortBuffer ? kSortBufferEvents : 0);
 
     // A negative block length is treated as an empty block: nothing runs, no event is consumed.
     const std::uint32_t frames = sampleFrames > 0 ? static_cast<std::uint32_t>(sampleFrames) : 0;

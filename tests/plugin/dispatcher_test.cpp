@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace nevik::test {
@@ -74,49 +75,111 @@ TEST_F(FdnDispatcher, SetProgramRecordsTheSlotAndBumpsTheGeneration) {
     EXPECT_EQ(plugin.editGeneration, generation + 1);
 }
 
-// Each opcode that clears lockFailed: after a failed lock, state changes are refused until it
-// comes; effMainsChanged clears before it tries the lock.
-TEST_F(TestDispatcher, LockFailureIsStickyUntilResumeOrProcessStartOrStop) {
-    for (VstInt32 clearing : {effMainsChanged, effStartProcess, effStopProcess}) {
-        SCOPED_TRACE(clearing);
-        plugin->calls.clear();
-        plugin->sampleRate = 0.0f;
-        {
-            SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);  // as if the audio thread held it
-            Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+// A request that finds instanceLock busy (the audio thread inside a long block) is kept, not
+// dropped, and applied by the next holder of the lock: the next block, or the next guarded call.
+TEST_F(TestDispatcher, RequestsThatFindTheLockBusyAreAppliedByTheNextLockHolder) {
+    Dispatch(effect, effOpen);
+    std::uint8_t chunk[40];
+    for (int i = 0; i < 40; ++i) chunk[i] = static_cast<std::uint8_t>(100 + i);
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+        PluginCall::Kind kind;
+    };
+    const Case cases[] = {
+        {"sample rate", [&] { Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f); }, PluginCall::kSampleRate},
+        {"block size", [&] { Dispatch(effect, effSetBlockSize, 0, 256); }, PluginCall::kBlockSize},
+        {"resume", [&] { Dispatch(effect, effMainsChanged, 0, 1); }, PluginCall::kResume},
+        {"program", [&] { Dispatch(effect, effSetProgram, 0, 2); }, PluginCall::kSetProgram},
+        {"chunk", [&] { Dispatch(effect, effSetChunk, 0, sizeof chunk, chunk); }, PluginCall::kLoadChunk},
+    };
+    struct Holder {
+        const char* name;
+        std::function<void()> take;
+    };
+    StereoBuffers buffers(64);
+    const Holder holders[] = {
+        {"next blocks", [&] {  // a kept chunk load waits through one block for the host's thread to read it
+             effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
+             effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
+         }},
+        {"next chunk request", [&] {
+             void* out = nullptr;
+             EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &out), 20);
+         }},
+    };
+    for (const Holder& holder : holders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(holder.name) + ": " + c.name);
+            Dispatch(effect, effSetProgram, 0, 0);
+            plugin->calls.clear();
+            {
+                SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);  // as if the audio thread held it
+                c.request();
+                EXPECT_EQ(plugin->lockFailed, 1) << "lockFailed says a request waits";
+            }
+            EXPECT_TRUE(plugin->Of(c.kind).empty()) << "applied without the lock";
+            holder.take();
+            const auto applied = plugin->Of(c.kind);
+            ASSERT_EQ(applied.size(), 1u);
+            if (c.kind != PluginCall::kLoadChunk) {
+                EXPECT_EQ(plugin->calls.front().kind, c.kind) << "kept requests come before the holder's own work";
+            }
+            EXPECT_EQ(plugin->lockFailed, 0);
+            if (c.kind == PluginCall::kSampleRate) {
+                EXPECT_EQ(plugin->sampleRate, 96000.0f);
+            }
+            if (c.kind == PluginCall::kResume) {
+                EXPECT_TRUE(applied[0].flag);
+            }
+            if (c.kind == PluginCall::kSetProgram) {
+                EXPECT_EQ(Dispatch(effect, effGetProgram), 2);
+            }
+            if (c.kind == PluginCall::kLoadChunk) {
+                EXPECT_EQ(applied[0].tag, -1) << "a load for the current slot stays one";
+                EXPECT_FALSE(applied[0].flag);
+                EXPECT_EQ(applied[0].bytes, std::vector<std::uint8_t>(chunk, chunk + sizeof chunk));
+            }
         }
-        EXPECT_EQ(plugin->lockFailed, 1);
-        EXPECT_TRUE(plugin->Of(PluginCall::kSampleRate).empty());
-
-        // The lock is free again, yet everything that changes state is refused.
-        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
-        Dispatch(effect, effSetBlockSize, 0, 256);
-        Dispatch(effect, effSetProgram, 0, 2);
-        char chunk[32] = {};
-        Dispatch(effect, effSetChunk, 0, sizeof chunk, chunk);
-        void* out = nullptr;
-        EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &out), 0);
-        EXPECT_EQ(SendEvents(effect, {{0, 1}}), 0);
-        effect->setParameter(effect, kGain, 1.0f);
-        EXPECT_TRUE(plugin->calls.empty());
-        EXPECT_NE(plugin->sampleRate, 96000.0f);
-
-        Dispatch(effect, clearing, 0, 1);
-        EXPECT_EQ(plugin->lockFailed, 0);
-        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
-        EXPECT_EQ(plugin->sampleRate, 96000.0f);
-        EXPECT_EQ(plugin->Of(PluginCall::kSampleRate).size(), 1u);
     }
 }
 
-TEST_F(TestDispatcher, ResumeThatFindsTheLockBusySetsLockFailedAgain) {
-    plugin->lockFailed = 1;
+// Several requests kept during one busy stretch give the state the calls in order would have
+// given: the last value of each setting, the last chunk per slot (a load for the current slot
+// goes to the slot that was current when it was sent), the last program change.
+TEST_F(TestDispatcher, RequestsKeptTogetherGiveTheStateOfTheCallsInOrder) {
+    Dispatch(effect, effOpen);
+    const std::vector<std::uint8_t> a(40, 0xA1), b(40, 0xB2), c(30, 0xC3);
     {
         SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
-        Dispatch(effect, effMainsChanged, 0, 1);
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        Dispatch(effect, effSetChunk, 0, 40, const_cast<std::uint8_t*>(a.data()));   // slot 0, current
+        Dispatch(effect, effSetProgram, 0, 2);
+        Dispatch(effect, effSetChunk, 0, 40, const_cast<std::uint8_t*>(b.data()));   // slot 2
+        Dispatch(effect, effSetProgram, 0, 1);
+        Dispatch(effect, effSetChunk, 0, 40, const_cast<std::uint8_t*>(b.data()));   // slot 1 ...
+        Dispatch(effect, effSetChunk, 0, 30, const_cast<std::uint8_t*>(c.data()));   // ... replaced
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+        EXPECT_EQ(Dispatch(effect, effSetProgram, 0, 1), 0) << "already the slot after the kept change";
     }
-    EXPECT_EQ(plugin->lockFailed, 1);
-    EXPECT_TRUE(plugin->Of(PluginCall::kResume).empty());
+    EXPECT_TRUE(plugin->calls.empty());
+    StereoBuffers buffers(64);
+    effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
+    effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
+
+    std::string trace;
+    for (const PluginCall& call : plugin->calls) {
+        if (call.kind == PluginCall::kSampleRate) trace += "R ";
+        if (call.kind == PluginCall::kLoadChunk)
+            trace += "L" + std::to_string(call.tag) + ":" + std::to_string(call.bytes.at(0)) + "/" +
+                     std::to_string(call.size) + " ";
+        if (call.kind == PluginCall::kSetProgram) trace += "S" + std::to_string(call.tag) + " ";
+        if (call.kind == PluginCall::kProcess) trace += "P ";
+    }
+    // The chunk loads, and the program change ordered after them, wait through one block.
+    EXPECT_EQ(trace, "R P L-1:161/40 L1:195/30 L2:178/40 S1 P ");
+    EXPECT_EQ(plugin->sampleRate, 96000.0f);
+    EXPECT_EQ(Dispatch(effect, effGetProgram), 1);
 }
 
 TEST_F(TestDispatcher, EventsRefusedForABusyLockLeaveLockFailedClear) {

@@ -98,19 +98,33 @@ TEST_F(EditIdle, OneMessagePerIdleInOrder) {
     EXPECT_EQ(plugin->Of(PluginCall::kSetProgram).size(), 1u);
 }
 
-TEST_F(EditIdle, BusyLockDropsTheMessageAndSetsLockFailed) {
+// The load waits through one block for a host call to read it; the audio thread reads it then.
+TEST_F(EditIdle, MessagesThatFindTheLockBusyAreAppliedWithinTwoBlocks) {
+    Dispatch(effect, effOpen);
     ASSERT_TRUE(plugin->PostLoadChunk(Pattern(100, 0).data(), 100, 1));
     plugin->PostSetProgram(2);
     {
         SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
         EXPECT_EQ(Idle(), 0);
-        EXPECT_EQ(plugin->lockFailed, 1);
-        plugin->lockFailed = 0;
         EXPECT_EQ(Idle(), 0);
         EXPECT_EQ(plugin->lockFailed, 1);
     }
     EXPECT_TRUE(plugin->calls.empty());
-    EXPECT_EQ(plugin->messageQueue.Queued(), 0u);
+    EXPECT_EQ(plugin->messageQueue.Queued(), 0u) << "both messages consumed";
+
+    StereoBuffers buffers(32);
+    effect->processReplacing(effect, buffers.inputs, buffers.outputs, 32);
+    EXPECT_TRUE(plugin->Of(PluginCall::kLoadChunk).empty()) << "not on the audio thread at once";
+    effect->processReplacing(effect, buffers.inputs, buffers.outputs, 32);
+    const auto loads = plugin->Of(PluginCall::kLoadChunk);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].tag, 1);
+    EXPECT_TRUE(loads[0].flag) << "still silent";
+    EXPECT_EQ(loads[0].bytes, Pattern(100, 0));
+    const auto programs = plugin->Of(PluginCall::kSetProgram);
+    ASSERT_EQ(programs.size(), 1u);
+    EXPECT_EQ(programs[0].tag, 2);
+    EXPECT_EQ(plugin->lockFailed, 0);
 }
 
 TEST_F(EditIdle, UpdateHostDisplayCallsTheHost) {

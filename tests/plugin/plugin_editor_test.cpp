@@ -86,6 +86,7 @@ struct SizingHost {
 TEST(HostEditorSizing, ResizeAsksTheHostForTheNewFrameSize) {
     AEffect* effect = VSTPluginMain(SizingHost::Callback);
     ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);  // where the host is asked what it can do
     EditorWindow* window = EffectPlugin::FromEffect(effect)->editorWindow;
     ASSERT_NE(window, nullptr);
     window->PostResize(800, 400);

@@ -88,31 +88,35 @@ TEST_F(Processing, QueuedEventIsReachedOnlyByALongEnoughBlock) {
     EXPECT_EQ(plugin->eventQueue.Size(), 0u);
 }
 
-TEST_F(Processing, NothingRunsUnlessOpenedWithTheLockAndNoLockFailure) {
+// A block that cannot run is written with silence, never left as the host's buffer held it.
+TEST_F(Processing, BlocksThatCannotRunWriteSilence) {
     Dispatch(effect, effClose);
     effect = CreateTestPlugin(FakeHostCallback);  // not opened
     ASSERT_NE(effect, nullptr);
     plugin = &TestPluginOf(effect);
+    const auto silent = [&](VstInt32 frames) {
+        return std::all_of(buffers.out0.begin(), buffers.out0.begin() + frames, [](float v) { return v == 0.0f; }) &&
+               std::all_of(buffers.out1.begin(), buffers.out1.begin() + frames, [](float v) { return v == 0.0f; }) &&
+               buffers.out0[frames] == 0.5f;
+    };
     Run(64);
     EXPECT_TRUE(plugin->calls.empty());
     EXPECT_EQ(host.CountOf(audioMasterGetTime), 0);
+    EXPECT_TRUE(silent(64)) << "before effOpen";
 
     Dispatch(effect, effOpen);
+    std::fill(buffers.out0.begin(), buffers.out0.end(), 0.5f);
+    std::fill(buffers.out1.begin(), buffers.out1.end(), 0.5f);
     {
         SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
-        Run(64);
+        Run(128);
     }
     EXPECT_TRUE(plugin->calls.empty());
     EXPECT_EQ(plugin->lockFailed, 0) << "a skipped block does not set lockFailed";
+    EXPECT_TRUE(silent(128)) << "lock busy";
 
-    plugin->lockFailed = 1;
     Run(64);
-    EXPECT_TRUE(plugin->calls.empty());
-    EXPECT_EQ(buffers.out0[0], 0.5f) << "skipped blocks leave the host buffers alone";
-
-    Dispatch(effect, effStartProcess);
-    Run(64);
-    EXPECT_EQ(Trace(), "P0+64");
+    EXPECT_EQ(Trace(), "P0+64") << "the next block runs again by itself";
 }
 
 TEST_F(Processing, TempoChangeFollowsValidNewReportsOnly) {

@@ -54,6 +54,7 @@ TEST(ProgramFileWriter, NameIsCutTo27CharactersAndNulTerminated) {
 
 TEST(ProgramFileReader, ReadsBackBothFormats) {
     const ProgramFile chunk = MakeChunkProgram(880);
+    const ProgramFile emptyChunk = MakeChunkProgram(0);  // its chunk's data pointer is null
     ProgramFile params;
     params.formatMagic = kFourCcParameters;
     params.pluginId = 0x12345678;
@@ -61,7 +62,7 @@ TEST(ProgramFileReader, ReadsBackBothFormats) {
     params.name = "Params";
     params.parameters = {0.25f, -1.0f, 1e-7f, 1.0f};
 
-    for (const ProgramFile* original : {&chunk, static_cast<const ProgramFile*>(&params)}) {
+    for (const ProgramFile* original : {&chunk, &emptyChunk, static_cast<const ProgramFile*>(&params)}) {
         ProgramFile back;
         std::string error;
         ASSERT_TRUE(ReadProgramFile(WriteProgramFile(*original), back, error)) << error;

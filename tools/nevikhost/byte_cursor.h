@@ -31,6 +31,8 @@ public:
     bool Bytes(void* out, std::size_t n) {
         if (!Fits(n))
             return false;
+        if (n == 0)
+            return true;  // `out` may be null then (the data of an empty vector): memcpy forbids it
         std::memcpy(out, m_data + m_pos, n);
         m_pos += n;
         return true;

@@ -4,6 +4,7 @@
 //   nevikhost [options] save-program PLUGIN OUT.fxp
 //   nevikhost [options] render PLUGIN [IN.wav] OUT.wav
 //   nevikhost [options] edit PLUGIN OUT.png      (edit.cpp)
+//   nevikhost [options] stress PLUGIN            (stress.cpp)
 //
 // Output is "key: value" lines on stdout; errors go to stderr with a non-zero exit code
 // (1 a failure while running, 2 a usage error).
@@ -14,12 +15,14 @@
 //   [SECTION] info
 //   [SECTION] save-program
 //   [SECTION] render
+//   [SECTION] stress
 //   [SECTION] main
 
 #include "audio_file.h"
 #include "edit.h"
 #include "program_file.h"
 #include "render.h"
+#include "stress.h"
 #include "vst_host.h"
 
 #include <cerrno>
@@ -51,6 +54,7 @@ const char* const kUsage =
     "       nevikhost [options] save-program PLUGIN OUT.fxp\n"
     "       nevikhost [options] render PLUGIN [IN.wav] OUT.wav\n"
     "       nevikhost [options] edit PLUGIN OUT.png\n"
+    "       nevikhost [options] stress PLUGIN\n"
     "\n"
     "host identity (what the plug-in is told):\n"
     "  --host-vendor TEXT          audioMasterGetVendorString (default \"NevikCode\")\n"
@@ -60,6 +64,7 @@ const char* const kUsage =
     "  --host-current-id N         audioMasterCurrentId (default 0)\n"
     "  --host-can-do TEXT=N        answer N (1, 0, -1) to audioMasterCanDo TEXT; repeatable\n"
     "  --trace                     print every audioMaster callback to stderr\n"
+    "  --strict-entry              answer every callback made inside the entry point with 0\n"
     "audio:\n"
     "  --rate HZ                   sample rate (default 44100; render takes a file's own rate)\n"
     "  --block FRAMES              block size (default 512)\n"
@@ -72,7 +77,11 @@ const char* const kUsage =
     "render:\n"
     "  --tail SECONDS              silence processed after the input (default 2)\n"
     "  --signal KIND               built-in input: impulse (default), sine, noise, silence\n"
-    "  --length SECONDS            length of the built-in input (default 1)\n";
+    "  --length SECONDS            length of the built-in input (default 1)\n"
+    "stress (audio at real-time pace, chunk and program requests from a second thread):\n"
+    "  --seconds S                 how long the audio runs (default 180)\n"
+    "  --request-interval US       microseconds between dispatcher requests (default 200)\n"
+    "  --load-threads N            extra threads that only spin, to load the machine (default 0)\n";
 
 // The effCanDo questions info always asks: the common VST 2.4 capabilities and one text no
 // plug-in should know.
@@ -96,6 +105,7 @@ struct Options {
     double signalSeconds = 1.0;
     std::vector<std::string> positional;  // command and its arguments
     EditOptions edit;
+    StressOptions stress;
 };
 
 bool ParseLong(const std::string& text, long long low, long long high, long long& out) {
@@ -139,6 +149,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         }
         if (arg == "--trace") {
             o.host.traceCallbacks = true;
+            continue;
+        }
+        if (arg == "--strict-entry") {
+            o.host.strictEntry = true;
             continue;
         }
         if (arg == "--reopen") {
@@ -194,6 +208,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             ok = ParseTestSignal(value, o.signal);
         } else if (arg == "--length" && (ok = ParseReal(value, 0.0, 3600.0, x))) {
             o.signalSeconds = x;
+        } else if (arg == "--seconds" && (ok = ParseReal(value, 0.0, 86400.0, x))) {
+            o.stress.seconds = x;
+        } else if (arg == "--request-interval" && (ok = ParseReal(value, 1.0, 1e6, x))) {
+            o.stress.requestIntervalUs = x;
+        } else if (arg == "--load-threads" && (ok = ParseLong(value, 0, 64, n))) {
+            o.stress.loadThreads = static_cast<int>(n);
         } else if (ParseEditOption(arg, value, o.edit, ok)) {
         } else if (ok) {
             std::fprintf(stderr, "nevikhost: unknown option %s\n%s", arg.c_str(), kUsage);
@@ -324,6 +344,11 @@ int CommandInfo(const Options& o) {
 
     PrintField("path", o.positional[1]);
     PrintField("entry", s.module->entryName());
+    // What the plug-in asked before the entry point returned; a host cannot always answer then.
+    std::string entryQueries;
+    for (VstInt32 opcode : instance.log().entryQueries)
+        entryQueries += (entryQueries.empty() ? "" : " ") + std::to_string(opcode);
+    PrintField("entry-queries", entryQueries.empty() ? "none" : entryQueries);
     PrintField("name", instance.GetString(effGetEffectName));
     PrintField("vendor", instance.GetString(effGetVendorString));
     PrintField("product", instance.GetString(effGetProductString));
@@ -457,6 +482,32 @@ int CommandRender(const Options& options) {
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] stress
+//-----------------------------------------------------------------------------
+
+// Exits with 1 when a block was left unwritten or a chunk request answered with nothing.
+int CommandStress(const Options& o) {
+    Session s;
+    if (!OpenSession(o, o.positional[1], s))
+        return kExitFailure;
+    StressStats stats;
+    RunStress(*s.instance, o.stress, stats);
+    PrintField("seconds", static_cast<long long>(o.stress.seconds + 0.5));
+    PrintField("blocks", static_cast<long long>(stats.blocks));
+    PrintField("unwritten-blocks", static_cast<long long>(stats.unwrittenBlocks));
+    PrintField("late-blocks", static_cast<long long>(stats.lateBlocks));
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", stats.longestBlockMs);
+    PrintField("longest-block-ms", text);
+    PrintField("chunk-requests", static_cast<long long>(stats.chunkRequests));
+    PrintField("empty-chunks", static_cast<long long>(stats.emptyChunks));
+    PrintField("chunk-loads", static_cast<long long>(stats.chunkLoads));
+    PrintField("program-changes", static_cast<long long>(stats.programChanges));
+    std::fflush(stdout);
+    return stats.unwrittenBlocks == 0 && stats.emptyChunks == 0 ? 0 : kExitFailure;
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] main
 //-----------------------------------------------------------------------------
 
@@ -477,6 +528,7 @@ int Run(int argc, char** argv) {
         {"info", 2, 2, CommandInfo},
         {"save-program", 3, 3, CommandSaveProgram},
         {"render", 3, 4, CommandRender},
+        {"stress", 2, 2, CommandStress},
         {"edit", 3, 3, [](const Options& given) {
              return RunEdit(given.host, given.positional[1], given.positional[2], given.edit);
          }},

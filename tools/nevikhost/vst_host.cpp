@@ -280,20 +280,27 @@ void VstInstance::Process(float** inputs, float** outputs, VstInt32 frames) {
 VstIntPtr VST_CALL VstInstance::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                              void* ptr, float opt) {
     VstInstance* self = nullptr;
-    if (effect && effect->resvd1)
+    bool inEntry = false;
+    if (effect && effect->resvd1) {
         self = reinterpret_cast<VstInstance*>(effect->resvd1);
-    else
+    } else {
         self = t_constructing;  // still inside the entry point (or a plug-in passing no record)
+        inEntry = self != nullptr;
+    }
     if (!self) {
         // A call from a plug-in we did not create on this thread: only the version is safe to give.
         return opcode == audioMasterVersion ? 2400 : 0;
     }
-    const VstIntPtr answer = self->Answer(opcode, index, value, ptr, opt);
+    if (inEntry)
+        self->m_log.entryQueries.push_back(opcode);
+    const bool refused = inEntry && self->m_settings.strictEntry;
+    const VstIntPtr answer = refused ? 0 : self->Answer(opcode, index, value, ptr, opt);
     if (self->m_settings.traceCallbacks) {
-        std::fprintf(stderr, "callback: opcode %d index %d value %lld ptr %s opt %g -> %lld\n", opcode, index,
+        std::fprintf(stderr, "callback: opcode %d index %d value %lld ptr %s opt %g -> %lld%s\n", opcode, index,
                      static_cast<long long>(value),
                      opcode == audioMasterCanDo && ptr ? static_cast<const char*>(ptr) : (ptr ? "set" : "null"),
-                     static_cast<double>(opt), static_cast<long long>(answer));
+                     static_cast<double>(opt), static_cast<long long>(answer),
+                     refused ? " (refused: inside the entry point)" : "");
     }
     return answer;
 }

@@ -55,6 +55,9 @@ struct HostSettings {
         {"sendVstMidiEvent", 0}, {"receiveVstEvents", 0}, {"offline", 0},
     };
     bool traceCallbacks = false;                // print every callback to stderr
+    // Answer every query made before the entry point has returned (the host has no record yet)
+    // with 0, a failure, as hosts that cannot answer then do; some crash instead.
+    bool strictEntry = false;
 
     void SetCanDo(const std::string& text, VstInt32 answer);
     VstInt32 CanDo(const char* text) const;
@@ -74,6 +77,9 @@ struct CallbackLog {
     std::atomic<int> idleCalls{0};              // audioMasterIdle
     std::atomic<int> lastSizeWidth{0};          // index of the last audioMasterSizeWindow
     std::atomic<int> lastSizeHeight{0};         // value of the last audioMasterSizeWindow
+    // Opcodes the plug-in asked before its entry point returned, in order (written only while
+    // the entry point runs, on the thread that called it).
+    std::vector<VstInt32> entryQueries;
 };
 
 //-----------------------------------------------------------------------------
