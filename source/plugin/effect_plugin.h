@@ -162,26 +162,25 @@ public:
         return &static_cast<EffectPlugin&>(reinterpret_cast<HostRecord&>(*record));
     }
 
-    // Virtual operations, in slot order (the order of the declarations is the table's order).
-    // Defaults do nothing and return 0.
-    virtual ~EffectPlugin();                                                     // 0, 1
-    virtual void ParameterChanged(std::int32_t index);                           // 2  [any-thread], no lock
-    virtual void Process(float** inputs, float** outputs, std::uint32_t frames); // 3  [audio-thread], instanceLock held
-    virtual void HandleEvent(const VstEvent& event);                             // 4  [audio-thread], instanceLock held
-    virtual void Open();                                                         // 5  [main-thread], no lock
-    virtual void Close();                                                        // 6  [main-thread], instanceLock held
-    virtual void SetProgram(std::int32_t slot);                                  // 7  [main-thread], instanceLock held
-    virtual void SetProgramName(const char* text);                               // 8  not routed by the dispatcher
-    virtual void SampleRateChanged();                                            // 9  [main-thread], instanceLock held
-    virtual void TempoChanged();                                                 // 10 [audio-thread], instanceLock held
-    virtual void BlockSizeChanged();                                             // 11 [main-thread], instanceLock held
-    virtual void Resume(bool on);                                                // 12 [main-thread], instanceLock held
-    virtual void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);  // 13 instanceLock held
-    virtual std::int32_t GetChunk(void** out, bool isPreset);                    // 14 [main-thread], see below
-    virtual bool StringToParameter(std::int32_t index, const char* text);       // 15 [main-thread], no lock
-    virtual bool GetProgramName(char* text, std::int32_t slot);                  // 16 [any-thread], no lock; 24 chars + NUL
-    virtual bool GetPinProperties(bool isOutput, std::int32_t pin, void* properties);  // 17 [main-thread], no lock
-    virtual VstIntPtr CanDo(const char* text);                                   // 18 [main-thread], no lock
+    // Virtual operations. Defaults do nothing and return 0.
+    virtual ~EffectPlugin();
+    virtual void ParameterChanged(std::int32_t index);                           // [any-thread], no lock
+    virtual void Process(float** inputs, float** outputs, std::uint32_t frames); // [audio-thread], instanceLock held
+    virtual void HandleEvent(const VstEvent& event);                             // [audio-thread], instanceLock held
+    virtual void Open();                                                         // [main-thread], no lock
+    virtual void Close();                                                        // [main-thread], instanceLock held
+    virtual void SetProgram(std::int32_t slot);                                  // [main-thread], instanceLock held
+    virtual void SetProgramName(const char* text);                               // not routed by the dispatcher
+    virtual void SampleRateChanged();                                            // [main-thread], instanceLock held
+    virtual void TempoChanged();                                                 // [audio-thread], instanceLock held
+    virtual void BlockSizeChanged();                                             // [main-thread], instanceLock held
+    virtual void Resume(bool on);                                                // [main-thread], instanceLock held
+    virtual void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);  // instanceLock held
+    virtual std::int32_t GetChunk(void** out, bool isPreset);                    // [main-thread], see below
+    virtual bool StringToParameter(std::int32_t index, const char* text);       // [main-thread], no lock
+    virtual bool GetProgramName(char* text, std::int32_t slot);                  // [any-thread], no lock; 24 chars + NUL
+    virtual bool GetPinProperties(bool isOutput, std::int32_t pin, void* properties);  // [main-thread], no lock
+    virtual VstIntPtr CanDo(const char* text);                                   // [main-thread], no lock
     // GetChunk runs with instanceLock held when the lock could be had, and without it when the
     // audio thread keeps it busy: it must read the program state under programLock only.
 
