@@ -4,12 +4,14 @@
 #include "base/monotonic_clock.h"
 #include "base/os_services.h"
 #include "base/worker_thread.h"
+#include "allocation_count.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -106,6 +108,28 @@ TEST(WorkerThread, StartReportsOnlyTheFirstStartUntilJoined) {
     EXPECT_NE(thread.Start(), 0u);
     EXPECT_EQ(thread.Join(), 42u);
     EXPECT_EQ(thread.runs, 2);
+}
+
+//-----------------------------------------------------------------------------
+// Allocation counting (the tool of the real-time tests)
+//-----------------------------------------------------------------------------
+
+TEST(AllocationCount, SeesOperatorNewAndTheCAllocatorWhereCounted) {
+    StartCountingAllocations();
+    void* p = ::operator new(32);
+    const long afterNew = StopCountingAllocations();
+    ::operator delete(p);
+    EXPECT_GE(afterNew, 1);  // operator new, and the malloc behind it where counted
+    if (CountsMalloc()) {
+        void* (*volatile allocate)(std::size_t) = std::malloc;
+        StartCountingAllocations();
+        void* q = allocate(32);
+        const long afterMalloc = StopCountingAllocations();
+        std::free(q);
+        EXPECT_EQ(afterMalloc, 1);
+    }
+    StartCountingAllocations();
+    EXPECT_EQ(StopCountingAllocations(), 0);
 }
 
 //-----------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include "neviklib/ui-text.h"
 #include "neviklib/ui_harness.h"
 
-#include "neviklib/ui_allocation_count.h"
+#include "base/allocation_count.h"
 
 namespace nevik::test {
 namespace {
@@ -232,7 +232,7 @@ TEST_F(UiDrawingTest, ASteadyFrameAllocatesNothing) {
     Frame(page);  // the text field takes the keyboard
     Release();
     for (int i = 0; i < 3; ++i) Frame(page);
-    StartCountingAllocations();
+    StartCountingAllocations(Counted::kOperatorNew);  // the OpenGL driver mallocs as it likes
     Frame(page);
     EXPECT_EQ(StopCountingAllocations(), 0);
 }
