@@ -1,6 +1,6 @@
 // host_quirks.h: host-specific behaviour codes, decided from the host's vendor and product names.
 //
-// Kept free of the VST declarations so that the editor window can use it directly.
+// The instance turns the code into the editor window's key policy (EffectPlugin::KeyPolicy).
 
 #pragma once
 
@@ -18,8 +18,8 @@ enum HostQuirk : std::int32_t {
 bool ContainsText(const char* text, const char* part);
 
 // [any-thread] The quirk code for a host. The Samplitude test comes second and wins when both
-// match. The editor window stores the result when it is constructed; codes 1 and 6 let keys the
-// editor did not handle continue down the keyboard hook chain.
+// match. Codes 1 and 6 let keys the editor did not handle continue down the keyboard hook chain
+// (HostKeyPolicy::kPassDownHookChain).
 HostQuirk HostQuirkFor(const char* hostVendor, const char* hostProduct);
 
 }  // namespace nevik
