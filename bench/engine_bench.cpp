@@ -28,8 +28,8 @@
 
 #include "bench_common.h"
 #include "bench_programs.h"
-#include "engine/fdn_engine.h"
 #include "base/spin_semaphore.h"
+#include "engine/fdn_engine.h"
 #include "program/program_record.h"
 
 namespace nevik::bench {

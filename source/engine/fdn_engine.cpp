@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/monotonic_clock.h"
 #include "engine/delay_network.h"
 #include "engine/modulation.h"
-#include "base/monotonic_clock.h"
 #include "engine/parameter_update.h"
 #include "engine/sample_loop.h"
 

@@ -9,12 +9,12 @@
 
 #include <atomic>
 
+#include "base/spin_semaphore.h"
 #include "engine/delay_network.h"
 #include "engine/dynamics.h"
 #include "engine/feedback_matrix.h"
 #include "engine/modulation.h"
 #include "engine/segment_filters.h"
-#include "base/spin_semaphore.h"
 #include "program/program_record.h"
 
 namespace nevik {

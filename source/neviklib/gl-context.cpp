@@ -2,9 +2,9 @@
 
 #include "neviklib/gl-context.h"
 
-#include "neviklib/gl-api.h"
-#include "base/spin_semaphore.h"
 #include "base/byte_hash.h"
+#include "base/spin_semaphore.h"
+#include "neviklib/gl-api.h"
 
 #include <new>
 

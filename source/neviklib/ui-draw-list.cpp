@@ -15,9 +15,9 @@
 #include <cstring>
 #include <new>
 
-#include "neviklib/gl-texture.h"
-#include "neviklib/gl-api.h"
 #include "base/byte_hash.h"
+#include "neviklib/gl-api.h"
+#include "neviklib/gl-texture.h"
 
 namespace nevik {
 

@@ -18,8 +18,8 @@
 
 #include "neviklib/platform-services.h"
 #include "neviklib/ui-assert.h"
-#include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-event.h"
+#include "neviklib/ui-fontmap.h"
 
 namespace nevik {
 

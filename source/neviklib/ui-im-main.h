@@ -34,11 +34,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/byte_ring.h"
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-palette.h"
 #include "neviklib/ui-types.h"
 #include "neviklib/ui-view.h"
-#include "base/byte_ring.h"
 
 namespace nevik {
 

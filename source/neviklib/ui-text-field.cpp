@@ -39,11 +39,11 @@
 #include <cstring>
 #include <vector>
 
+#include "neviklib/ui-event.h"
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-im-main.h"
 #include "neviklib/ui-text-field.h"
 #include "neviklib/ui-text.h"
-#include "neviklib/ui-event.h"
 
 namespace nevik {
 

@@ -19,10 +19,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "neviklib/ui-event.h"
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-format.h"
 #include "neviklib/ui-im-main.h"
-#include "neviklib/ui-event.h"
 
 namespace nevik {
 

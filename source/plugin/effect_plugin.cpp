@@ -12,10 +12,10 @@
 
 #include "plugin/effect_plugin.h"
 
+#include "base/text_copy.h"
 #include "plugin/editor_message.h"
 #include "plugin/host_quirks.h"
 #include "plugin/plugin_identity.h"
-#include "base/text_copy.h"
 
 #include <cstring>
 #include <new>

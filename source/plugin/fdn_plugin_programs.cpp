@@ -6,8 +6,8 @@
 
 #include "plugin/fdn_plugin.h"
 
-#include "plugin/editor_window_calls.h"
 #include "base/text_copy.h"
+#include "plugin/editor_window_calls.h"
 
 namespace nevik {
 

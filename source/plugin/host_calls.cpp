@@ -9,11 +9,11 @@
 // Each trampoline checks the record first: a null record or a foreign uniqueID is answered with 0
 // and nothing is touched.
 
+#include "base/os_services.h"
+#include "base/text_copy.h"
 #include "plugin/editor_window_calls.h"
 #include "plugin/effect_plugin.h"
-#include "base/os_services.h"
 #include "plugin/plugin_identity.h"
-#include "base/text_copy.h"
 
 #include <cmath>
 #include <cstring>

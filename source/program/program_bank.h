@@ -24,10 +24,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "program/update_requests.h"
 #include "base/spin_semaphore.h"
 #include "program/program_file.h"
 #include "program/program_record.h"
+#include "program/update_requests.h"
 
 namespace nevik {
 

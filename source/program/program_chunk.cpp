@@ -17,8 +17,8 @@
 #include <span>
 #include <utility>
 
-#include "base/spin_semaphore.h"
 #include "base/byte_cursor.h"
+#include "base/spin_semaphore.h"
 
 namespace nevik {
 namespace {

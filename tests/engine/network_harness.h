@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/fdn_engine.h"
 #include "base/spin_semaphore.h"
+#include "engine/fdn_engine.h"
 #include "program/program_record.h"
 
 namespace nevik::networktest {

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "neviklib/editor-window.h"
-#include "neviklib/ui-im-main.h"
 #include "neviklib/ui-event.h"
+#include "neviklib/ui-im-main.h"
 #ifndef _WIN32
 #include "neviklib/render_support.h"
 #endif

@@ -1,7 +1,7 @@
 // param_info_test.cpp: ParamInfo mappings, clamping, targets and display; the SI prefix rule.
 
-#include "program/param_info.h"
 #include "base/si_format.h"
+#include "program/param_info.h"
 
 #include <gtest/gtest.h>
 
