@@ -7,7 +7,6 @@
 add_library(neviklib STATIC
   editor-window.cpp
   gl-context.cpp
-  placeholder-view.cpp
   settings-store.cpp
   ui-event.cpp
   ui-view.cpp)

@@ -3,16 +3,12 @@
 //
 // The instance's window is a PluginEditorWindow: the EditorWindow plus the two things only the
 // host adapter knows: the VST ERect handed to the host, and the program bank's refresh seam, which
-// posts command 3 to the window's command ring from whatever thread loaded a chunk.
-//
-// The editor view proper (PluginEditor) does not exist yet. Until it does, the window's only
-// child is a PlaceholderView (neviklib/placeholder-view.h), which fills the window with a known
-// colour and draws one rectangle, so that opening, drawing, input and closing can be checked.
+// posts command 3 to the window's command ring from whatever thread loaded a chunk. Its only child
+// is the editor view (PluginEditor for NevikVerb; the widget gallery in the gallery plug-in).
 
 #include "plugin/editor_window_calls.h"
 
 #include "neviklib/editor-window.h"
-#include "neviklib/placeholder-view.h"
 #include "plugin/effect_plugin.h"
 #include "program/program_bank.h"
 
@@ -34,12 +30,6 @@ public:
 };
 
 }  // namespace
-
-EditorWindow* CreateEditorWindow(EffectPlugin& plugin) {
-    // TEMPORARY: the placeholder stands where PluginEditor will be; its size is the editor's size
-    // at display scale 1.
-    return CreateEditorWindowFor(plugin, new (std::nothrow) PlaceholderView);
-}
 
 EditorWindow* CreateEditorWindowFor(EffectPlugin& plugin, UiView* editor) {
     if (editor == nullptr) return nullptr;

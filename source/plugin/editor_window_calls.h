@@ -15,17 +15,15 @@ class EditorWindow;
 class EffectPlugin;
 class UiView;
 
-// [main-thread] The instance's editor window (closed), or null when memory ran out.
-EditorWindow* CreateEditorWindow(EffectPlugin& plugin);
-// [main-thread] The same with `editor` as the window's only view, the window sized to it
-// (truncated to whole pixels). Takes `editor`: deleted when no window can be made. Null for a
+// [main-thread] The instance's editor window (closed) with `editor` as its only view, the window
+// sized to it (truncated to whole pixels). Takes `editor`: deleted when no window can be made. Null for a
 // null editor or when memory ran out.
 EditorWindow* CreateEditorWindowFor(EffectPlugin& plugin, UiView* editor);
 bool EditorWindowGetRect(EditorWindow& window, ERect** out);  // effEditGetRect
 bool EditorWindowOpen(EditorWindow& window, void* parent);    // effEditOpen, parent = host window
 void EditorWindowClose(EditorWindow& window);                 // effEditClose
 void DeleteEditorWindow(EditorWindow* window);                // the window's deleting destructor; null ignored
-// The program bank's refresh seam for a window made by CreateEditorWindow: posts command 3 to its
+// The program bank's refresh seam for a window made by CreateEditorWindowFor: posts command 3 to its
 // command ring. Null for a null window.
 EditorRefresh* EditorWindowRefresh(EditorWindow* window);
 

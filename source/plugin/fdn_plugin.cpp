@@ -4,7 +4,10 @@
 
 #include "plugin/capabilities.h"
 #include "plugin/cpu_features.h"
+#include "editor/plugin_editor.h"
 #include "plugin/editor_window_calls.h"
+
+#include <new>
 
 namespace nevik {
 
@@ -44,10 +47,32 @@ FdnPlugin::FdnPlugin(AudioMasterCallback callback)
         ProgramContext context = Programs();
         programBank->LoadFactoryPrograms(context);
     }
-    // 5. The editor window, closed, with the editor view as its child. There is no PluginEditor
-    //    yet: CreateEditorWindow attaches a placeholder view (editor_window_calls.cpp). Without
-    //    memory for it editorWindow stays null and the editor opcodes answer 0.
-    editorWindow = CreateEditorWindow(*this);
+    // 5. The editor, bound to this instance, then the window, closed, of the editor's size with
+    //    the editor as its child. Without memory for either editorWindow stays null and the
+    //    editor opcodes answer 0.
+    auto* editor = new (std::nothrow) PluginEditor(EditorBindingFor());
+    editorWindow = CreateEditorWindowFor(*this, editor);
+    if (editorWindow != nullptr) editor->window = editorWindow;
+}
+
+EditorBinding FdnPlugin::EditorBindingFor() {
+    EditorBinding binding;
+    binding.programLock = &programLock;
+    binding.editGeneration = &editGeneration;
+    binding.bank = &programBank;
+    binding.currentProgram = &currentProgram;
+    binding.requests = &engine.requests;
+    binding.sink = this;
+    binding.settings = &editorSettings;
+    binding.engine = &engine;
+    binding.hostProduct = hostProduct;
+    binding.hostVendor = hostVendor;
+    binding.hostVendorVersion = &hostVendorVersion;
+    binding.hostVstVersion = &hostVstVersion;
+    binding.sampleRate = &sampleRate;
+    binding.tempo = &tempo;
+    binding.liveInstances = &liveInstances;
+    return binding;
 }
 
 // The editor window (which destroys the editor) goes first, then the settings store, then the base.

@@ -10,12 +10,15 @@
 #pragma once
 
 #include "engine/fdn_engine.h"
+#include "neviklib/settings-store.h"
 #include "plugin/effect_plugin.h"
 #include "program/program_bank.h"
 
 #include <cstdint>
 
 namespace nevik {
+
+struct EditorBinding;
 
 constexpr std::int32_t kNumPrograms = kProgramSlots;
 constexpr std::int32_t kNumChannels = 2;  // stereo in, stereo out
@@ -62,7 +65,9 @@ public:
     // The bank's four records, for the engine's binding (null while there is no bank).
     ProgramRecord* bankRecords = nullptr;
 
-    // CONNECTION POINT: the editor settings store joins here with the editor.
+    // The editor's settings (display size, font style, start page), read and saved by the editor
+    // on the window thread.
+    SettingsStore editorSettings;
 
     // Stand-ins for host channels passed as null: a missing input reads as this silence, a
     // missing output is written here and dropped.
@@ -71,6 +76,7 @@ public:
 
 private:
     void HoldSampleRate();
+    EditorBinding EditorBindingFor();  // the editor's pointers into this instance
 };
 
 }  // namespace nevik

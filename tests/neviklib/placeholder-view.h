@@ -1,10 +1,8 @@
-// placeholder-view.h: PlaceholderView, a stand-in for the plug-in editor.
+// placeholder-view.h: PlaceholderView, a view of known colours for the window tests.
 //
-// TEMPORARY: the plug-in's editor view (PluginEditor) does not exist yet. Until it does, the
-// plug-in attaches this view to its EditorWindow so that the window, its context, the timer and
-// the input routing can be seen working end to end (nevikhost edit, the window tests). It fills
-// itself with a known colour and draws one rectangle at a known place; a left click and a handled
-// key change the colours, so a screenshot shows that input arrived.
+// It fills itself with a known colour and draws one rectangle at a known place; a left click and
+// a handled key change the colours, so a frame read back shows that the window, its context, the
+// timer and the input routing work end to end without the editor's fonts and pages.
 //
 // Thread safety: [window-thread], like every view.
 

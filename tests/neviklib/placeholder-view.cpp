@@ -1,4 +1,4 @@
-// placeholder-view.cpp: PlaceholderView (temporary; see the header).
+// placeholder-view.cpp: PlaceholderView (see the header).
 
 #include "neviklib/placeholder-view.h"
 

@@ -1,0 +1,488 @@
+// plugin_editor.cpp: PluginEditor's construction, settings, resources, the frame's transaction,
+// the page area, undo and redo (see plugin_editor.h).
+//
+// Index of this file
+//   [SECTION] Settings and metrics
+//   [SECTION] Construction and destruction
+//   [SECTION] Resources
+//   [SECTION] The frame
+//   [SECTION] Page area, tabs, icons, undo and redo
+//   [SECTION] Shared drawing
+
+#include "editor/plugin_editor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "library/library_worker.h"
+#include "library/preset_library.h"
+#include "neviklib/editor-window.h"
+#include "neviklib/gl-api.h"
+#include "neviklib/ui-palette.h"
+#include "neviklib/ui-text.h"
+#include "vfs/resource_node.h"
+#include "vfs/shared_vfs.h"
+
+namespace nevik {
+
+namespace {
+
+constexpr UiColor Grey(float level, float alpha = 1.0f) { return UiColor{level, level, level, alpha}; }
+
+// The text-to-number conversions of the settings: the leading number only, 0 without one. A text
+// that reads as no number at all (nan) counts as 0 too.
+float ReadReal(const char* text) {
+    const double value = std::strtod(text, nullptr);
+    return std::isnan(value) ? 0.0f : static_cast<float>(value);
+}
+long ReadInteger(const char* text) { return std::strtol(text, nullptr, 10); }
+
+template <class T>
+T Clamped(T value, T minimum, T maximum) {
+    return value > maximum ? maximum : (value < minimum ? minimum : value);
+}
+
+// The span names of the impulse preview's span selector, and the letters of its curve selector.
+constexpr const char* kPlotSpanNames[8] = {"0.01 s", "0.03 s", "0.1 s", "0.3 s", "1 s", "3 s", "10 s", "30 s"};
+constexpr const char* kPlotCurveNames[5] = {"U", "C", "R", "S", "L"};
+// The legend colour of the impulse preview's curve `kind`, shown by the swatch beside its
+// selector: "U" a neutral grey (stored form); "C", "R", "S" and "L" the hues of the directions
+// a = 0, pi/4, pi/2 and -pi/4 (centre, right, side, left), as the preview colours fully correlated
+// energy in those directions.
+UiColor PreviewLegendColour(int kind) {
+    if (kind <= 0 || kind > 4) return UiColor{0.40599853f, 0.40599853f, 0.40599853f, 1.0f};
+    constexpr double kQuarterPi = 0.78539816339744831;
+    const double directions[4] = {0.0, kQuarterPi, 2.0 * kQuarterPi, -kQuarterPi};
+    const double theta = 2.0 * directions[kind - 1];
+    auto w = [](double x) {
+        const double c = 0.6667 * std::cos(x);
+        return c < -0.3333 ? 0.0 : 0.3333 + c;
+    };
+    const double blue = w(theta);
+    const double red = 0.95 * w(theta + 2.0944998) + 0.05 * blue;
+    const double green = 0.95 * w(theta - 2.0944998) + 0.05 * blue;
+    auto encode = [](double x) { return static_cast<float>(std::pow(0.71 * x, 0.4545)); };
+    return UiColor{encode(red), encode(green), encode(blue), 0.71f};
+}
+
+// The backdrops of the pages this file draws until their own files do.
+constexpr PageColours kEditorTabBackdrop{GammaEncode({0.011f, 0.053f, 0.033f, 1.0f}), GammaEncode(Grey(0.002f))};
+constexpr PageColours kLibraryBackdrop{GammaEncode(Grey(0.053f)), GammaEncode(Grey(0.001f))};
+
+struct PageIcon {
+    const char* text;
+    float size;
+    float centreY;  // in units
+    std::int32_t page;
+};
+constexpr PageIcon kPageIcons[5] = {
+    {"&#xfdd6;", 16.0f, 10.5f, kPageEditor},      {"&#xfdd5;", 16.0f, 8.5f, kPageLibrary},
+    {"&#xfdd0;", 24.0f, 6.5f, kPageCalculator},   {"&#xfdd1;", 16.0f, 4.5f, kPageInformation},
+    {"&#xfdd4;", 24.0f, 2.5f, kPageSettings},
+};
+
+struct TabButton {
+    const char* text;
+    float centreY;  // in units
+};
+constexpr TabButton kTabButtons[5] = {{"ALGO", 6.5f}, {"MATR", 5.5f}, {"FILT", 4.5f}, {"MOD", 3.5f}, {"I/O", 2.5f}};
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Settings and metrics
+//-----------------------------------------------------------------------------
+
+EditorMetrics MetricsForScale(float displayScale) {
+    const float u = 20.0f * displayScale;
+    return EditorMetrics{u, 32.0f * u, 16.0f * u, 4.0f * u, u, 19.0f * u, 25.5f * u};
+}
+
+void PluginEditor::LoadSettings() {
+    SettingsStore* store = binding.settings;
+    if (store) store->Load(kEditorSettingsName);
+    auto text = [store](const EditorSettingInfo& info) {
+        return store ? store->GetOr(info.key, info.defaultText) : info.defaultText;
+    };
+    displayScale = Clamped(ReadReal(text(kDisplayScaleSetting)), kDisplayScaleSetting.minimum,
+                           kDisplayScaleSetting.maximum);
+    fontStyle = static_cast<std::int32_t>(Clamped(ReadInteger(text(kFontStyleSetting)), 1L, 2L));
+    fontLodBias = Clamped(ReadReal(text(kFontLodBiasSetting)), kFontLodBiasSetting.minimum,
+                          kFontLodBiasSetting.maximum);
+    startPage = static_cast<std::int32_t>(Clamped(ReadInteger(text(kStartPageSetting)), 0L, 2L));
+    settingsDirty = 0;
+}
+
+void PluginEditor::SaveSettings() {
+    if (SettingsStore* store = binding.settings) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(displayScale));
+        store->Set(kDisplayScaleSetting.key, text);
+        std::snprintf(text, sizeof text, "%d", fontStyle);
+        store->Set(kFontStyleSetting.key, text);
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(fontLodBias));
+        store->Set(kFontLodBiasSetting.key, text);
+        std::snprintf(text, sizeof text, "%d", startPage);
+        store->Set(kStartPageSetting.key, text);
+        store->Save(kEditorSettingsName);
+    }
+    settingsDirty = 0;
+}
+
+void PluginEditor::UpdateMetrics() {
+    metrics = MetricsForScale(displayScale);
+    unit = metrics.unit;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Construction and destruction
+//-----------------------------------------------------------------------------
+
+PluginEditor::PluginEditor(const EditorBinding& editorBinding) : binding(editorBinding) {
+    LoadSettings();
+    UpdateMetrics();
+    SetSize(metrics.editorWidth, metrics.editorHeight);
+    if (binding.programLock) {
+        SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+        if (binding.currentProgram) currentProgram = *binding.currentProgram & 3;
+        SeedHistories();
+    }
+    pageState.page = startPage == 1 ? kPageEditor : (startPage == 2 ? kPageLibrary : kPageSummary);
+}
+
+// Each slot's history starts with the slot's record and the page state of the moment. The
+// current slot is seeded from the current record rather than its bank slot, which may be stale
+// (the bank slot is brought up to date only when another program is selected): undoing to the
+// first entry must give the program as it was when the history began.
+void PluginEditor::SeedHistories() {
+    const ProgramBank* bank = binding.bank ? *binding.bank : nullptr;
+    if (bank == nullptr) return;
+    const std::int32_t current = binding.currentProgram ? *binding.currentProgram : 0;
+    for (std::int32_t slot = 0; slot < kProgramSlots; ++slot)
+        histories[slot].Seed(slot == current ? bank->currentRecord : bank->Slot(slot), pageState);
+}
+
+PluginEditor::~PluginEditor() {
+    // The destructor runs while the instance registry still counts this instance: 1 means the
+    // last one, which takes down what the first editor's OnGlCreate set up for the process.
+    if (binding.liveInstances && *binding.liveInstances == 1 && libraryWorker.IsRunning()) {
+        libraryWorker.Stop();
+        factoryLibrary.LockWrite();
+        factoryLibrary.Clear();
+        factoryLibrary.Unlock();
+        userLibrary.LockWrite();
+        userLibrary.Clear();
+        userLibrary.Unlock();
+        TearDownSharedVfs();
+    }
+    for (ProgramHistory& history : histories) history.Free();
+    FreeResources();
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Resources
+//-----------------------------------------------------------------------------
+
+void PluginEditor::OnGlCreate(int) {
+    LoadResources();
+    // The first editor of the process starts the library worker and builds the file system its
+    // scans read; later editors rely on both.
+    if (libraryWorker.Start() != 0) {
+        SetUpSharedVfs();
+        libraryWorker.PostScan(kFactoryLibraryRoot, &factoryLibrary);
+        libraryWorker.PostScan(kUserLibraryRoot, &userLibrary);
+    }
+}
+
+void PluginEditor::LoadResources() {
+    const Ref<ResourceNode> resources = MakeRef<ResourceNode>();
+    auto open = [&resources](const char* name) {
+        return resources ? resources->OpenFile(name, 0) : Ref<VfsFile>();
+    };
+    if (Ref<VfsFile> file = open(kLogoResource)) logoTexture.LoadPng(file.get());
+    if (Ref<VfsFile> file = open(kMetalResource)) metalTexture.LoadPng(file.get());
+
+    const char* const* faces = fontStyle == kFontStyleSerif ? kSerifFaces : kSansFaces;
+    const char* names[kEditorFonts] = {faces[0], faces[1], faces[2], faces[3],
+                                       kFixedFaces[0], kFixedFaces[1], kFixedFaces[2]};
+    for (int i = 0; i < kEditorFonts; ++i) {
+        Ref<VfsFile> file = open(names[i]);
+        if (file && fonts[i].Load(file.get(), fontLodBias)) {
+            fonts[i].SetEncoding(kEncodingByte);
+            fonts[i].SetEntities(true);
+        }
+    }
+    if (fontStyle != kFontStyleSerif) {
+        fonts[kFontRegular].SetAdvanceScale(kSansAdvanceScale);
+        fonts[kFontItalic].SetAdvanceScale(kSansAdvanceScale);
+    }
+
+    defaultFont = &fonts[kFontRegular];
+    SetFont(defaultFont);
+    const UiColor grey = GammaEncode(Grey(0.75f));
+    const UiColor none{0.0f, 0.0f, 0.0f, 0.0f};
+    const UiColor black{0.0f, 0.0f, 0.0f, 1.0f};
+    textStyles[kStyleNormal] = UiTextStyle{defaultFont, none, grey, black, displayScale};
+    textStyles[kStyleNumeric] = UiTextStyle{&fonts[kFontNumeric], none, grey, black, displayScale};
+    textStyles[kStyleDisplay] = UiTextStyle{&fonts[kFontDisplay], UiColor{0.4f, 1.0f, 0.14f, 0.1f},
+                                            UiColor{0.4f, 1.0f, 0.14f, 1.0f}, none, displayScale};
+    textStyles[kStyleEngraved] = UiTextStyle{&fonts[kFontNumeric], none, UiColor{0.0f, 0.0f, 0.0f, 0.5f},
+                                             UiColor{1.0f, 1.0f, 1.0f, 1.0f}, displayScale};
+    textStyles[kStyleAccent] = UiTextStyle{&fonts[kFontNumeric], none, UiColor{1.0f, 0.63f, 0.34f, 1.0f}, black,
+                                           displayScale};
+    SetTextStyle(textStyles[kStyleNormal]);
+}
+
+void PluginEditor::OnGlDestroy(int) {
+    // No page of this editor asks the library for a file dialog (dialogOpen stays 0), so there is
+    // no dialog of ours to close before the context goes.
+    FreeResources();
+}
+
+void PluginEditor::FreeResources() {
+    SetFont(nullptr);
+    for (UiTextStyle& style : textStyles) style.font = nullptr;
+    defaultFont = nullptr;
+    logoTexture.Delete();
+    metalTexture.Delete();
+    for (UiFontmap& face : fonts) face.Unload();
+}
+
+void PluginEditor::OnResize(float newWidth, float newHeight) { SetSize(newWidth, newHeight); }
+
+void PluginEditor::OnCommand(int command) {
+    if (command != kCommandRefresh || binding.programLock == nullptr) return;
+    SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+    SeedHistories();
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] The frame
+//-----------------------------------------------------------------------------
+
+// Step 1: the copy phase. False when there is nothing to edit (no lock, no bank, generation 0).
+bool PluginEditor::ReadProgramState(std::uint64_t& generation) {
+    if (binding.programLock == nullptr || binding.editGeneration == nullptr || binding.bank == nullptr ||
+        binding.requests == nullptr || binding.currentProgram == nullptr)
+        return false;
+    SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+    if (!guard.Held()) return false;
+    generation = *binding.editGeneration;
+    const ProgramBank* bank = *binding.bank;
+    if (generation == 0 || bank == nullptr) return false;
+    workingRecord = bank->currentRecord;
+    updateFlags = EditorUpdateFlags{};
+    const UpdateRequests& requests = *binding.requests;
+    freezeToggle = LoadRequest(requests.freeze);
+    bypassToggle = LoadRequest(requests.bypass);
+    engineProgram = requests.programIndex;
+    currentProgram = *binding.currentProgram & 3;
+    return true;
+}
+
+void PluginEditor::Draw() {
+    std::uint64_t generation = 0;
+    if (!ReadProgramState(generation)) return;
+
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    BeginFrame();
+    historyJump = 0;
+    DrawHeader();
+    DrawPageArea();
+    EndFrame();
+
+    if (historyJump) {
+        const ProgramHistory& history = CurrentHistory();
+        const HistoryEntry* state = history.At(history.Position());
+        const HistoryEntry* page = history.At(history.Applied());
+        if (state) workingRecord = state->record;
+        if (page) pageState = page->pageState;
+        updateFlags = EditorUpdateFlags{1, 1, 1, 1};
+        engineProgram = currentProgram;
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+
+    WriteProgramState(generation);
+}
+
+// Steps 3 and 4: write back when nobody else wrote since the copy, then settle a snapshot.
+void PluginEditor::WriteProgramState(std::uint64_t generation) {
+    SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+    if (!guard.Held()) return;
+    const std::uint64_t now = ++*binding.editGeneration;
+    if (now != generation + 1) return;  // a concurrent writer won: this frame's edits are dropped
+    ProgramBank* bank = *binding.bank;
+    if (bank == nullptr) return;
+    UpdateRequests& requests = *binding.requests;
+    auto raiseRequests = [&] {
+        requests.programIndex = engineProgram;
+        const std::uint8_t raised[4] = {updateFlags.parametersDirty, updateFlags.resetPending,
+                                        updateFlags.lengthsDirty, updateFlags.modulationDirty};
+        std::uint8_t* targets[4] = {&requests.parametersDirty, &requests.resetPending, &requests.lengthsDirty,
+                                    &requests.modulationDirty};
+        for (int i = 0; i < 4; ++i)
+            if (raised[i]) StoreRequest(*targets[i], 1);
+    };
+
+    bool written = false;
+    if (std::memcmp(&workingRecord, &bank->currentRecord, sizeof workingRecord) != 0) {
+        if (!historyJump) snapshotPending = 1;
+        const bool renamed = std::memcmp(workingRecord.name, bank->currentRecord.name, sizeof workingRecord.name) != 0;
+        bank->currentRecord = workingRecord;
+        raiseRequests();
+        written = true;
+        if (renamed && binding.sink) binding.sink->UpdateHostDisplay();
+    } else if (engineProgram != requests.programIndex) {
+        raiseRequests();
+    }
+    if (freezeToggle != LoadRequest(requests.freeze) || bypassToggle != LoadRequest(requests.bypass)) {
+        StoreRequest(requests.freeze, freezeToggle);
+        StoreRequest(requests.bypass, bypassToggle);
+        StoreRequest(requests.parametersDirty, 1);
+    }
+    if (snapshotPending && !leftDown && !rightDown && !written) {
+        CurrentHistory().Append(workingRecord, pageState);
+        snapshotPending = 0;
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Page area, tabs, icons, undo and redo
+//-----------------------------------------------------------------------------
+
+void PluginEditor::DrawPageArea() {
+    const float pageOffset[2] = {0.0f, metrics.headerHeight};
+    PushGroup(kGroupPage, pageOffset);
+    switch (pageState.page) {
+        case kPageSummary: DrawSummaryPage(); break;
+        case kPageEditor: DrawEditorPage(); break;
+        case kPageLibrary: DrawLibraryPage(); break;
+        case kPageCalculator: DrawCalculatorPage(); break;
+        case kPageInformation: DrawInfoPage(); break;
+        case kPageSettings: DrawSettingsPage(); break;
+        default: DrawSummaryPage(); break;
+    }
+    PopGroup();
+    if (pageState.page == kPageEditor) {
+        DrawPreviewControls();
+        DrawEditorTabButtons();
+    }
+    DrawUndoRedo();
+    DrawPageIcons();
+}
+
+// The editor tabs are drawn by their own files; until then each shows its page backdrop.
+void PluginEditor::DrawEditorPage() { PageBackdrop(kEditorTabBackdrop); }
+
+// The library page is drawn by its own file; until then it shows its backdrop.
+void PluginEditor::DrawLibraryPage() { PageBackdrop(kLibraryBackdrop); }
+
+void PluginEditor::DrawPreviewControls() {
+    const float u = unit;
+    const float offset[2] = {0.0f, metrics.headerHeight};
+    PushGroup(kGroupPreview, offset);
+    const int span = StepButton(7, UiRect{width - 2.0f * u, u, u, 0.5f * u}, kPlotSpanNames[plotSpan & 7], 12.0f, 0,
+                                kAlignCentre);
+    plotSpan = (plotSpan + span + 8) % 8;
+    const int curve = StepButton(8, UiRect{2.0f * u, u, 0.5f * u, 0.5f * u}, kPlotCurveNames[plotCurve % 5], 12.0f,
+                                 0, kAlignCentre);
+    plotCurve = (plotCurve + curve + 5) % 5;
+    const UiColor swatch = PreviewLegendColour(plotCurve % 5);
+    Rect(0, UiRect{u, u, 0.25f * u, 0.25f * u}, swatch, swatch);
+    PopGroup();
+}
+
+void PluginEditor::DrawEditorTabButtons() {
+    const float u = unit;
+    const float offset[2] = {0.0f, metrics.headerHeight};
+    PushGroup(kGroupTabs, offset);
+    SetFont(&fonts[kFontBold]);
+    for (int i = 0; i < 5; ++i) {
+        const int id = i + 1;
+        const int style = pageState.editorTab == id ? 1 : 0;
+        Button(id, UiRect{1.5f * u, kTabButtons[i].centreY * u, u, 0.5f * u}, kTabButtons[i].text, 8.0f, style,
+               kAlignCentre);
+    }
+    SetFont(defaultFont);
+    if (const int chosen = PopGroup()) pageState.editorTab = chosen;
+}
+
+void PluginEditor::DrawUndoRedo() {
+    const float u = unit;
+    const float offset[2] = {0.0f, metrics.headerHeight};
+    ProgramHistory& history = CurrentHistory();
+    PushGroup(kGroupUndo, offset);
+    SetFont(&fonts[kFontBold]);
+    const int undoId = (dialogOpen || !history.CanUndo()) ? kDisabledId : 1;
+    if (Button(undoId, UiRect{1.5f * u, 11.0f * u, u, 0.5f * u}, "UNDO", 8.0f, 0, kAlignCentre) && history.Undo())
+        historyJump = 1;
+    const int redoId = (dialogOpen || !history.CanRedo()) ? kDisabledId : 2;
+    if (Button(redoId, UiRect{1.5f * u, 10.0f * u, u, 0.5f * u}, "REDO", 8.0f, 0, kAlignCentre) && history.Redo())
+        historyJump = 1;
+    SetFont(defaultFont);
+    PopGroup();
+}
+
+void PluginEditor::DrawPageIcons() {
+    const float u = unit;
+    const float offset[2] = {0.0f, metrics.headerHeight};
+    PushGroup(kGroupIcons, offset);
+    SetFont(&fonts[kFontSymbols]);
+    for (int i = 0; i < 5; ++i) {
+        const PageIcon& icon = kPageIcons[i];
+        const int style = pageState.page == icon.page ? 1 : 0;
+        Button(i + 1, UiRect{width - 1.5f * u, icon.centreY * u, 0.5f * u, 0.5f * u}, icon.text, icon.size, style,
+               kAlignCentre);
+    }
+    SetFont(defaultFont);
+    if (const int chosen = PopGroup()) {
+        const std::int32_t page = kPageIcons[chosen - 1].page;
+        pageState.page = pageState.page == page ? kPageSummary : page;  // the open page's icon closes it
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Shared drawing
+//-----------------------------------------------------------------------------
+
+void PluginEditor::SectionRule(UiRect r) {
+    const float ox = m_pActiveGroup ? m_pActiveGroup->offsetX : 0.0f;
+    const float oy = m_pActiveGroup ? m_pActiveGroup->offsetY : 0.0f;
+    const float lineY = r.cy + oy;
+    drawList.GradientLine(UiPoint{r.cx - r.hw + ox, lineY}, UiPoint{r.cx + r.hw + ox, lineY},
+                          UiColor{0.625f, 0.625f, 0.625f, 1.0f}, UiColor{0.625f, 0.625f, 0.625f, 0.0f});
+}
+
+void PluginEditor::InsetFrame(UiRect r) {
+    const float cx = r.cx + (m_pActiveGroup ? m_pActiveGroup->offsetX : 0.0f);
+    const float cy = r.cy + (m_pActiveGroup ? m_pActiveGroup->offsetY : 0.0f);
+    const float a = r.hw, b = r.hh;
+    const UiColor black{0.0f, 0.0f, 0.0f, 1.0f};
+    for (const float ly : {cy + b + 0.5f, cy + b + 1.5f, cy - b - 1.5f, cy - b - 0.5f})
+        drawList.Line(UiPoint{cx - a - 1.5f, ly}, UiPoint{cx + a + 1.5f, ly}, black);
+    for (const float lx : {cx - a - 1.5f, cx - a - 0.5f, cx + a + 0.5f, cx + a + 1.5f})
+        drawList.Line(UiPoint{lx, cy + b + 1.5f}, UiPoint{lx, cy - b - 1.5f}, black);
+    const UiColor light{1.0f, 1.0f, 1.0f, 0.2f};
+    drawList.Line(UiPoint{cx + a + 0.5f, cy + b + 0.5f}, UiPoint{cx - a - 0.5f, cy + b + 0.5f}, light);
+    drawList.Line(UiPoint{cx - a - 0.5f, cy + b + 0.5f}, UiPoint{cx - a - 0.5f, cy - b - 0.5f}, light);
+    const UiColor faint{1.0f, 1.0f, 1.0f, 0.1f};
+    drawList.Line(UiPoint{cx - a + 3.5f, cy - b + 0.5f}, UiPoint{cx + a - 0.5f, cy - b + 0.5f}, faint);
+    drawList.Line(UiPoint{cx + a - 0.5f, cy - b + 0.5f}, UiPoint{cx + a - 0.5f, cy + b - 3.5f}, faint);
+}
+
+void PluginEditor::PageBackdrop(const PageColours& colours) {
+    const float u = unit;
+    SetLayer(-1);
+    Rect(0, UiRect{width * 0.5f, 6.0f * u, width * 0.5f, 6.0f * u}, colours.bottom, colours.top);
+    SetLayer(0);
+    const UiColor& b = colours.bottom;
+    const UiColor& t = colours.top;
+    pageColour = UiColor{0.85f * b.r + 0.15f * t.r, 0.85f * b.g + 0.15f * t.g, 0.85f * b.b + 0.15f * t.b,
+                         0.85f * b.a + 0.15f * t.a};
+}
+
+}  // namespace nevik

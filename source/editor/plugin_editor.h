@@ -1,0 +1,261 @@
+// plugin_editor.h: PluginEditor, the root view of the plug-in's user interface.
+//
+// Index of this file
+//   [SECTION] Binding to the plug-in instance
+//   [SECTION] Settings, metrics, fonts and text styles
+//   [SECTION] PluginEditor
+//
+// One frame is an optimistic transaction on the plug-in's program state:
+//
+//   1. under programLock: read editGeneration (g0), copy the current record into workingRecord,
+//      copy the request bytes the header toggles; release
+//   2. without the lock: the header and the visible page edit the copy through the widgets
+//   3. under programLock: editGeneration += 1; only when it is now g0 + 1 (nobody else wrote the
+//      program state meanwhile) is the copy written back, with the update requests; otherwise
+//      the frame's edits are dropped and the next frame starts from the new state
+//   4. once an edit has settled (a frame without change, the mouse up) an undo snapshot is taken
+//
+// so the audio thread never waits for more than one record copy and compare, and a drag over
+// many frames makes one snapshot. The pages live in files of their own:
+//
+//   plugin_editor.cpp        construction, settings, resources, the frame, page area, undo/redo
+//   editor_header.cpp        the header strip: title, name, time base, half life, dry/wet, F, B
+//   page_summary.cpp         page 0: name and description
+//   page_calculator.cpp      page 3: the calculator's keys and display
+//   page_info.cpp            page 4: plug-in, host and system
+//   page_settings.cpp        page 5: display size, font style, start page
+//
+// Coordinates follow the UI library: view pixels, y up from the bottom; rectangles are centre
+// and half sizes; layout in units u = 20 x display scale.
+//
+// Thread safety: [window-thread] for everything but the destructor's tear-down of the shared
+// library state, which runs on the thread that closes the last instance (the host's main thread).
+
+#pragma once
+
+#include <cstdint>
+
+#include "base/spin_semaphore.h"
+#include "editor/calculator.h"
+#include "editor/program_history.h"
+#include "engine/fdn_engine.h"
+#include "library/program_sink.h"
+#include "neviklib/gl-texture.h"
+#include "neviklib/settings-store.h"
+#include "neviklib/ui-fontmap.h"
+#include "neviklib/ui-im-main.h"
+#include "program/program_bank.h"
+#include "program/program_record.h"
+#include "program/update_requests.h"
+
+namespace nevik {
+
+class EditorWindow;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Binding to the plug-in instance
+//-----------------------------------------------------------------------------
+// What the editor reaches of its plug-in instance. The instance fills it at construction with
+// pointers to its own fields (the UI layer never sees the host adapter); every pointer must
+// outlive the editor. Tests bind an editor to plain fields the same way.
+
+struct EditorBinding {
+    SpinSemaphore* programLock = nullptr;        // guards everything below that is program state
+    std::uint64_t* editGeneration = nullptr;     // +1 by every writer of the program state
+    ProgramBank* const* bank = nullptr;          // -> the instance's bank pointer; null: no programs
+    std::int32_t* currentProgram = nullptr;      // slot 0..3
+    UpdateRequests* requests = nullptr;          // the engine's request bytes and programIndex
+    ProgramSink* sink = nullptr;                 // audioMasterUpdateDisplay (UpdateHostDisplay)
+    SettingsStore* settings = nullptr;           // the instance's editor settings
+    const FdnEngine* engine = nullptr;           // published load window and flags (no lock)
+    const char* hostProduct = nullptr;           // what the host said of itself (64-byte fields)
+    const char* hostVendor = nullptr;
+    const std::int32_t* hostVendorVersion = nullptr;
+    const std::int32_t* hostVstVersion = nullptr;
+    const float* sampleRate = nullptr;           // Hz
+    const float* tempo = nullptr;                // BPM; 0 while the host has not said
+    const std::int32_t* liveInstances = nullptr; // instances of the process (the destructor reads it)
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Settings, metrics, fonts and text styles
+//-----------------------------------------------------------------------------
+
+// The four settings: key, default text, accepted range (values outside are clamped; text that
+// is no number reads as 0 and is then clamped).
+struct EditorSettingInfo {
+    const char* key;
+    const char* defaultText;
+    float minimum, maximum;
+};
+inline constexpr EditorSettingInfo kDisplayScaleSetting{kSettingDisplayScale, "1", 0.2f, 5.0f};
+inline constexpr EditorSettingInfo kFontStyleSetting{kSettingFontStyle, "2", 1.0f, 2.0f};
+inline constexpr EditorSettingInfo kFontLodBiasSetting{kSettingFontLodBias, "-0.25", -1.0f, 1.0f};
+inline constexpr EditorSettingInfo kStartPageSetting{kSettingStartPage, "0", 0.0f, 2.0f};
+
+enum EditorFontStyle : std::int32_t { kFontStyleSerif = 1, kFontStyleSans = 2 };
+
+// The seven font maps, in this order.
+enum EditorFont : int {
+    kFontRegular = 0,     // the text faces of the chosen style
+    kFontBold = 1,
+    kFontItalic = 2,
+    kFontBoldItalic = 3,
+    kFontNumeric = 4,     // "micr": numbers and calculator keys
+    kFontDisplay = 5,     // "lcddot": the green dot-matrix display
+    kFontSymbols = 6,     // page icons
+    kEditorFonts = 7,
+};
+
+// The five text styles, in this order.
+enum EditorTextStyle : int {
+    kStyleNormal = 0,     // regular face, light grey on nothing, black shadow
+    kStyleNumeric = 1,    // "micr", the same colours
+    kStyleDisplay = 2,    // "lcddot", green on a faint green box
+    kStyleEngraved = 3,   // "micr", half-transparent black with a white shadow (on metal)
+    kStyleAccent = 4,     // "micr", orange
+    kEditorTextStyles = 5,
+};
+
+// Resource names of the atlases: the text faces by style, then the three fixed faces.
+inline constexpr const char* kSerifFaces[4] = {"orggaran.png", "orggarab.png", "orggarai.png", "orggarbi.png"};
+inline constexpr const char* kSansFaces[4] = {"hum521n.png", "hum521b.png", "hum521i.png", "hum521bi.png"};
+inline constexpr const char* kFixedFaces[3] = {"micr.png", "lcddot.png", "symbols.png"};
+inline constexpr const char kLogoResource[] = "nevik_orange_32.png";
+inline constexpr const char kMetalResource[] = "metal.png";
+inline constexpr float kSansAdvanceScale = 1.075f;  // regular and italic sans faces
+
+// Layout metrics in pixels, from u = 20 x display scale.
+struct EditorMetrics {
+    float unit;          // u
+    float editorWidth;   // 32u: view and window
+    float editorHeight;  // 16u
+    float headerHeight;  // 4u: the header strip at the bottom; pages are the 12u above it
+    float headerNameX;   // u: the header's program-name group
+    float headerTimeX;   // 19u: its time-base group
+    float headerMixX;    // 25.5u: its dry/wet group
+};
+EditorMetrics MetricsForScale(float displayScale);
+
+// The editor's request copies, written back at the end of a frame.
+struct EditorUpdateFlags {
+    std::uint8_t parametersDirty;
+    std::uint8_t resetPending;
+    std::uint8_t lengthsDirty;
+    std::uint8_t modulationDirty;
+};
+
+// A page colour pair as drawn (linear levels gamma-encoded like the palette).
+struct PageColours {
+    UiColor bottom, top;
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] PluginEditor
+//-----------------------------------------------------------------------------
+
+class PluginEditor : public UiContext {
+public:
+    // Group ids of the page area and of the shell's own buttons (pages use 4096 and up inside).
+    static constexpr int kGroupHeaderName = 16;
+    static constexpr int kGroupHeaderTime = 48;
+    static constexpr int kGroupHeaderMix = 64;
+    static constexpr int kGroupPage = 256;
+    static constexpr int kGroupPreview = 512;
+    static constexpr int kGroupTabs = 768;
+    static constexpr int kGroupUndo = 1024;
+    static constexpr int kGroupIcons = 1280;
+    static constexpr int kGroupPageFirst = 4096;
+    static constexpr int kGroupPageSecond = 8192;
+    static constexpr int kGroupPageThird = 12288;
+
+    // Settings loaded (clamped), metrics computed, the view sized to the editor, the four
+    // histories seeded from the bank, the start page chosen. No GL resources yet.
+    explicit PluginEditor(const EditorBinding& binding);
+    // The last instance of the process also stops the library worker and drops the shared trees
+    // and file system (the first editor's OnGlCreate set them up).
+    ~PluginEditor() override;
+
+    // View operations.
+    void OnGlCreate(int openWindows) override;   // textures, fonts, text styles; library start
+    void OnGlDestroy(int openWindows) override;  // frees them
+    void OnResize(float newWidth, float newHeight) override;
+    void Draw() override;                        // one frame (the transaction above)
+    void OnCommand(int command) override;        // 3: every history reseeded from the bank
+
+    void LoadSettings();
+    void SaveSettings();
+    void UpdateMetrics();
+
+    // Shared drawing of the pages.
+    // One line across `r` at its vertical centre, from cx - hw to cx + hw, grey 0.625 fading
+    // from opaque at the left to transparent at the right.
+    void SectionRule(UiRect r);
+    // The bevelled double outline around the header and its panels.
+    void InsetFrame(UiRect r);
+    // Layer -1: the page area's backdrop {W/2, 6u, W/2, 6u} in the page's colours; layer 0;
+    // pageColour = 0.85 bottom + 0.15 top.
+    void PageBackdrop(const PageColours& colours);
+
+    // The parts of a frame.
+    void DrawHeader();
+    void DrawPageArea();
+    void DrawSummaryPage();
+    void DrawEditorPage();
+    void DrawLibraryPage();
+    void DrawCalculatorPage();
+    void DrawInfoPage();
+    void DrawSettingsPage();
+
+    // The history of the current program.
+    ProgramHistory& CurrentHistory() { return histories[currentProgram & 3]; }
+
+    const EditorBinding binding;
+    EditorPageState pageState = kInitialPageState;
+    std::int32_t infoSelection = 1;   // information page: 1 Plugin, 2 Host, 3 System
+    std::int32_t plotSpan = 4;        // the impulse preview's span, 0..7
+    std::int32_t plotCurve = 0;       // its curve, 0..4
+    int summaryEdit = 0;              // caret of the summary page's two fields
+    ProgramRecord workingRecord{};    // the copy the frame edits
+    EditorUpdateFlags updateFlags{};  // cleared at the start of each frame
+    std::uint8_t freezeToggle = 0;    // copies of the freeze and bypass requests ("F", "B")
+    std::uint8_t bypassToggle = 0;
+    std::int32_t engineProgram = 0;   // copy of the programIndex request
+    std::int32_t currentProgram = 0;  // the plug-in's current slot 0..3
+    EditorMetrics metrics{};
+    UiFontmap fonts[kEditorFonts];
+    UiFontmap* defaultFont = nullptr; // the regular face
+    UiTextStyle textStyles[kEditorTextStyles] = {};
+    GlTexture logoTexture;
+    GlTexture metalTexture;
+    Calculator calculator;
+    std::int32_t dialogOpen = 0;      // a file dialog this editor asked the library for is open
+    std::uint8_t historyJump = 0;     // undo or redo pressed this frame
+    std::uint8_t snapshotPending = 0; // an edit was written back and waits to settle
+    ProgramHistory histories[kProgramSlots];
+    float plotView[2] = {-0.25f, -0.1f};  // the decay plot's turn and tilt
+    UiColor pageColour{};             // the visible page's backdrop, for the impulse preview
+    std::uint8_t settingsDirty = 0;
+    float displayScale = 1.0f;        // the four settings
+    std::int32_t fontStyle = kFontStyleSans;
+    float fontLodBias = -0.25f;
+    std::int32_t startPage = 0;
+    float unit = 20.0f;               // u, the layout unit in pixels
+    // The window this editor is the child of, set by whoever attaches it (the settings page posts
+    // its rebuild there, the information page asks it for the OpenGL strings); null while
+    // detached: tests draw the editor without one.
+    EditorWindow* window = nullptr;
+
+private:
+    void SeedHistories();                  // programLock held by the caller, or construction
+    void LoadResources();
+    void FreeResources();
+    void DrawUndoRedo();
+    void DrawPageIcons();
+    void DrawPreviewControls();
+    void DrawEditorTabButtons();
+    bool ReadProgramState(std::uint64_t& generation);  // step 1 of the transaction
+    void WriteProgramState(std::uint64_t generation);  // step 3 and 4
+};
+
+}  // namespace nevik
