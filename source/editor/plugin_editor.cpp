@@ -67,8 +67,7 @@ UiColor PreviewLegendColour(int kind) {
     return UiColor{encode(red), encode(green), encode(blue), 0.71f};
 }
 
-// The backdrops of the pages this file draws until their own files do.
-constexpr PageColours kEditorTabBackdrop{GammaEncode({0.011f, 0.053f, 0.033f, 1.0f}), GammaEncode(Grey(0.002f))};
+// The backdrop of the library page, drawn here until its own file does.
 constexpr PageColours kLibraryBackdrop{GammaEncode(Grey(0.053f)), GammaEncode(Grey(0.001f))};
 
 struct PageIcon {
@@ -375,8 +374,15 @@ void PluginEditor::DrawPageArea() {
     DrawPageIcons();
 }
 
-// The editor tabs are drawn by their own files; until then each shows its page backdrop.
-void PluginEditor::DrawEditorPage() { PageBackdrop(kEditorTabBackdrop); }
+void PluginEditor::DrawEditorPage() {
+    switch (pageState.editorTab) {
+        case kTabMatrix: DrawMatrixTab(); break;
+        case kTabFilter: DrawFilterTab(); break;
+        case kTabModulation: DrawModulationTab(); break;
+        case kTabInputOutput: DrawVectorTab(); break;
+        default: DrawAlgorithmTab(); break;
+    }
+}
 
 // The library page is drawn by its own file; until then it shows its backdrop.
 void PluginEditor::DrawLibraryPage() { PageBackdrop(kLibraryBackdrop); }
@@ -385,6 +391,7 @@ void PluginEditor::DrawPreviewControls() {
     const float u = unit;
     const float offset[2] = {0.0f, metrics.headerHeight};
     PushGroup(kGroupPreview, offset);
+    DrawImpulsePreview();
     const int span = StepButton(7, UiRect{width - 2.0f * u, u, u, 0.5f * u}, kPlotSpanNames[plotSpan & 7], 12.0f, 0,
                                 kAlignCentre);
     plotSpan = (plotSpan + span + 8) % 8;

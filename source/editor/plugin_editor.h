@@ -201,7 +201,13 @@ public:
     void DrawHeader();
     void DrawPageArea();
     void DrawSummaryPage();
-    void DrawEditorPage();
+    void DrawEditorPage();       // the tab by pageState.editorTab:
+    void DrawAlgorithmTab();     //   1 (and every value that is no other tab)
+    void DrawMatrixTab();        //   2
+    void DrawFilterTab();        //   3
+    void DrawModulationTab();    //   4
+    void DrawVectorTab();        //   5 input/output
+    void DrawImpulsePreview();   // under the tabs, in the preview group
     void DrawLibraryPage();
     void DrawCalculatorPage();
     void DrawInfoPage();
