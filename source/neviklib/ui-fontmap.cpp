@@ -203,6 +203,11 @@ const FmapGlyph* UiFontmap::FindGlyph(std::uint32_t codePoint) const {
     return nullptr;
 }
 
+bool UiFontmap::HasGlyph(std::uint32_t codePoint) const {
+    float ignored = 0.0f;
+    return SpecialSpaceWidth(codePoint, 0.0f, ignored) || FindGlyph(codePoint) != nullptr;
+}
+
 const FmapGlyph* UiFontmap::GlyphAt(std::uint32_t index) const {
     return index < data->glyphCount ? &data->glyphs[index] : nullptr;
 }

@@ -88,6 +88,9 @@ public:
     // The record at `index` of the table, null outside it.
     const FmapGlyph* GlyphAt(std::uint32_t index) const;
     std::uint32_t GlyphCount() const;
+    // True when the font can set `codePoint`: the table has its record, or it is a special space,
+    // which the layout places without one.
+    bool HasGlyph(std::uint32_t codePoint) const;
     // The record whose box is drawn for `glyph`: its base for a composite, else itself.
     const FmapGlyph& DrawnBox(const FmapGlyph& glyph) const;
     // Why the last Load left the font UNINIT ("" after a successful load).
@@ -124,6 +127,12 @@ public:
 private:
     void EmitQuad(const FmapGlyph& box, float left, float top);
 };
+
+// The first character of `text` that `font` cannot set, decoded as the font draws text (its
+// encoding and entity flag): its code point, or 0 when the font has them all (a newline, which
+// BuildVertices turns into a line break, counts as present). A label that passes draws every
+// sign it writes. Lives in ui-text.cpp.
+std::uint32_t FirstMissingGlyph(const UiFontmap& font, const char* text);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Text vertex buffer

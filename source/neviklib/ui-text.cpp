@@ -3,6 +3,7 @@
 // Index of this file
 //   [SECTION] Decoding
 //   [SECTION] Measuring and hit-testing
+//   [SECTION] Coverage
 //   [SECTION] Building and drawing
 
 #include "neviklib/ui-text.h"
@@ -121,6 +122,19 @@ float UiFontmap::CaretX(const char* text, int index) const {
         pen += glyph->advance * AdvanceScale();
     }
     return result;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Coverage
+//-----------------------------------------------------------------------------
+
+std::uint32_t FirstMissingGlyph(const UiFontmap& font, const char* text) {
+    TextDecoder decoder(text, font.Encoding(), font.Entities());
+    std::uint32_t codePoint = 0;
+    std::size_t lastByte = 0;
+    while (decoder.Next(codePoint, lastByte))
+        if (codePoint != '\n' && !font.HasGlyph(codePoint)) return codePoint;
+    return 0;
 }
 
 //-----------------------------------------------------------------------------

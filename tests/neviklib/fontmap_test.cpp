@@ -235,6 +235,31 @@ TEST_F(FontmapGl, WidthCaretAndHitTest) {
     EXPECT_EQ(font.CharIndexAt("a b", 0.7f), 2);   // the space is passed over without moving the pen
 }
 
+// A label is checked as it is drawn: entities decoded, spaces and line breaks need no glyph, and
+// the first character without one is named.
+TEST_F(FontmapGl, FirstMissingGlyphOfALabel) {
+    ASSERT_TRUE(LoadDefault());
+    font.SetEncoding(kEncodingByte);
+    font.SetEntities(true);
+    const struct {
+        const char* text;
+        std::uint32_t missing;
+    } cases[] = {
+        {"ab!", 0},                         // plain ASCII the table has
+        {"&Agrave;a", 0},                   // an entity the table has (a composite)
+        {"a b&emsp;&nbsp;a\nb", 0},         // spaces and a line break: no glyph needed
+        {"", 0},
+        {"a&radic;b", 0x221A},              // a named entity the table lacks
+        {"b&#x3c0;", 0x3C0},                // a numeric entity the table lacks
+        {"ab c&radic;", 'c'},               // the first of two
+        {"a&bogus;", '&'},                  // not an entity: the ampersand itself is drawn
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstMissingGlyph(font, c.text), c.missing) << c.text;
+    EXPECT_EQ(FirstMissingGlyph(font, nullptr), 0u);
+    font.SetEntities(false);
+    EXPECT_EQ(FirstMissingGlyph(font, "a&Agrave;"), static_cast<std::uint32_t>('&'));
+}
+
 TEST_F(FontmapGl, SettersTakeEffectOnlyWhileLoaded) {
     font.SetEncoding(kEncodingByte);
     font.SetAdvanceScale(2.0f);

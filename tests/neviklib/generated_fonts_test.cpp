@@ -1,6 +1,7 @@
 // Tests of the editor's generated font maps (tools/make-fontmaps): each loads, draws its sample
 // text through the draw list with coverage inside the glyph boxes the metrics give and nowhere
-// else, and the text faces draw accented letters as composites.
+// else, the text faces draw accented letters as composites, and every face has a glyph for each
+// sign the pages draw in it (kPageLabels).
 //
 // With the environment variable NEVIK_FONT_SHEETS set to a folder, FontSheet.AllFaces also
 // writes a sample sheet of all faces there (tools/font-sheets.sh).
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,8 @@ const FontCase kFonts[] = {
     {"hum521i", "Hxg &Agrave;&Ccedil;", true},      {"hum521bi", "Hxg &Agrave;&Ccedil;", true},
     {"orggaran", "Hxg &Agrave;&Ccedil;&pi;", true}, {"orggarab", "Hxg &Agrave;&Ccedil;", true},
     {"orggarai", "Hxg &Agrave;&Ccedil;", true},     {"orggarbi", "Hxg &Agrave;&Ccedil;", true},
-    {"micr", "0123 4.5", false},                    {"lcddot", "12.5 dB", false},
+    {"micr", "4.5&minus;&times;&divide;&radic;&#x3c0;&plusmn;&middot;&laquo;&uarr;", false},
+    {"lcddot", "12.5 dB", false},
     {"symbols", "&#xfdd0;&#xfdd1;&#xfdd3;&#xfdd4;&#xfdd5;&#xfdd6;", false},
 };
 
@@ -135,12 +139,7 @@ TEST_P(GeneratedFonts, CoverageOfTheFaceAndMissingGlyphs) {
     EXPECT_EQ(font.AddGlyph(0x4E00), 0);
     EXPECT_EQ(font.penX, 0.0f);
     if (c.textFace) {
-        for (std::uint32_t cp = 0x21; cp <= 0x7E; ++cp) EXPECT_NE(font.FindGlyph(cp), nullptr) << c.name << " " << cp;
-        for (std::uint32_t cp : {0xE9u, 0xB5u, 0xD7u, 0x2212u, 0x2192u}) EXPECT_NE(font.FindGlyph(cp), nullptr) << c.name << " " << cp;
-    }
-    if (std::string(c.name) == "symbols") {
-        for (std::uint32_t cp : {kIconCalculator, kIconInformation, kIconSpare, kIconSettings, kIconLibrary, kIconEditor})
-            EXPECT_NE(font.FindGlyph(cp), nullptr) << cp;
+        for (std::uint32_t cp : {0xE9u, 0xB5u, 0x2192u}) EXPECT_NE(font.FindGlyph(cp), nullptr) << c.name << " " << cp;
     }
 }
 
@@ -187,6 +186,77 @@ TEST_P(GeneratedFonts, AccentedLettersAreComposites) {
     EXPECT_EQ(coverAbove("A"), 0) << c.name;
 }
 
+//-----------------------------------------------------------------------------
+// Labels of the editor pages
+//-----------------------------------------------------------------------------
+// The editor's fixed labels, with the faces they are drawn in, as the pages write them (entities
+// decoded by the font). When a page is written, its labels are added here, so that a sign no face
+// has fails this test instead of drawing nothing.
+
+enum class Faces {
+    kText,     // all eight text faces: hum521n/b/i/bi (sans) and orggaran/ab/ai/bi (serif)
+    kMicr,     // the numeric face of the calculator keys and value boxes
+    kLcdDot,   // the dot-matrix display
+    kSymbols,  // the page icons
+};
+
+struct PageLabel {
+    Faces faces;
+    const char* text;
+};
+
+const PageLabel kPageLabels[] = {
+    // Every text face: the signs of numbers and the calculator, also for labels in running text.
+    {Faces::kText, "&times;&minus;&divide;&uarr;&middot;&plusmn;&laquo;&#x3c0;&radic;"},
+    // Header
+    {Faces::kText, "%1.2f &times;"},
+    // Calculator page: the keys of the digit pad, the operators and the conversions
+    {Faces::kMicr, "0123456789 &middot; &plusmn; E &laquo; &#x3c0;"},
+    {Faces::kMicr, "+ &minus; &times; &divide; &uarr; C = &radic;"},
+    {Faces::kMicr, "INV dB ft BPM"},
+    // Number displays and value boxes: what the calculator and the number formats write
+    {Faces::kMicr, "-1.5e+12 inf nan 100% &amp; * / (2) 1:2 #3 ~4"},
+    {Faces::kLcdDot, "-1.5e+12 inf nan 0123456789"},
+    // Page icons
+    {Faces::kSymbols, "&#xfdd0;&#xfdd1;&#xfdd4;&#xfdd5;&#xfdd6;"},
+};
+
+std::vector<const char*> FacesOf(Faces faces) {
+    switch (faces) {
+        case Faces::kText:
+            return {"hum521n", "hum521b", "hum521i", "hum521bi", "orggaran", "orggarab", "orggarai", "orggarbi"};
+        case Faces::kMicr: return {"micr"};
+        case Faces::kLcdDot: return {"lcddot"};
+        case Faces::kSymbols: return {"symbols"};
+    }
+    return {};
+}
+
+// Every printable ASCII character, as a label writes it ('&' as "&amp;").
+std::string PrintableAscii() {
+    std::string text;
+    for (char c = ' '; c <= '~'; ++c) text += c == '&' ? std::string("&amp;") : std::string(1, c);
+    return text;
+}
+
+TEST(GeneratedFontLabels, EverySignAPageDrawsHasAGlyphInItsFace) {
+    test::OffscreenGl gl(16, 16);
+    ASSERT_TRUE(gl.Ok());
+    const std::string ascii = PrintableAscii();
+    std::vector<PageLabel> labels(std::begin(kPageLabels), std::end(kPageLabels));
+    labels.push_back(PageLabel{Faces::kText, ascii.c_str()});  // names and text the user types
+    for (const PageLabel& label : labels) {
+        for (const char* face : FacesOf(label.faces)) {
+            UiFontmap font;
+            ASSERT_TRUE(LoadFont(font, face)) << face;
+            const std::uint32_t missing = FirstMissingGlyph(font, label.text);
+            char codePoint[16];
+            std::snprintf(codePoint, sizeof codePoint, "U+%04X", static_cast<unsigned>(missing));
+            EXPECT_EQ(missing, 0u) << face << " has no glyph for " << codePoint << " of \"" << label.text << "\"";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, GeneratedFonts, ::testing::ValuesIn(kFonts),
                          [](const ::testing::TestParamInfo<FontCase>& param) { return std::string(param.param.name); });
 
@@ -207,7 +277,8 @@ TEST(FontSheet, AllFaces) {
         UiFontmap font;
         ASSERT_TRUE(LoadFont(font, c.name)) << c.name;
         const char* sample = c.textFace ? "NevikVerb &mdash; Hall &amp; Plate: 0.5 s, &minus;3 dB, &pi; &ne; &infin;, "
-                                          "&Agrave;&Eacute;&Icirc;&Otilde;&Uuml; &ccedil;&ntilde;&aring; &larr;&rarr;"
+                                          "&Agrave;&Eacute;&Icirc;&Otilde;&Uuml; &ccedil;&ntilde;&aring; &larr;&rarr;&uarr;, "
+                                          "H2 &times;&minus;&divide;&radic;x &middot;&plusmn;&laquo;&#x3c0;"
                                         : c.sample;
         list.DrawText(UiPoint{8.0f, y}, UiColor{0.6f, 0.6f, 0.6f, 1}, &font, 12.0f, c.name);
         list.DrawText(UiPoint{90.0f, y}, UiColor{1, 1, 1, 1}, &font, 26.0f, sample);

@@ -5,9 +5,14 @@
 //                                                         a text face: ASCII, Latin-1, the
 //                                                         letters and signs of the entity table
 //                                                         (those the face lacks from the first
-//                                                         fallback face that has them), accented
-//                                                         Latin letters as composites
-//   make-fontmaps single  OUT.png FONT NAME               the same without composites (micr)
+//                                                         fallback face that has them, scaled
+//                                                         to the face: see "Fallback faces"),
+//                                                         accented Latin letters as composites
+//   make-fontmaps single  OUT.png FONT NAME [--fallback FONT]...
+//                                                         a numeric face (micr): the face's own
+//                                                         glyphs of the same set, no composites;
+//                                                         from the fallbacks only the signs of
+//                                                         number displays (kNumberSigns)
 //   make-fontmaps lcddot  OUT.png                         the dot-matrix face, drawn from the
 //                                                         5 x 7 table below
 //   make-fontmaps symbols OUT.png FONT                    the icon face: Font Awesome icons at
@@ -17,6 +22,7 @@
 //   [SECTION] Glyph images and packing
 //   [SECTION] Writing the font map
 //   [SECTION] FreeType faces
+//   [SECTION] Fallback faces
 //   [SECTION] Composite accented letters
 //   [SECTION] The dot-matrix face
 //   [SECTION] Main
@@ -31,6 +37,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include <png.h>
 
@@ -38,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -197,6 +205,9 @@ struct Face {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     bool embolden = false;
+    float scale = 1.0f;         // rendered at `scale` x the pixel size of the face being made
+    float fixedAdvance = 0.0f;  // em of the face being made; > 0: every glyph gets this advance,
+                                // its box centred in it
 
     bool Open(const char* path) {
         return FT_Init_FreeType(&library) == 0 && FT_New_Face(library, path, 0, &face) == 0;
@@ -218,6 +229,10 @@ struct Face {
         out.codePoint = cp;
         out.advance = static_cast<float>(face->glyph->advance.x) / 64.0f / ppem;
         out.left = static_cast<float>(face->glyph->bitmap_left) / ppem;
+        if (fixedAdvance > 0.0f) {
+            out.left += (fixedAdvance - out.advance) / 2.0f;
+            out.advance = fixedAdvance;
+        }
         out.top = static_cast<float>(face->glyph->bitmap_top) / ppem;
         out.width = static_cast<int>(bitmap.width);
         out.height = static_cast<int>(bitmap.rows);
@@ -226,6 +241,19 @@ struct Face {
             std::memcpy(&out.coverage[static_cast<std::size_t>(y) * out.width], bitmap.buffer + y * bitmap.pitch,
                         static_cast<std::size_t>(out.width));
         return true;
+    }
+
+    // The top of the outline of `cp` in em (0 without the glyph); of 'H' it is the cap height.
+    float OutlineTop(std::uint32_t cp) const {
+        if (!Has(cp) || FT_Load_Char(face, cp, FT_LOAD_NO_SCALE) != 0) return 0.0f;
+        FT_BBox box;
+        FT_Outline_Get_CBox(&face->glyph->outline, &box);
+        return static_cast<float>(box.yMax) / static_cast<float>(face->units_per_EM);
+    }
+    // The advance of `cp` in em (0 without the glyph).
+    float Advance(std::uint32_t cp) const {
+        if (!Has(cp) || FT_Load_Char(face, cp, FT_LOAD_NO_SCALE) != 0) return 0.0f;
+        return static_cast<float>(face->glyph->advance.x) / static_cast<float>(face->units_per_EM);
     }
 
     FaceMetrics Metrics(const std::string& name) const {
@@ -245,8 +273,10 @@ bool RenderAll(const std::vector<const Face*>& faces, const std::vector<std::pai
                std::vector<GlyphImage>& glyphs, float& ppem) {
     for (int size = 64; size >= 12; size -= 2) {
         ppem = static_cast<float>(size);
-        for (const Face* face : faces)
-            if (FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(size)) != 0) return false;
+        for (const Face* face : faces) {
+            const auto charSize = static_cast<FT_F26Dot6>(std::lround(static_cast<float>(size) * face->scale * 64.0f));
+            if (FT_Set_Char_Size(face->face, 0, charSize, 72, 72) != 0) return false;  // 72 dpi: points are pixels
+        }
         glyphs.clear();
         for (const auto& [stored, source] : codePoints) {
             GlyphImage g;
@@ -261,6 +291,53 @@ bool RenderAll(const std::vector<const Face*>& faces, const std::vector<std::pai
         if (Pack(pointers)) return true;
     }
     return false;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Fallback faces
+//-----------------------------------------------------------------------------
+// No source face has every sign the pages draw, so a face is made from its own font and, for the
+// code points it lacks, from fallback fonts in the order given (tools/make-fontmaps/CMakeLists.txt
+// names them):
+//   Gillius ADF (sans)  lacks the arrows (the calculator's power key draws U+2191), Greek but pi
+//                       and most mathematical signs: DejaVu Sans of the same weight, an upright
+//                       sans of even stroke like Gillius
+//   EB Garamond (serif) the bold lacks times, minus, divide, pi, dashes, quotes, Greek and the
+//                       arrows: first the regular or italic EB Garamond, the same design; no EB
+//                       Garamond has the square root (U+221A), the sum, the integral and a few
+//                       more mathematical signs: DejaVu Serif of the same weight
+//   OCR-B (micr)        lacks times, minus, divide, middle dot, plus-minus, guillemets, pi, the
+//                       square root, degree, micro, infinity and the side arrows: DejaVu Sans
+//                       Mono, monospaced with strokes of one width like OCR-B
+// A fallback glyph is scaled so that the fallback's cap height (the top of its 'H') matches the
+// face's: DejaVu's larger design shrinks to the face's size, and a fallback of the same family
+// keeps its size (scale 1). In a monospaced face (OCR-B) a fallback glyph keeps the face's
+// advance, its box centred in it, so that columns of digits and signs stay aligned.
+// A numeric face takes from its fallbacks only the signs of number displays below: the rest of
+// the text set would fill its atlas with letters no page draws in it and lower its resolution.
+// Italic faces take upright fallback signs: fonts-dejavu-core has no obliques, and mathematical
+// signs stand upright in italic text anyway.
+
+enum FaceKind { kTextFace, kNumericFace };
+
+// Signs of the calculator keys and value boxes: times, minus, divide, middle dot, plus-minus,
+// guillemets, pi, square root, the four arrows, infinity, degree, micro.
+constexpr std::uint32_t kNumberSigns[] = {0xD7,   0x2212, 0xF7,   0xB7,   0xB1,   0xAB,   0xBB, 0x3C0,
+                                          0x221A, 0x2190, 0x2191, 0x2192, 0x2193, 0x221E, 0xB0, 0xB5};
+
+bool IsNumberSign(std::uint32_t cp) {
+    return std::find(std::begin(kNumberSigns), std::end(kNumberSigns), cp) != std::end(kNumberSigns);
+}
+
+// Scales the fallbacks to `face` and, when it is monospaced, gives them its advance.
+void FitFallbacks(const Face& face, std::vector<Face>& fallbacks) {
+    const float capHeight = face.OutlineTop('H');
+    const float fixedAdvance = FT_IS_FIXED_WIDTH(face.face) ? face.Advance('0') : 0.0f;
+    for (Face& fallback : fallbacks) {
+        const float fallbackCapHeight = fallback.OutlineTop('H');
+        if (capHeight > 0.0f && fallbackCapHeight > 0.0f) fallback.scale = capHeight / fallbackCapHeight;
+        fallback.fixedAdvance = fixedAdvance;
+    }
 }
 
 //-----------------------------------------------------------------------------
@@ -310,7 +387,7 @@ std::set<std::uint32_t> TextCodePoints() {
     return set;
 }
 
-int MakeTextFace(const char* out, const char* fontPath, bool embolden, const char* name, bool withComposites,
+int MakeTextFace(const char* out, const char* fontPath, bool embolden, const char* name, FaceKind kind,
                  const std::vector<std::string>& fallbackPaths) {
     Face face;
     if (!face.Open(fontPath)) {
@@ -327,14 +404,16 @@ int MakeTextFace(const char* out, const char* fontPath, bool embolden, const cha
         }
         faces.push_back(&fallbacks[i]);
     }
+    FitFallbacks(face, fallbacks);
     auto anyHas = [&](std::uint32_t cp) {
+        if (kind == kNumericFace && !IsNumberSign(cp)) return face.Has(cp);
         for (const Face* f : faces)
             if (f->Has(cp)) return true;
         return false;
     };
     std::set<std::uint32_t> wanted = TextCodePoints();
     std::vector<Composite> composites;
-    if (withComposites) {
+    if (kind == kTextFace) {
         for (const Composite& c : Composites()) {
             if (!face.Has(c.base) || !face.Has(c.accent)) continue;  // the face's own glyph stays
             composites.push_back(c);
@@ -499,7 +578,7 @@ int main(int argc, char** argv) {
         }
         if (positional.size() == 3)
             return MakeTextFace(positional[0].c_str(), positional[1].c_str(), embolden, positional[2].c_str(),
-                                kind == "text", fallbacks);
+                                kind == "text" ? kTextFace : kNumericFace, fallbacks);
     }
     if (kind == "lcddot" && argc == 3) return MakeDotMatrix(argv[2]);
     if (kind == "symbols" && argc == 4) return MakeSymbols(argv[2], argv[3]);
