@@ -1,16 +1,19 @@
-// bench_main.cpp: runs the benchmarks and prints the summary table.
+// bench_main.cpp: runs the benchmarks and prints the summary tables.
 //
 // Index
 //   [SECTION] Summary reporter
 //   [SECTION] main
 //
 // The console shows Google Benchmark's usual lines; after the last benchmark the summary
-// reporter prints, for each contender, CPU nanoseconds per stereo sample and its ratio to each
-// peer, with the targets the engine is held to. Only ratios within one run mean anything: the
+// reporter prints two tables, each with the targets its rows are held to:
+//   audio    for each contender, CPU nanoseconds per stereo sample and its ratio to each peer
+//   editor   for each page, CPU microseconds per frame and its ratio to Dear ImGui's demo window
+// A table none of whose rows ran is left out. Only ratios within one run mean anything: the
 // machine is shared and absolute times drift from run to run. With --benchmark_repetitions the
-// table uses the fastest repetition of each (see MinimumOf).
+// tables use the fastest repetition of each (see MinimumOf).
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <ostream>
@@ -63,6 +66,18 @@ constexpr const char* kRows[] = {
     kZitaRev1Name, kFreeverbName, kStaticReverbName, kModulatedReverbName, kHeavyMultitapName, kSilenceAfterBurstName,
 };
 
+// The editor's targets: no page costs more per frame than the ImGui demo window.
+constexpr Target kFrameTargets[] = {
+    {kSummaryPageName, kImGuiDemoName, 1.0},     {kEditorPageName, kImGuiDemoName, 1.0},
+    {kLibraryPageName, kImGuiDemoName, 1.0},     {kCalculatorPageName, kImGuiDemoName, 1.0},
+    {kInformationPageName, kImGuiDemoName, 1.0}, {kSettingsPageName, kImGuiDemoName, 1.0},
+};
+
+constexpr const char* kFrameRows[] = {
+    kImGuiDemoName,      kSummaryPageName,     kEditorPageName,   kLibraryPageName,
+    kCalculatorPageName, kInformationPageName, kSettingsPageName,
+};
+
 class SummaryReporter final : public benchmark::ConsoleReporter {
 public:
     SummaryReporter() : ConsoleReporter(OO_Tabular) {}   // plain text: the output is usually kept in a log
@@ -71,13 +86,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const auto counter = run.counters.find(kPerSampleCounter);
+            auto counter = run.counters.find(kPerSampleCounter);
+            if (counter == run.counters.end()) counter = run.counters.find(kPerFrameCounter);
             if (counter == run.counters.end()) continue;
             const bool minimum = run.run_type == Run::RT_Aggregate && run.aggregate_name == kMinimumStatistic;
             if (run.run_type == Run::RT_Aggregate && !minimum) continue;
-            Entry& entry = entries_[run.run_name.str()];
+            Entry& entry = entries_[run.run_name.function_name];   // without "/process_time"
             if (minimum || !entry.fromMinimum) {
-                entry.nanoseconds = counter->second.value * 1e9;
+                entry.seconds = counter->second.value;
                 entry.fromMinimum = minimum;
             }
         }
@@ -88,20 +104,58 @@ public:
         std::ostream& out = GetOutputStream();
         bool allMinimum = !entries_.empty();
         for (const auto& entry : entries_) allMinimum = allMinimum && entry.second.fromMinimum;
-        out << Format("\nCPU time per stereo sample, 48 kHz, %d-frame blocks, %s (ratios valid within this run)\n\n",
-                      kBlockFrames, allMinimum ? "fastest repetition" : "single run");
-        out << Format("%-40s %10s %12s %12s\n", "contender", "ns/sample", "x zita-rev1", "x freeverb");
-        for (const char* row : kRows) {
-            const auto it = entries_.find(row);
-            if (it == entries_.end()) {
-                out << Format("%-40s %10s\n", row, "not run");
-                continue;
+        const char* which = allMinimum ? "fastest repetition" : "single run";
+        if (AnyMeasured(kRows)) {
+            out << Format("\nCPU time per stereo sample, 48 kHz, %d-frame blocks, %s (ratios valid within this run)\n\n",
+                          kBlockFrames, which);
+            out << Format("%-40s %10s %12s %12s\n", "contender", "ns/sample", "x zita-rev1", "x freeverb");
+            for (const char* row : kRows) {
+                const auto it = entries_.find(row);
+                if (it == entries_.end()) {
+                    out << Format("%-40s %10s\n", row, "not run");
+                    continue;
+                }
+                out << Format("%-40s %10.2f %12s %12s\n", row, it->second.seconds * 1e9,
+                              RatioText(row, kZitaRev1Name).c_str(), RatioText(row, kFreeverbName).c_str());
             }
-            out << Format("%-40s %10.2f %12s %12s\n", row, it->second.nanoseconds,
-                          RatioText(row, kZitaRev1Name).c_str(), RatioText(row, kFreeverbName).c_str());
+            PrintTargets(out, kTargets);
         }
+        if (AnyMeasured(kFrameRows)) {
+            out << Format("\nCPU time per frame, %d x %d, Mesa rasterizing on the calling thread, %s "
+                          "(ratios valid within this run)\n\n",
+                          kFrameWidth, kFrameHeight, which);
+            out << Format("%-40s %10s %12s\n", "frame", "us/frame", "x ImGui demo");
+            for (const char* row : kFrameRows) {
+                const auto it = entries_.find(row);
+                if (it == entries_.end()) {
+                    out << Format("%-40s %10s\n", row, "not run");
+                    continue;
+                }
+                out << Format("%-40s %10.1f %12s\n", row, it->second.seconds * 1e6,
+                              RatioText(row, kImGuiDemoName).c_str());
+            }
+            PrintTargets(out, kFrameTargets);
+        }
+        out.flush();
+    }
+
+private:
+    struct Entry {
+        double seconds = 0.0;       // per stereo sample or per frame, as the row's counter says
+        bool fromMinimum = false;   // the minimum over repetitions, not a single run
+    };
+
+    template <std::size_t N>
+    bool AnyMeasured(const char* const (&rows)[N]) const {
+        for (const char* row : rows)
+            if (entries_.count(row) != 0) return true;
+        return false;
+    }
+
+    template <std::size_t N>
+    void PrintTargets(std::ostream& out, const Target (&targets)[N]) const {
         out << "\ntargets\n";
-        for (const Target& target : kTargets) {
+        for (const Target& target : targets) {
             const double ratio = Ratio(target.row, target.reference);
             if (ratio < 0.0) {
                 out << Format("  %-38s <= %.1f x %-20s not measured\n", target.row, target.maxRatio, target.reference);
@@ -110,21 +164,14 @@ public:
             out << Format("  %-38s <= %.1f x %-20s %6.3f  %s\n", target.row, target.maxRatio, target.reference, ratio,
                           Verdict(ratio, target.maxRatio));
         }
-        out.flush();
     }
-
-private:
-    struct Entry {
-        double nanoseconds = 0.0;
-        bool fromMinimum = false;   // the minimum over repetitions, not a single run
-    };
 
     // row / reference, or -1 when either was not measured.
     double Ratio(const char* row, const char* reference) const {
         const auto a = entries_.find(row);
         const auto b = entries_.find(reference);
-        if (a == entries_.end() || b == entries_.end() || b->second.nanoseconds <= 0.0) return -1.0;
-        return a->second.nanoseconds / b->second.nanoseconds;
+        if (a == entries_.end() || b == entries_.end() || b->second.seconds <= 0.0) return -1.0;
+        return a->second.seconds / b->second.seconds;
     }
     std::string RatioText(const char* row, const char* reference) const {
         const double ratio = Ratio(row, reference);
@@ -151,9 +198,20 @@ int main(int argc, char** argv) {
 #else
     std::printf("The engine is not part of this build (NEVIK_BENCH_ENGINE is off): peers only.\n");
 #endif
+#if NEVIK_BENCH_WITH_EDITOR
+    nevik::bench::RasterizeOnCallingThread();
+    nevik::bench::RegisterImGuiBenchmarks();
+    nevik::bench::RegisterEditorBenchmarks();
+#else
+    std::printf("The editor is not part of this build (NEVIK_BENCH_EDITOR is off): no frame benchmarks.\n");
+#endif
 
     nevik::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+#if NEVIK_BENCH_WITH_EDITOR
+    nevik::bench::ReleaseEditorBenchmarks();
+    nevik::bench::ReleaseImGuiBenchmarks();
+#endif
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,8 @@
 #
 #   tools/run-bench.sh                 full run: 8 repetitions, interleaved, the fastest in the table
 #   tools/run-bench.sh --quick         one repetition each (a first look, noisier)
+#   tools/run-bench.sh --editor        the editor's frames and the ImGui demo window only (may
+#                                      follow --quick)
 #   tools/run-bench.sh --profile REGEX  profile the benchmarks matching REGEX: perf sampling
 #                                       (cpu-clock) when perf works here, callgrind otherwise;
 #                                       prints the hottest symbols, keeps the data in build/bench
@@ -10,7 +12,8 @@
 #                                       --benchmark_filter=Static
 #
 # Build directory: build/bench (Release, Ninja, -j2; no -march: the engine and the faust peers
-# are compiled with the same baseline x86-64 flags). The raw results go to
+# are compiled with the same baseline x86-64 flags; the editor and Dear ImGui both draw with
+# Mesa's llvmpipe, offscreen, on the calling thread). The raw results go to
 # build/bench/bench-results.json. Only ratios within one run mean anything: the machine is shared.
 set -euo pipefail
 
@@ -27,6 +30,10 @@ if [ "${1:-}" = "--quick" ]; then
 elif [ "${1:-}" = "--profile" ]; then
   profile=${2:?"--profile needs a benchmark regex"}
   shift 2
+fi
+if [ "${1:-}" = "--editor" ]; then
+  shift
+  set -- "--benchmark_filter=^(Editor/|Peer/ImGui)" "$@"
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -228,7 +228,8 @@ bool LayOut(const char (&digits)[kSignificantDigits], int n, ShownNumber& out) {
         laid[count++] = digit();
         laid[count++] = '.';
     } else if (n >= 0) {
-        for (int i = 0; i <= n; ++i) laid[count++] = digit();
+        // n <= 11 here; the bound on count also tells the optimizer so (GCC -O3 warns otherwise).
+        for (int i = 0; i <= n && count < kLayoutChars - 1; ++i) laid[count++] = digit();
         laid[count++] = '.';
     } else {
         laid[count++] = '0';
