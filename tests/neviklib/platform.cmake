@@ -85,10 +85,11 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
            "close.1: 1" "child-after-close.1: 0" "class-registered-after-close.1: 0"
     NEAR "pixel.638,230: 47 47 32" "pixel.638,10: 17 17 16" "pixel.601,141: 58 39 133")
   # Keys typed into the Summary page's name field (a text field at page units {13.75, 10.75,
-  # 10.25, 0.75}: x 70..480, rows 10..39) rename the program, and the host reads the new name:
-  # a click right of the text puts the caret at its end; Shift goes with the capital.
+  # 10.25, 0.75}: x 70..480, rows 10..39) rename the program, and the host reads the new name: a
+  # click right of the text puts the caret at its end, and "!" (typed with Shift) makes the first
+  # program's name "Ruzure ru vez Irevorizu" 24 characters long, all that a host is given.
   nevik_edit_test(name_field_renames_the_program
-    ARGS --seconds 1.5 --click 460,25 --keys " Two"
+    ARGS --seconds 1.5 --click 460,25 --keys "!"
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-rename.png
-    EXPECT "open.0: 1" "program-name.0: Init Two" "close.0: 1")
+    EXPECT "open.0: 1" "program-name.0: Ruzure ru vez Irevorizu!" "close.0: 1")
 endif()
