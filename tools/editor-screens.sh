@@ -45,7 +45,7 @@ scale_value='Editor:DisplayScale'
 # The wine part runs in one X server: the first wine call restarts the prefix's server and
 # services on it (--display), the later ones find them running. The registry value is put back
 # when the shell that runs this exits.
-wine_part() {  # wine_part WIN64_BUILD OUT_DIR   (DISPLAY set; scales, pages set)
+wine_part() {  # wine_part WIN64_BUILD OUT_DIR   (DISPLAY set)
   local build=$1 folder=$2
   local host="$build/tools/nevikhost/nevikhost.exe" plugin="$build/source/plugin/NevikVerb.dll"
   wine=("$root/tools/run-wine.sh" --prefix "$build/wineprefix-display")
@@ -108,11 +108,8 @@ if [ "$only" != native ]; then
   if [ -n "${DISPLAY:-}" ]; then
     wine_part "$win64" "$out"
   else
-    export -f wine_part
-    export root settings_key scale_value
-    NEVIK_SCREENS_SCALES="${scales[*]}" NEVIK_SCREENS_PAGES="${pages[*]}" \
-      xvfb-run -a bash -c 'set -euo pipefail; scales=($NEVIK_SCREENS_SCALES); pages=($NEVIK_SCREENS_PAGES); wine_part "$0" "$1"' \
-      "$win64" "$out"
+    # once more, wine only, inside an X server of its own
+    xvfb-run -a bash "${BASH_SOURCE[0]}" --only wine --native "$native" --win64 "$win64" "$out"
   fi
 fi
 echo "editor screens in $out"
