@@ -1,11 +1,14 @@
 # Runs one command and checks its exit code and output lines.
 #
 #   cmake -DCOMMAND=<prog|arg|...> [-DEXPECT=<line|line|...>] [-DEXPECT_EXIT=<n>]
-#         [-DEXPECT_STDERR=<regex>] -P run_and_expect.cmake
+#         [-DEXPECT_STDERR=<regex>] [-DEXPECT_NEAR=<key: n n ...|...> [-DNEAR_TOLERANCE=<n>]]
+#         -P run_and_expect.cmake
 #
 # Items are separated by '|' so that ctest does not split them. Every EXPECT item must appear as
 # a whole line of stdout (carriage returns from Windows programs are dropped first). EXPECT_EXIT
-# defaults to 0.
+# defaults to 0. For each EXPECT_NEAR item the first line of stdout starting with "key: " must
+# hold as many integers as the item, each within NEAR_TOLERANCE (default 2) of the item's
+# (pixel colours, which a renderer may round a step differently).
 if(NOT DEFINED EXPECT_EXIT)
   set(EXPECT_EXIT 0)
 endif()
@@ -23,6 +26,44 @@ if(DEFINED EXPECT AND NOT EXPECT STREQUAL "")
     string(FIND "\n${out}" "\n${line}\n" at)
     if(at EQUAL -1)
       string(APPEND missing "  ${line}\n")
+    endif()
+  endforeach()
+endif()
+if(DEFINED EXPECT_NEAR AND NOT EXPECT_NEAR STREQUAL "")
+  if(NOT DEFINED NEAR_TOLERANCE)
+    set(NEAR_TOLERANCE 2)
+  endif()
+  string(REPLACE "|" ";" items "${EXPECT_NEAR}")
+  foreach(item IN LISTS items)
+    string(FIND "${item}" ": " colon)
+    string(SUBSTRING "${item}" 0 ${colon} key)
+    math(EXPR from "${colon} + 2")
+    string(SUBSTRING "${item}" ${from} -1 wanted)
+    set(got "")
+    string(FIND "\n${out}" "\n${key}: " at)
+    if(NOT at EQUAL -1)
+      string(LENGTH "${key}: " skip)
+      math(EXPR at "${at} + ${skip}")
+      string(SUBSTRING "${out}" ${at} -1 rest)
+      string(FIND "${rest}" "\n" end)
+      string(SUBSTRING "${rest}" 0 ${end} got)
+    endif()
+    string(REPLACE " " ";" wanted_numbers "${wanted}")
+    string(REPLACE " " ";" got_numbers "${got}")
+    list(LENGTH wanted_numbers wanted_count)
+    list(LENGTH got_numbers got_count)
+    set(near FALSE)
+    if(wanted_count EQUAL got_count AND got MATCHES "^[0-9]+( [0-9]+)*$")
+      set(near TRUE)
+      foreach(w g IN ZIP_LISTS wanted_numbers got_numbers)
+        math(EXPR difference "${g} - ${w}")
+        if(difference GREATER NEAR_TOLERANCE OR difference LESS -${NEAR_TOLERANCE})
+          set(near FALSE)
+        endif()
+      endforeach()
+    endif()
+    if(NOT near)
+      string(APPEND missing "  ${item} (within ${NEAR_TOLERANCE}; got \"${got}\")\n")
     endif()
   endforeach()
 endif()

@@ -425,6 +425,15 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
         }
     }
 
+    // What the host reads back after the input: each instance's program name (a name typed into
+    // an editor must reach the host), with control characters shown as '?'.
+    for (std::size_t i = 0; i < editors.size(); ++i) {
+        std::string name = editors[i].instance->GetString(effGetProgramName);
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        std::printf("program-name.%zu: %s\n", i, name.c_str());
+    }
+
     // Close in order; the window class and hook must go with the last editor.
     WNDCLASSA info;
     HINSTANCE classModule = child ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(child, GWLP_HINSTANCE)) : nullptr;

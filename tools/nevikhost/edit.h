@@ -5,7 +5,9 @@
 //   nevikhost [options] edit PLUGIN OUT.png
 //
 // Windows only (the plug-in's editor is a Win32 child window; under Linux use tools/run-wine.sh
-// --display). The output lines say what was seen, for the tests to check.
+// --display). The output lines say what was seen, for the tests to check: the editor's rectangle,
+// window class and renderer, the probed pixels, each instance's program name as effGetProgramName
+// reads it after the input ("program-name.N: ..."), and what closing left behind.
 
 #pragma once
 

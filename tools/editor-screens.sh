@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# editor-screens.sh: pictures of every editor page at display scales 1 and 1.2, for people to look at.
+#
+#   tools/editor-screens.sh [--native BUILD] [--win64 BUILD] [--only native] [--only wine] [OUT_DIR]
+#
+# OUT_DIR (default build/screens) receives, for each page (summary, editor, library, calculator,
+# information, settings) and scale (1.0, 1.2):
+#   native-s<scale>-<page>.png   the editor drawn natively offscreen (OSMesa) by editor_screens,
+#                                bound to a stand-in instance (tests/editor/editor_stand_in.h);
+#                                the scale is written to a private settings folder
+#   wine-s<scale>-<page>.png     the Windows x86_64 plug-in's editor window under wine64 and Xvfb
+#                                (`nevikhost edit`), the page chosen by a click on its icon; the
+#                                scale is the registry value HKCU\Software\Nevikcode\Nevikverb
+#                                "Editor:DisplayScale" (REG_SZ) of the build's display prefix,
+#                                set for the run and put back as it was afterwards
+# In both the pointer ends right of the page icons, so that no widget shows its hover colour.
+#
+# --native BUILD   native build tree (default build/linux), configured when new
+# --win64 BUILD    Windows x86_64 build tree (default build/win64), configured with the MinGW
+#                  toolchain when new; its plug-in and nevikhost take several minutes to build
+# --only WHICH     only the native or only the wine pictures
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+native="$root/build/linux"
+win64="$root/build/win64"
+only=""
+out="$root/build/screens"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --native) native="$2"; shift 2 ;;
+    --win64) win64="$2"; shift 2 ;;
+    --only) only="$2"; shift 2 ;;
+    -*) echo "usage: editor-screens.sh [--native BUILD] [--win64 BUILD] [--only native] [--only wine] [OUT_DIR]" >&2; exit 2 ;;
+    *) out="$1"; shift ;;
+  esac
+done
+absolute() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+
+scales=(1 1.2)
+# page name and its icon's centre in units up from the top of the header strip (0: open at start)
+pages=(summary:0 editor:10.5 library:8.5 calculator:6.5 information:4.5 settings:2.5)
+settings_key='HKCU\Software\Nevikcode\Nevikverb'
+scale_value='Editor:DisplayScale'
+
+# The wine part runs in one X server: the first wine call restarts the prefix's server and
+# services on it (--display), the later ones find them running. The registry value is put back
+# when the shell that runs this exits.
+wine_part() {  # wine_part WIN64_BUILD OUT_DIR   (DISPLAY set)
+  local build=$1 folder=$2
+  local host="$build/tools/nevikhost/nevikhost.exe" plugin="$build/source/plugin/NevikVerb.dll"
+  wine=("$root/tools/run-wine.sh" --prefix "$build/wineprefix-display")
+  saved=$("${wine[@]}" --display reg query "$settings_key" /v "$scale_value" 2>/dev/null | tr -d '\r' |
+          awk -v v="$scale_value" '$1 == v && $2 == "REG_SZ" { $1 = ""; $2 = ""; sub(/^ +/, ""); print; found = 1 }
+                                   END { if (!found) print "<none>" }') || saved="<none>"
+  restore() {  # the value as it was, or none
+    if [ "$saved" = "<none>" ]; then
+      "${wine[@]}" reg delete "$settings_key" /v "$scale_value" /f >/dev/null 2>&1 || true
+    else
+      "${wine[@]}" reg add "$settings_key" /v "$scale_value" /t REG_SZ /d "$saved" /f >/dev/null
+    fi
+  }
+  trap restore EXIT
+  local scale u label entry name icon x y moveX moveY
+  for scale in "${scales[@]}"; do
+    "${wine[@]}" reg add "$settings_key" /v "$scale_value" /t REG_SZ /d "$scale" /f >/dev/null
+    u=$(awk -v s="$scale" 'BEGIN { print 20 * s }')
+    label=$(awk -v s="$scale" 'BEGIN { printf "%.1f", s }')
+    # pointer at rest: a quarter unit in from the top-right corner
+    moveX=$(awk -v u="$u" 'BEGIN { printf "%d", 32 * u - 0.25 * u }')
+    moveY=$(awk -v u="$u" 'BEGIN { printf "%d", 0.25 * u }')
+    for entry in "${pages[@]}"; do
+      name=${entry%%:*}
+      icon=${entry#*:}
+      local input=()
+      if [ "$icon" != 0 ]; then
+        # x = W - 1.5u; y from the top = 16u - (4u + icon u)
+        x=$(awk -v u="$u" 'BEGIN { printf "%d", 32 * u - 1.5 * u }')
+        y=$(awk -v u="$u" -v i="$icon" 'BEGIN { printf "%d", (12 - i) * u }')
+        input=(--click "$x,$y")
+      fi
+      "${wine[@]}" "$host" --seconds 1.5 "${input[@]}" --move "$moveX,$moveY" \
+        edit "$plugin" "$folder/wine-s$label-$name.png" | tr -d '\r' | grep -E '^(screenshot|open\.0|renderer):' |
+        sed "s/^/wine-s$label-$name: /"
+    done
+  done
+}
+
+case "${only:-}" in ""|native|wine) ;; *) echo "editor-screens.sh: --only native or --only wine" >&2; exit 2 ;; esac
+out=$(absolute "$out")
+native=$(absolute "$native")
+win64=$(absolute "$win64")
+mkdir -p "$out"
+
+if [ "$only" != wine ]; then
+  if [ ! -f "$native/build.ninja" ]; then
+    cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$native" --target editor_screens -j 2
+  "$native/tests/editor/editor_screens" "$out" "${scales[@]}"
+fi
+
+if [ "$only" != native ]; then
+  if [ ! -f "$win64/build.ninja" ]; then
+    cmake -S "$root" -B "$win64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
+  fi
+  cmake --build "$win64" --target NevikVerb nevikhost -j 2
+  if [ -n "${DISPLAY:-}" ]; then
+    wine_part "$win64" "$out"
+  else
+    # once more, wine only, inside an X server of its own
+    xvfb-run -a bash "${BASH_SOURCE[0]}" --only wine --native "$native" --win64 "$win64" "$out"
+  fi
+fi
+echo "editor screens in $out"
