@@ -6,8 +6,6 @@
 
 namespace nevik {
 
-void PluginEditor::DrawHeader() {}
-void PluginEditor::DrawSummaryPage() {}
 void PluginEditor::DrawCalculatorPage() {}
 void PluginEditor::DrawInfoPage() {}
 void PluginEditor::DrawSettingsPage() {}
