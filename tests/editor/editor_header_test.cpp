@@ -417,6 +417,13 @@ TEST_P(EditorHeaderPictures, DrawsTheHeaderAndTheSummaryPage) {
     editor->CurrentHistory().Append(Current(), editor->pageState);  // the " *" marker
     Frame();
     EXPECT_TRUE(gl->SavePng(std::string(folder) + "/header_summary_" + GetParam() + ".png"));
+    // Tempo mode ("1/4" and "note") without feedback: "F" drawn disabled.
+    ProgramRecord& r = instance.bank->currentRecord;
+    r.flags = (r.flags & ~static_cast<std::uint32_t>(kFlagTimeBaseModeMask)) | (kTimeBaseTempo << kTimeBaseModeShift);
+    r.timeBase = 4.0f;
+    r.halfLife = 0.0f;
+    Frame();
+    EXPECT_TRUE(gl->SavePng(std::string(folder) + "/header_tempo_" + GetParam() + ".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, EditorHeaderPictures, ::testing::Values("1", "1.2"),
