@@ -1,4 +1,4 @@
-// pages_to_come.cpp: the header, the pages and the edit tabs whose files are being written; each
+// pages_to_come.cpp: the pages and the edit tabs whose files are being written; each
 // draws at most its backdrop, so that the shell can be built and tested meanwhile. Each function
 // goes from here when its own file arrives, and the file with the last of them.
 
@@ -12,8 +12,6 @@ namespace {
 constexpr UiColor Linear(float r, float g, float b) { return GammaEncode(UiColor{r, g, b, 1.0f}); }
 }  // namespace
 
-void PluginEditor::DrawHeader() {}
-void PluginEditor::DrawSummaryPage() {}
 void PluginEditor::DrawCalculatorPage() {}
 void PluginEditor::DrawInfoPage() {}
 void PluginEditor::DrawSettingsPage() {}

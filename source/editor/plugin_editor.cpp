@@ -305,6 +305,7 @@ void PluginEditor::Draw() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 
+    if (beforeWriteBack) beforeWriteBack(beforeWriteBackContext);
     WriteProgramState(generation);
 }
 

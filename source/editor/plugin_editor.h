@@ -251,6 +251,11 @@ public:
     // its rebuild there, the information page asks it for the OpenGL strings); null while
     // detached: tests draw the editor without one.
     EditorWindow* window = nullptr;
+    // Test seam: called once per frame after the widgets and before the write-back, without
+    // programLock; null in the plug-in. Tests play a host that writes the program state there,
+    // racing the frame's edits.
+    void (*beforeWriteBack)(void* context) = nullptr;
+    void* beforeWriteBackContext = nullptr;
 
 private:
     void SeedHistories();                  // programLock held by the caller, or construction

@@ -269,12 +269,13 @@ float ValueAt(const NumberMapping& m, float position, float minimum, float maxim
 }
 
 // The choice whose number is nearest to value (halves up; 0 below 0.5) from a list of
-// NUL-separated texts closed by "~"; the closing "~" when the list is shorter.
+// NUL-separated texts closed by a lone "~"; the closing "~" when the list is shorter. Only the
+// lone "~" closes: a choice may begin with one (the tempo list's "~1/1").
 const char* ChoiceText(const char* choices, float value) {
     const float rounded = std::floor(value + 0.5f);
     long index = (rounded > 0.0f) ? static_cast<long>(std::fmin(rounded, 1e6f)) : 0;  // NaN: 0
     const char* choice = choices;
-    while (choice[0] != '~') {
+    while (!(choice[0] == '~' && choice[1] == '\0')) {
         if (index == 0) return choice;
         --index;
         choice += std::strlen(choice) + 1;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "neviklib/ui-im-main.h"
+
 namespace nevik {
 namespace {
 
@@ -39,6 +41,12 @@ TEST(TempoNotes, TextsChoiceListAndWholeNotesAgree) {
     }
     EXPECT_STREQ(choice, "~");
     EXPECT_EQ(choice + 2, kTempoNoteChoices + sizeof kTempoNoteChoices);
+    // The value box shows each index's text, the leading "~" of the first one included.
+    for (int i = 0; i < kTempoNoteCount; ++i) {
+        char text[64];
+        EXPECT_STREQ(NumberDragText(kTempoNoteChoices, static_cast<float>(i), text, sizeof text, nullptr),
+                     kTempoNoteTexts[i]);
+    }
 }
 
 TEST(TempoNotes, NearestNoteAtTheHostTempo) {

@@ -225,6 +225,7 @@ TEST_F(NumberDragTest, AnUnmovedBoxReturnsItsValueUnchanged) {
 
 TEST(NumberDragText, ShowsTheFormatsTexts) {
     static const char kChoices[] = "~a\0b\0c\0~";
+    static const char kTildeChoices[] = "~~a\0b\0~";  // a choice that begins with "~" closes nothing
     struct Case {
         const char* format;
         float value;
@@ -237,6 +238,9 @@ TEST(NumberDragText, ShowsTheFormatsTexts) {
         {kChoices, 1.5f, "c", nullptr},
         {kChoices, -3.0f, "a", nullptr},
         {kChoices, 7.0f, "~", nullptr},
+        {kTildeChoices, 0.0f, "~a", nullptr},
+        {kTildeChoices, 1.0f, "b", nullptr},
+        {kTildeChoices, 2.0f, "~", nullptr},
         {"#Hz", 1500.0f, " 1.500", "kHz"},
         {"@Hz", 1500.0f, " 1.500 kHz", nullptr},
         {"$ms", 12345.0f, " 12345 ms", nullptr},
