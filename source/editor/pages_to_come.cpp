@@ -8,8 +8,5 @@ namespace nevik {
 
 void PluginEditor::DrawHeader() {}
 void PluginEditor::DrawSummaryPage() {}
-void PluginEditor::DrawCalculatorPage() {}
-void PluginEditor::DrawInfoPage() {}
-void PluginEditor::DrawSettingsPage() {}
 
 }  // namespace nevik

@@ -33,7 +33,8 @@ const FontCase kFonts[] = {
     {"hum521i", "Hxg &Agrave;&Ccedil;", true},      {"hum521bi", "Hxg &Agrave;&Ccedil;", true},
     {"orggaran", "Hxg &Agrave;&Ccedil;&pi;", true}, {"orggarab", "Hxg &Agrave;&Ccedil;", true},
     {"orggarai", "Hxg &Agrave;&Ccedil;", true},     {"orggarbi", "Hxg &Agrave;&Ccedil;", true},
-    {"micr", "0123 4.5", false},                    {"lcddot", "12.5 dB", false},
+    {"micr", "0 4.5&middot;&plusmn;&laquo;&pi;&minus;&times;&divide;&uarr;&radic;", false},
+    {"lcddot", "12.5 dB", false},
     {"symbols", "&#xfdd0;&#xfdd1;&#xfdd3;&#xfdd4;&#xfdd5;&#xfdd6;", false},
 };
 
