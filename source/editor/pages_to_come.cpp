@@ -12,10 +12,6 @@ namespace {
 constexpr UiColor Linear(float r, float g, float b) { return GammaEncode(UiColor{r, g, b, 1.0f}); }
 }  // namespace
 
-void PluginEditor::DrawCalculatorPage() {}
-void PluginEditor::DrawInfoPage() {}
-void PluginEditor::DrawSettingsPage() {}
-
 void PluginEditor::DrawAlgorithmTab() { PageBackdrop({Linear(0.011f, 0.053f, 0.033f), Linear(0.002f, 0.002f, 0.002f)}); }
 void PluginEditor::DrawMatrixTab() { PageBackdrop({Linear(0.01f, 0.033f, 0.082f), Linear(0.002f, 0.002f, 0.002f)}); }
 void PluginEditor::DrawFilterTab() { PageBackdrop({Linear(0.022f, 0.01f, 0.091f), Linear(0.002f, 0.002f, 0.002f)}); }

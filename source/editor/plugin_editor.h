@@ -150,6 +150,17 @@ struct PageColours {
     UiColor bottom, top;
 };
 
+// The information page's sub-pages (`infoSelection`).
+enum InfoSubPage : std::int32_t { kInfoPlugin = 1, kInfoHost = 2, kInfoSystem = 3 };
+
+// One row of the information page's "Host" and "System" sub-pages: a caption and its value.
+struct InfoRow {
+    const char* caption;
+    float y;           // units in the page area; the two labels are centred 0.5u above it
+    char value[128];
+};
+inline constexpr int kInfoRowsMax = 7;
+
 //-----------------------------------------------------------------------------
 // [SECTION] PluginEditor
 //-----------------------------------------------------------------------------
@@ -213,6 +224,10 @@ public:
     void DrawInfoPage();
     void DrawSettingsPage();
 
+    // The rows of information sub-page `selection` (kInfoHost, kInfoSystem) as the page draws
+    // them, top to bottom; returns how many (0 for kInfoPlugin).
+    int InfoRows(std::int32_t selection, InfoRow rows[kInfoRowsMax]) const;
+
     // The history of the current program.
     ProgramHistory& CurrentHistory() { return histories[currentProgram & 3]; }
 
@@ -234,7 +249,7 @@ public:
     UiTextStyle textStyles[kEditorTextStyles] = {};
     GlTexture logoTexture;
     GlTexture metalTexture;
-    Calculator calculator;
+    Calculator calculator{};          // all zero: the cleared calculator
     std::int32_t dialogOpen = 0;      // a file dialog this editor asked the library for is open
     std::uint8_t historyJump = 0;     // undo or redo pressed this frame
     std::uint8_t snapshotPending = 0; // an edit was written back and waits to settle
@@ -265,6 +280,7 @@ private:
     void DrawPageIcons();
     void DrawPreviewControls();
     void DrawEditorTabButtons();
+    void PostEditorRebuild();              // command 2 at the editor's size, when the ring has room
     bool ReadProgramState(std::uint64_t& generation);  // step 1 of the transaction
     void WriteProgramState(std::uint64_t generation);  // step 3 and 4
 };

@@ -1,7 +1,10 @@
 // The plug-in's editor window through the host adapter: the editor opcodes reach the window, and
 // a chunk the host loads (not silent) posts the refresh command to the window's ring.
 
+#include "editor/plugin_editor.h"
 #include "neviklib/editor-window.h"
+#include "neviklib/gl-context.h"
+#include "neviklib/ui-event.h"
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
 
@@ -102,6 +105,52 @@ TEST(HostEditorSizing, ResizeAsksTheHostForTheNewFrameSize) {
     EXPECT_EQ(window->firstChild->width, 800);  // the editor view follows
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
+
+#ifndef _WIN32
+// The whole path of a size change: a click on "large" on the settings page posts the rebuild, the
+// window's tick runs it and the host is asked for the larger frame. The editor is drawn into an
+// offscreen context of its own, as Linux has no child window to open.
+TEST(HostEditorSizing, LargeOnTheSettingsPageAsksTheHostForTheLargerFrame) {
+    AEffect* effect = VSTPluginMain(SizingHost::Callback);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    EditorWindow* window = EffectPlugin::FromEffect(effect)->editorWindow;
+    ASSERT_NE(window, nullptr);
+    auto* editor = static_cast<PluginEditor*>(window->firstChild);  // the plug-in's only view
+    OffscreenSurface surface{static_cast<int>(editor->width), static_cast<int>(editor->height)};
+    GlContext* context = GlContext::Create("OpenGL", &surface);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(context->Begin());
+
+    editor->pageState.page = kPageSettings;
+    const float u = editor->unit;
+    const float largeX = 16.5f * u, largeY = editor->metrics.headerHeight + 7.5f * u;  // y up
+    auto send = [&](std::int32_t type, std::uint8_t code) {
+        UiEvent event;
+        event.type = type;
+        event.x = largeX - 0.5f;
+        event.y = editor->height - largeY - 0.5f;  // events count y down
+        event.code = code;
+        DispatchEvent(nullptr, &event, window);
+        editor->Draw();
+    };
+    editor->Draw();
+    send(kEventMouseMove, 0);
+    send(kEventButtonDown, kButtonLeft);
+    send(kEventButtonUp, kButtonLeft);
+    ASSERT_FLOAT_EQ(editor->displayScale, 1.2f);
+
+    const int callsBefore = SizingHost::calls;
+    window->RunCommands();
+    EXPECT_EQ(SizingHost::calls, callsBefore + 1);
+    EXPECT_EQ(SizingHost::width, 768);
+    EXPECT_EQ(SizingHost::height, 384);
+    EXPECT_EQ(editor->width, 768.0f);
+    context->End();
+    delete context;
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+#endif
 
 }  // namespace
 }  // namespace nevik::test
