@@ -11,7 +11,6 @@
 #include "editor/tab_logic.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,10 +33,30 @@ void CopyText(char* out, std::size_t outSize, const char* first, const char* sec
 // [SECTION] Numbers and angles
 //-----------------------------------------------------------------------------
 
+namespace {
+
+// The decimal digits of `value`, at least minDigits of them (leading zeros), into `out` (room for
+// 21 digits and the terminator). Returns the number written.
+int DecimalDigits(std::uint64_t value, int minDigits, char* out) {
+    char reversed[24];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && count < 20);
+    while (count < minDigits && count < 20) reversed[count++] = '0';
+    for (int i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+    out[count] = '\0';
+    return count;
+}
+
+}  // namespace
+
 // The digits come from exact integer arithmetic rather than from printf, whose rounding of a tie
 // is the platform's own (glibc rounds half to even): a float times 10^(d + 1), d <= 9, needs at
 // most 24 + 24 bits, so the product is exact in a double, and below 2^24 (where a float still
-// has fraction bits) it fits a 64-bit integer. Its last digit decides the rounding.
+// has fraction bits) it fits a 64-bit integer. Its last digit decides the rounding. From 2^24 on
+// a float is an integer: nothing to round.
 void FormatNumber(char* out, std::size_t outSize, float value, int maxDecimals, const char* minusText) {
     if (out == nullptr || outSize == 0) return;
     const char* minus = minusText != nullptr ? minusText : "-";
@@ -45,28 +64,31 @@ void FormatNumber(char* out, std::size_t outSize, float value, int maxDecimals, 
     if (std::isinf(value)) return CopyText(out, outSize, value < 0.0f ? minus : "", "inf");
 
     const double magnitude = std::fabs(static_cast<double>(value));
-    if (magnitude >= 16777216.0) {  // 2^24: an integer, no decimals to round
-        char digits[64];
+    constexpr double kTwoTo24 = 16777216.0, kTwoTo64 = 18446744073709551616.0;
+    char digits[64];
+    if (magnitude >= kTwoTo64) {
         std::snprintf(digits, sizeof digits, "%.0f", magnitude);
         return CopyText(out, outSize, value < 0.0f ? minus : "", digits);
     }
-    const int decimals = std::clamp(maxDecimals, 0, 9);
+    const int decimals = magnitude >= kTwoTo24 ? 0 : std::clamp(maxDecimals, 0, 9);
     std::uint64_t scale = 1;  // 10^decimals
     for (int i = 0; i < decimals; ++i) scale *= 10;
-    const auto scaled = static_cast<std::uint64_t>(std::floor(magnitude * static_cast<double>(scale * 10)));
-    const std::uint64_t kept = scaled / 10 + (scaled % 10 >= 5 ? 1 : 0);  // half up
+    std::uint64_t kept = static_cast<std::uint64_t>(magnitude);
+    if (magnitude < kTwoTo24) {
+        const auto scaled = static_cast<std::uint64_t>(std::floor(magnitude * static_cast<double>(scale * 10)));
+        kept = scaled / 10 + (scaled % 10 >= 5 ? 1 : 0);  // half up
+    }
 
-    char digits[64];
-    const int length = std::snprintf(digits, sizeof digits, "%" PRIu64, kept / scale);
+    int length = DecimalDigits(kept / scale, 1, digits);
     std::uint64_t fraction = kept % scale;
-    if (fraction != 0 && length > 0) {
+    if (fraction != 0) {
         int shown = decimals;
         while (fraction % 10 == 0) {  // trailing zeros dropped
             fraction /= 10;
             --shown;
         }
-        std::snprintf(digits + length, sizeof digits - static_cast<std::size_t>(length), ".%0*" PRIu64, shown,
-                      fraction);
+        digits[length++] = '.';
+        DecimalDigits(fraction, shown, digits + length);
     }
     CopyText(out, outSize, (value < 0.0f && kept != 0) ? minus : "", digits);
 }
