@@ -277,12 +277,14 @@ constexpr float kThinHalf = 1.5f;       // the tap connectors, 3 pixels
 
 }  // namespace
 
-// The picture, main row below, feedback row above (with filters after the delays):
+// The picture (filters after the delays; with filters before the output "F" stands on the main
+// row after the delay section instead):
 //
-//        +------------------- A ----+            A: matrix, on the feedback row
-//        |                    F     |            F: filter under it (before the output: on
-//   ==>b |--> z | z | z | z  --+----|--> c==>       the main row after the delays instead)
-//        '------ the return ---'                 | : the tap gaps with multitap
+//   feedback row       +----------------------[A]
+//                      |                       |
+//                      v                      [F]
+//   main row   ==>[b]--+--->[ z | z | z | z ]--+------>[c]==>
+//                               the gaps between the segments are the tap points (multitap)
 void LayOutStructureDiagram(UiRect rect, float u, const DiagramSwitches& sw, StructureDiagram& out) {
     out.blockCount = out.labelCount = out.arrowCount = out.lineCount = 0;
     out.throughCentreX[0] = out.throughCentreX[1] = out.throughCentreX[2] = 0.0f;

@@ -166,7 +166,7 @@ struct StructureDiagram {
 // Lays the diagram out in `rect` (left L, right R, bottom B, top T): the main row at B + u, the
 // feedback row at T - u; input block "b" and output block "c" at the ends; the delay section
 // from L + 6u to R - 6u, split by three gaps of 1.5u (the tap points) with multitap; the matrix
-// "A" and the filter "F" by the switches (see tab_algorithm.cpp for the picture).
+// "A" and the filter "F" by the switches (tab_logic.cpp draws the picture).
 void LayOutStructureDiagram(UiRect rect, float u, const DiagramSwitches& switches, StructureDiagram& out);
 
 }  // namespace nevik
