@@ -24,6 +24,10 @@
 //   page_calculator.cpp      page 3: the calculator's keys and display
 //   page_info.cpp            page 4: plug-in, host and system
 //   page_settings.cpp        page 5: display size, font style, start page
+//   tab_algorithm.cpp        editor tab 1: structure switches, the diagram, delay lengths and taps
+//   tab_matrix.cpp           editor tab 2: matrix angles and vectors, the matrix grids
+//   tab_vectors.cpp          editor tab 5: input and output vectors on the colour disc
+//   tab_logic.cpp            their arithmetic and the diagram's layout
 //
 // Coordinates follow the UI library: view pixels, y up from the bottom; rectangles are centre
 // and half sizes; layout in units u = 20 x display scale.
@@ -51,6 +55,7 @@
 namespace nevik {
 
 class EditorWindow;
+struct DiagramSwitches;
 
 //-----------------------------------------------------------------------------
 // [SECTION] Binding to the plug-in instance
@@ -227,6 +232,23 @@ public:
     // The rows of information sub-page `selection` (kInfoHost, kInfoSystem) as the page draws
     // them, top to bottom; returns how many (0 for kInfoPlugin).
     int InfoRows(std::int32_t selection, InfoRow rows[kInfoRowsMax]) const;
+
+    // The drawing that the algorithm, matrix and input/output tabs share with other pages
+    // (tab_algorithm.cpp, tab_matrix.cpp, tab_vectors.cpp); rectangles and points in the
+    // coordinates of the open group.
+    // The block diagram of the signal flow for the given switches (tab_logic.h has its layout).
+    void DrawStructureDiagram(UiRect r, const DiagramSwitches& switches);
+    // One row of angle editing with its base at (baseX, baseY), centre line baseY + 0.5u: the
+    // value box (id + 0x10000) and the two 15-degree step buttons (id + 0x20000 down,
+    // id + 0x30000 up). Returns the new angle in degrees.
+    float AngleControl(int id, float baseX, float baseY, float value);
+    // The 4 x 4 feedback matrix `a` as a grid of squares (white positive, red negative; the
+    // magnitude is the opacity), and the 16 x 16 multitap matrix formed from the feedback matrix
+    // `a`, the cross matrix `b` and the tap mixing `d`, in the engine's layouts.
+    void MatrixView4(UiRect r, const float* a);
+    void MatrixView16(UiRect r, const float* a, const float* b, const float* d);
+    // The colour disc behind the input/output pad, with its ticks and the seven direction labels.
+    void DrawVectorDisc(UiPoint centre, float radius);
 
     // The history of the current program.
     ProgramHistory& CurrentHistory() { return histories[currentProgram & 3]; }

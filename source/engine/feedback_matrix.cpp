@@ -82,15 +82,16 @@ std::array<double, 4> VectorOf(const float (&values)[4]) {
 
 }  // namespace
 
-bool ComputeMatrices(FdnEngine& engine, const ProgramRecord& record) {
+void DesignMatrices(const ProgramRecord& record, bool multitap, float feedbackMatrix[4][4],
+                    float tapMix[kReadPoints][4][kLanes], float crossMatrix[4][4]) {
     const std::array<double, 4> u = VectorOf(record.matrixU);
     const std::array<double, 4> v = VectorOf(record.matrixV);
 
     const Matrix4 feedback = PlaneRotation(u, v, Wide(record.alpha), Wide(record.beta));
     for (int m = 0; m < 4; ++m)
-        for (int k = 0; k < 4; ++k) engine.feedbackMatrix[m][k] = static_cast<float>(feedback[m][k]);
+        for (int k = 0; k < 4; ++k) feedbackMatrix[m][k] = static_cast<float>(feedback[m][k]);
 
-    if (!engine.flags.Has(kMultitap)) return false;  // tapMix and crossMatrix are not used
+    if (!multitap) return;  // tapMix and crossMatrix are not used
 
     // Inner feedback among a line's read points; no rotation at all without feedback.
     const double feedbackScale = record.halfLife == 0.0f ? 0.0 : 1.0;
@@ -99,21 +100,25 @@ bool ComputeMatrices(FdnEngine& engine, const ProgramRecord& record) {
     for (int i = 0; i < kReadPoints; ++i)
         for (int j = 0; j < 4; ++j)
             for (int k = 0; k < kLanes; ++k)
-                engine.tapMix[i][j][k] = static_cast<float>(innerFeedback ? inner[i][j] : (i == j ? 1.0 : 0.0));
+                tapMix[i][j][k] = static_cast<float>(innerFeedback ? inner[i][j] : (i == j ? 1.0 : 0.0));
 
     const bool crossMixing = (record.flags & kFlagCrossMixing) != 0;
     for (int m = 0; m < 4; ++m)
         for (int k = 0; k < 4; ++k)
-            engine.crossMatrix[m][k] = crossMixing ? engine.feedbackMatrix[m][k] : (m == k ? 1.0f : 0.0f);
+            crossMatrix[m][k] = crossMixing ? feedbackMatrix[m][k] : (m == k ? 1.0f : 0.0f);
 
     if (record.flags & kFlagSwapRowsColumns) {
         // Rows of tap 1 and tap 3 first, then their columns.
         for (int k = 0; k < kLanes; ++k) {
-            for (int j = 0; j < 4; ++j) std::swap(engine.tapMix[kReadTap1][j][k], engine.tapMix[kReadTap3][j][k]);
-            for (int i = 0; i < kReadPoints; ++i) std::swap(engine.tapMix[i][1][k], engine.tapMix[i][3][k]);
+            for (int j = 0; j < 4; ++j) std::swap(tapMix[kReadTap1][j][k], tapMix[kReadTap3][j][k]);
+            for (int i = 0; i < kReadPoints; ++i) std::swap(tapMix[i][1][k], tapMix[i][3][k]);
         }
     }
-    return false;
+}
+
+bool ComputeMatrices(FdnEngine& engine, const ProgramRecord& record) {
+    DesignMatrices(record, engine.flags.Has(kMultitap), engine.feedbackMatrix, engine.tapMix, engine.crossMatrix);
+    return false;  // it never needs a ring layout
 }
 
 // ============================================================================================

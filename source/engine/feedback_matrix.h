@@ -56,6 +56,12 @@ Matrix4 PlaneRotation(const std::array<double, 4>& u, const std::array<double, 4
 // [SECTION] Design (parameter update)
 // ============================================================================================
 
+// The three matrices of a program, in the engine's layouts: the feedback matrix; with `multitap`
+// also the tap mixing and the cross matrix (otherwise they are left as they are). Pure: the
+// matrix page draws them from the record it edits. [any-thread]
+void DesignMatrices(const ProgramRecord& record, bool multitap, float feedbackMatrix[4][4],
+                    float tapMix[kReadPoints][4][kLanes], float crossMatrix[4][4]);
+
 // feedbackMatrix; with the engine `multitap` flag also tapMix and crossMatrix (otherwise they
 // keep their previous contents, unused). Returns false: it never needs a ring layout.
 bool ComputeMatrices(FdnEngine& engine, const ProgramRecord& record);

@@ -1,0 +1,178 @@
+// tab_matrix.cpp: the matrix tab ("MATR") of the Editor page: the angles and the two vectors from
+// which the engine builds its feedback matrix, and the matrix itself as a grid of squares.
+//
+// Index of this file
+//   [SECTION] Matrix tab
+//   [SECTION] AngleControl
+//   [SECTION] Matrix grids
+//
+// Every edit raises parametersDirty.
+//
+// Thread safety: [window-thread].
+
+#include <cmath>
+#include <cstring>
+
+#include "editor/plugin_editor.h"
+#include "editor/tab_logic.h"
+#include "engine/feedback_matrix.h"
+#include "neviklib/ui-palette.h"
+
+namespace nevik {
+
+namespace {
+
+constexpr PageColours kMatrixBackdrop{GammaEncode(UiColor{0.01f, 0.033f, 0.082f, 1.0f}),
+                                      GammaEncode(UiColor{0.002f, 0.002f, 0.002f, 1.0f})};
+constexpr float kOrigin[2] = {0.0f, 0.0f};
+
+// Widget ids of group 8192: the four angles, the swap switch, U[0..3], V[0..3].
+enum MatrixWidget : int {
+    kAlphaId = 1, kBetaId = 2, kPhiId = 3, kThetaId = 4, kSwapId = 5, kFirstUId = 6, kFirstVId = 10,
+};
+
+// An angle row: its caption right-aligned before AngleControl.
+float AngleRow(PluginEditor& editor, int id, float y, const char* caption, float value) {
+    const float u = editor.unit;
+    editor.Label(0, UiRect{5.0f * u, y + 0.5f * u, 0.5f * u, 0.5f * u}, caption, 12.0f, kAlignRight);
+    return editor.AngleControl(id, 6.5f * u, y, value);
+}
+
+// The four buttons of one vector at x0, x0 + u, ... (y 4u); a click applies the button rules
+// with the counts of before this frame's clicks.
+void VectorButtons(PluginEditor& editor, int firstId, float x0, float (&x)[4], float (&y)[4], int nonzeroX,
+                   int nonzeroY) {
+    const float u = editor.unit;
+    for (int j = 0; j < 4; ++j) {
+        const float c = x[j];
+        const char* text = c < 0.0f ? "&minus;1" : (c > 0.0f ? "1" : "0");
+        const UiRect r{x0 + static_cast<float>(j) * u, 4.0f * u, 0.5f * u, 0.5f * u};
+        if (editor.Button(firstId + j, r, text, 12.0f, c != 0.0f ? 1 : 0, kAlignCentre))
+            ClickVectorButton(x, y, j, nonzeroX, nonzeroY);
+    }
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Matrix tab
+//-----------------------------------------------------------------------------
+
+void PluginEditor::DrawMatrixTab() {
+    const float u = unit;
+    PageBackdrop(kMatrixBackdrop);
+    PushGroup(kGroupPageFirst, kOrigin);
+    SetFont(&fonts[kFontBold]);
+    Label(0, UiRect{3.0f * u, 11.0f * u, 0.0f, 0.5f * u}, "Matrix", 12.0f, kAlignLeft);
+    SetFont(defaultFont);
+    SectionRule(UiRect{10.0f * u, 10.5f * u, 7.0f * u, 0.0f});
+    PopGroup();
+
+    PushGroup(kGroupPageSecond, kOrigin);
+    ProgramRecord& record = workingRecord;
+    const bool multitap = (record.flags & kFlagMultitap) != 0;
+    // Without feedback and without cross mixing the network has no matrix to show or edit.
+    if (record.halfLife > 0.0f || (record.flags & kFlagCrossMixing) != 0) {
+        record.alpha = AngleRow(*this, kAlphaId, 8.0f * u, "&alpha;", record.alpha);
+        record.beta = AngleRow(*this, kBetaId, 7.0f * u, "&beta;", record.beta);
+        if (multitap && (record.flags & kFlagInnerFeedback) != 0 && record.halfLife != 0.0f) {
+            record.phi = AngleRow(*this, kPhiId, 6.0f * u, "&phi;", record.phi);
+            record.theta = AngleRow(*this, kThetaId, 5.0f * u, "&theta;", record.theta);
+            Label(0, UiRect{12.75f * u, 5.8f * u, 0.0f, 0.5f * u}, "Swap every 2nd", 10.0f, kAlignLeft);
+            Label(0, UiRect{12.75f * u, 5.2f * u, 0.0f, 0.5f * u}, "row and column", 10.0f, kAlignLeft);
+            const int style = (record.flags & kFlagSwapRowsColumns) != 0 ? 1 : 0;
+            if (Button(kSwapId, UiRect{12.0f * u, 5.5f * u, 0.5f * u, 0.5f * u}, "&bull;", 12.0f, style, kAlignCentre))
+                record.flags ^= kFlagSwapRowsColumns;
+        }
+        Label(0, UiRect{9.5f * u, 4.25f * u, 0.5f * u, 0.5f * u}, "|", 32.0f, kAlignCentre);
+
+        PushGroup(0, kOrigin);
+        const int nonzeroU = NonzeroCount(record.matrixU);
+        const int nonzeroV = NonzeroCount(record.matrixV);
+        VectorButtons(*this, kFirstVId, 5.0f * u, record.matrixV, record.matrixU, nonzeroV, nonzeroU);
+        VectorButtons(*this, kFirstUId, 11.0f * u, record.matrixU, record.matrixV, nonzeroU, nonzeroV);
+        if (PopGroup()) {
+            NormaliseSignVector(record.matrixU);
+            NormaliseSignVector(record.matrixV);
+        }
+
+        // The matrices as this frame's edits leave them.
+        float feedback[4][4] = {}, tapMix[kReadPoints][4][kLanes] = {}, cross[4][4] = {};
+        DesignMatrices(record, multitap, feedback, tapMix, cross);
+        const UiRect grid{22.5f * u, 6.25f * u, 4.0f * u, 4.0f * u};
+        if (multitap) MatrixView16(grid, &feedback[0][0], &cross[0][0], &tapMix[0][0][0]);
+        else MatrixView4(grid, &feedback[0][0]);
+    }
+    if (PopGroup()) updateFlags.parametersDirty = 1;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] AngleControl
+//-----------------------------------------------------------------------------
+
+float PluginEditor::AngleControl(int id, float baseX, float baseY, float value) {
+    const float u = unit;
+    const float centreY = baseY + 0.5f * u;
+    // The box's format is the shown text itself: it holds no conversion.
+    char text[48];
+    FormatNumber(text, sizeof text - 8, value, 1, "&minus;");
+    std::strcat(text, "&deg;");
+    float result = NumberDrag(id + 0x10000, UiRect{baseX + u, centreY, u, 0.5f * u}, text, 14.0f, -180.0f, 180.0f, value,
+                              kMapWrap, kAlignRight, nullptr);
+    if (Button(id + 0x20000, UiRect{baseX + 2.5f * u, centreY, 0.5f * u, 0.5f * u}, "&larr;", 10.0f, 0, kAlignCentre))
+        result = AngleStepDown(result);
+    if (Button(id + 0x30000, UiRect{baseX + 3.5f * u, centreY, 0.5f * u, 0.5f * u}, "&rarr;", 10.0f, 0, kAlignCentre))
+        result = AngleStepUp(result);
+    return result;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Matrix grids
+//-----------------------------------------------------------------------------
+// An element is a square: white for a positive, red for a negative or zero value, as opaque as
+// its magnitude (up to 1).
+
+namespace {
+UiColor ElementColour(float value) {
+    const float opacity = std::fmin(std::fabs(value), 1.0f);
+    return value > 0.0f ? UiColor{1.0f, 1.0f, 1.0f, opacity} : UiColor{1.0f, 0.0f, 0.0f, opacity};
+}
+}  // namespace
+
+// Display row t (0 at the top) and column c show a[4c + t]; one pixel between the squares.
+void PluginEditor::MatrixView4(UiRect r, const float* a) {
+    const UiGroup* group = m_pActiveGroup;
+    const float left = r.cx - r.hw + (group ? group->offsetX : 0.0f);
+    const float bottom = r.cy - r.hh + (group ? group->offsetY : 0.0f);
+    const float cellW = r.hw / 2, cellH = r.hh / 2;
+    for (int t = 0; t < 4; ++t) {
+        for (int c = 0; c < 4; ++c) {
+            const float x0 = left + static_cast<float>(c) * cellW, x1 = x0 + cellW - 1.0f;
+            const float y0 = bottom + static_cast<float>(3 - t) * cellH + 1.0f, y1 = y0 - 1.0f + cellH;
+            drawList.FillRect(UiRect{(x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2},
+                              ElementColour(a[4 * c + t]));
+        }
+    }
+}
+
+// Row i = 4p + q (0 at the top) and column j = 4r + s show m x d[p + 4q + 16s], with m = a[p + 4r]
+// for s = 0 and b[p + 4r] otherwise; a pixel of gap after every fourth row and column.
+void PluginEditor::MatrixView16(UiRect r, const float* a, const float* b, const float* d) {
+    const UiGroup* group = m_pActiveGroup;
+    const float left = r.cx - r.hw + (group ? group->offsetX : 0.0f);
+    const float top = r.cy + r.hh + (group ? group->offsetY : 0.0f);
+    const float cellW = (2.0f * r.hw - 4.0f) / 16.0f, cellH = (2.0f * r.hh - 4.0f) / 16.0f;
+    for (int i = 0; i < 16; ++i) {
+        const int p = i / 4, q = i % 4;
+        const float y1 = top - static_cast<float>(i) * cellH - static_cast<float>(p);
+        for (int j = 0; j < 16; ++j) {
+            const int rr = j / 4, s = j % 4;
+            const float m = s == 0 ? a[p + 4 * rr] : b[p + 4 * rr];
+            const float x0 = left + static_cast<float>(j) * cellW + static_cast<float>(rr);
+            drawList.FillRect(UiRect{x0 + cellW / 2, y1 - cellH / 2, cellW / 2, cellH / 2},
+                              ElementColour(m * d[p + 4 * q + 16 * s]));
+        }
+    }
+}
+
+}  // namespace nevik
