@@ -3,7 +3,8 @@
 //
 //   EditorInstance    the instance state the editor binds to: programLock, editGeneration, a
 //                     program bank with the factory programs, the request bytes, a settings
-//                     store, the host's facts; counts the host display updates
+//                     store, the host's facts, instanceLock and an engine bound to the current
+//                     record (PlayCurrentProgram runs it); counts the host display updates
 //   EditorHarness     the editor (real fonts and pictures from the module's resources, drawn into
 //                     an offscreen OSMesa context), with
 //                       Frame()               one frame, as the window's timer draws it
@@ -20,7 +21,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/plugin_editor.h"
 #include "neviklib/editor-window.h"
@@ -38,8 +41,19 @@ public:
             ProgramContext context = Programs();
             bank->LoadFactoryPrograms(context);
         }
+        EngineBinding engineBinding;
+        engineBinding.sampleRate = &sampleRate;
+        engineBinding.tempo = &tempo;
+        engineBinding.currentProgram = &currentProgram;
+        engineBinding.programLock = &programLock;
+        engineBinding.currentRecord = bank ? &bank->currentRecord : nullptr;
+        engineBinding.loopForm = SampleLoopForm::kSse2;
+        engine = std::make_unique<FdnEngine>(engineBinding);
     }
-    ~EditorInstance() { delete bank; }
+    ~EditorInstance() {
+        engine->Close();
+        delete bank;
+    }
     EditorInstance(const EditorInstance&) = delete;
     EditorInstance& operator=(const EditorInstance&) = delete;
 
@@ -48,12 +62,14 @@ public:
     EditorBinding Binding() {
         EditorBinding b;
         b.programLock = &programLock;
+        b.instanceLock = &instanceLock;
         b.editGeneration = &editGeneration;
         b.bank = &bank;
         b.currentProgram = &currentProgram;
         b.requests = &requests;
         b.sink = this;
         b.settings = &settings;
+        b.engine = engine.get();
         b.hostProduct = hostProduct;
         b.hostVendor = hostVendor;
         b.hostVendorVersion = &hostVendorVersion;
@@ -64,10 +80,24 @@ public:
         return b;
     }
 
+    // The engine plays `frames` samples of silence after a full update from the current record, as
+    // after a program change: its coefficients, smoothed values and read positions are then the
+    // ones the record asks for.
+    void PlayCurrentProgram(std::uint32_t frames = 16384) {
+        if (!engine->Open()) return;
+        RequestFullUpdate(engine->requests);
+        engine->requests.programIndex = currentProgram;
+        std::vector<float> silence(frames, 0.0f), left(frames), right(frames);
+        const float* inputs[2] = {silence.data(), silence.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        engine->Process(inputs, outputs, frames);
+    }
+
     bool PostLoadChunk(const void*, std::uint32_t, std::int32_t) override { return false; }
     void UpdateHostDisplay() override { ++displayUpdates; }
 
     SpinSemaphore programLock;
+    SpinSemaphore instanceLock;
     std::uint64_t editGeneration = 1;
     ProgramBank* bank = nullptr;
     std::int32_t currentProgram = 0;
@@ -81,6 +111,7 @@ public:
     float tempo = 120.0f;
     std::int32_t liveInstances = 2;  // not the last instance: the library worker is left alone
     int displayUpdates = 0;
+    std::unique_ptr<FdnEngine> engine;  // unopened until PlayCurrentProgram
 };
 
 // A private settings folder for the life of the test: $XDG_CONFIG_HOME points into /tmp.
