@@ -172,6 +172,11 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
     };
     auto line = [&](PlotPoint3 a, PlotPoint3 b) { drawList.Line(screen(a), screen(b), kGridColour); };
 
+    // Views that swing the box's corners beyond the rectangle are cut at it (a unit to each side
+    // for the labels).
+    const float u = unit;
+    PushClip(UiRect{r.cx, r.cy, r.hw + u, r.hh + 0.5f * u});
+
     const PlotPoint3 camera = projection.Camera();
     const float xFar = camera.x > 0.0f ? -2.0f : 2.0f;
     const float yFar = camera.y > 0.0f ? -2.0f : 2.0f;
@@ -194,7 +199,6 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
     }
 
     // Labels, centred on their projected points a little outside the box.
-    const float u = unit;
     auto label = [&](PlotPoint3 p, const char* text) {
         const UiPoint s = projection.Screen(p);
         Label(0, UiRect{s.x, s.y, u, 0.5f * u}, text, 12.0f, kAlignCentre);
@@ -206,7 +210,10 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
     for (int i = 0; i < 5; ++i) label({1.15f * xFar, -yFar, kLevelPositions[i]}, kLevelLabels[i]);
 
     const EndSegmentFilters& segment = impulsePreview.Snapshot().endSegment;
-    if (segment.freezeActive) return;
+    if (segment.freezeActive) {
+        PopClip();
+        return;
+    }
     DecayCurve curve;
     ComputeDecayCurve(segment, curve);
 
@@ -259,6 +266,7 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
         }
         drawList.Quads(4 * kDecaySteps, points, colours);
     }
+    PopClip();
 }
 
 //-----------------------------------------------------------------------------

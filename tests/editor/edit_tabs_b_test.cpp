@@ -452,6 +452,19 @@ TEST_F(PreviewHarness, Pictures) {
             Frames(6);
             SavePicture((std::string("filter-") + (view == 1 ? "linear-" : "nonlinear-") + scale).c_str());
         }
+        // A short, coloured decay seen from the other side.
+        Record().halfLife = 0.2f;
+        Record().lowcut = 150.0f;
+        Record().highcut = 3000.0f;
+        Record().midStretch = 3.0f;
+        instance.PlayCurrentProgram();
+        ShowFilterTab(1);
+        Frames(6);
+        SavePicture((std::string("filter-short-") + scale).c_str());
+        editor->plotView[0] = 0.6f;
+        editor->plotView[1] = -0.3f;
+        Frames(1);
+        SavePicture((std::string("filter-turned-") + scale).c_str());
     }
 }
 
