@@ -12,8 +12,6 @@ namespace {
 constexpr UiColor Linear(float r, float g, float b) { return GammaEncode(UiColor{r, g, b, 1.0f}); }
 }  // namespace
 
-void PluginEditor::DrawFilterTab() { PageBackdrop({Linear(0.022f, 0.01f, 0.091f), Linear(0.002f, 0.002f, 0.002f)}); }
 void PluginEditor::DrawModulationTab() { PageBackdrop({Linear(0.063f, 0.011f, 0.022f), Linear(0.002f, 0.002f, 0.002f)}); }
-void PluginEditor::DrawImpulsePreview() {}
 
 }  // namespace nevik

@@ -47,26 +47,6 @@ T Clamped(T value, T minimum, T maximum) {
 // The span names of the impulse preview's span selector, and the letters of its curve selector.
 constexpr const char* kPlotSpanNames[8] = {"0.01 s", "0.03 s", "0.1 s", "0.3 s", "1 s", "3 s", "10 s", "30 s"};
 constexpr const char* kPlotCurveNames[5] = {"U", "C", "R", "S", "L"};
-// The legend colour of the impulse preview's curve `kind`, shown by the swatch beside its
-// selector: "U" a neutral grey (stored form); "C", "R", "S" and "L" the hues of the directions
-// a = 0, pi/4, pi/2 and -pi/4 (centre, right, side, left), as the preview colours fully correlated
-// energy in those directions.
-UiColor PreviewLegendColour(int kind) {
-    if (kind <= 0 || kind > 4) return UiColor{0.40599853f, 0.40599853f, 0.40599853f, 1.0f};
-    constexpr double kQuarterPi = 0.78539816339744831;
-    const double directions[4] = {0.0, kQuarterPi, 2.0 * kQuarterPi, -kQuarterPi};
-    const double theta = 2.0 * directions[kind - 1];
-    auto w = [](double x) {
-        const double c = 0.6667 * std::cos(x);
-        return c < -0.3333 ? 0.0 : 0.3333 + c;
-    };
-    const double blue = w(theta);
-    const double red = 0.95 * w(theta + 2.0944998) + 0.05 * blue;
-    const double green = 0.95 * w(theta - 2.0944998) + 0.05 * blue;
-    auto encode = [](double x) { return static_cast<float>(std::pow(0.71 * x, 0.4545)); };
-    return UiColor{encode(red), encode(green), encode(blue), 0.71f};
-}
-
 // The backdrop of the library page, drawn here until its own file does.
 constexpr PageColours kLibraryBackdrop{GammaEncode(Grey(0.053f)), GammaEncode(Grey(0.001f))};
 

@@ -28,6 +28,9 @@
 //   tab_matrix.cpp           editor tab 2: matrix angles and vectors, the matrix grids
 //   tab_vectors.cpp          editor tab 5: input and output vectors on the colour disc
 //   tab_logic.cpp            their arithmetic and the diagram's layout
+//   tab_filter.cpp           the Editor page's filter tab
+//   impulse_preview.cpp      the impulse response preview under the edit tabs
+//   decay_plot.cpp           the filter tab's decay surface and saturation curve
 //
 // Coordinates follow the UI library: view pixels, y up from the bottom; rectangles are centre
 // and half sizes; layout in units u = 20 x display scale.
@@ -41,6 +44,7 @@
 
 #include "base/spin_semaphore.h"
 #include "editor/calculator.h"
+#include "editor/impulse_preview.h"
 #include "editor/program_history.h"
 #include "engine/fdn_engine.h"
 #include "library/program_sink.h"
@@ -66,13 +70,16 @@ struct DiagramSwitches;
 
 struct EditorBinding {
     SpinSemaphore* programLock = nullptr;        // guards everything below that is program state
+    SpinSemaphore* instanceLock = nullptr;       // guards the engine's state: the impulse preview's
+                                                 //   capture takes it with a bounded wait
     std::uint64_t* editGeneration = nullptr;     // +1 by every writer of the program state
     ProgramBank* const* bank = nullptr;          // -> the instance's bank pointer; null: no programs
     std::int32_t* currentProgram = nullptr;      // slot 0..3
     UpdateRequests* requests = nullptr;          // the engine's request bytes and programIndex
     ProgramSink* sink = nullptr;                 // audioMasterUpdateDisplay (UpdateHostDisplay)
     SettingsStore* settings = nullptr;           // the instance's editor settings
-    const FdnEngine* engine = nullptr;           // published load window and flags (no lock)
+    const FdnEngine* engine = nullptr;           // published load window and flags (no lock); the
+                                                 //   impulse preview's capture (instanceLock)
     const char* hostProduct = nullptr;           // what the host said of itself (64-byte fields)
     const char* hostVendor = nullptr;
     const std::int32_t* hostVendorVersion = nullptr;
@@ -293,6 +300,18 @@ public:
     // racing the frame's edits.
     void (*beforeWriteBack)(void* context) = nullptr;
     void* beforeWriteBackContext = nullptr;
+
+    // --- impulse preview and the filter tab's plots ------------------------------------------
+    // impulse_preview.cpp: the strip under the tabs; decay_plot.cpp: the plots of the filter tab
+    // (tab_filter.cpp). The preview's capture also feeds the decay plot and the matrix tab.
+    // The decay surface in `r`, projected with F = projectionScale pixels per unit; `r` is also
+    // the XY pad `id` that turns and tilts it (plotView).
+    void DrawDecayPlot(int id, UiRect r, float projectionScale);
+    // The saturator's transfer curve in `r`; nothing when drive is 0.
+    void DrawSaturationCurve(UiRect r, float drive, float overunity);
+    ImpulsePreview impulsePreview;     // its buffers are allocated with the editor
+    float previewStripPoints[ImpulsePreview::kBins * 8] = {};    // the strip's quads, reused
+    float previewStripColours[ImpulsePreview::kBins * 16] = {};
 
 private:
     void SeedHistories();                  // programLock held by the caller, or construction

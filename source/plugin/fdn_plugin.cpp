@@ -58,6 +58,7 @@ FdnPlugin::FdnPlugin(AudioMasterCallback callback)
 EditorBinding FdnPlugin::EditorBindingFor() {
     EditorBinding binding;
     binding.programLock = &programLock;
+    binding.instanceLock = &instanceLock;
     binding.editGeneration = &editGeneration;
     binding.bank = &programBank;
     binding.currentProgram = &currentProgram;

@@ -1,0 +1,149 @@
+// tab_filter.cpp: the Editor page's filter tab ("FILT"): the filters of the feedback path on its
+// "Linear" sub-page beside the decay plot, the saturator on its "Nonlinear" sub-page beside its
+// transfer curve (decay_plot.h draws both).
+//
+// Index of this file
+//   [SECTION] Rows
+//   [SECTION] PluginEditor::DrawFilterTab
+//
+// Layout in units u, page-area coordinates (y up from the top of the header):
+//
+//   11     [Linear] [Nonlinear]          ------------------------------------
+//    8     Lowcut      20 Hz             +--------------------------------+
+//    7     Mid Center  1000 Hz (980 Hz)  |                                |
+//    6     Mid Q       1.0               |   decay plot, or the           |
+//    5     Mid Stretch 1.00 x            |   saturation curve             |
+//    4     Highcut     8000 Hz           |                                |
+//    3     Inverter    --                +--------------------------------+
+//
+// Each frequency that can be switched off shows "&mdash;" at its off value; the choice is made
+// from the stored value before the widget runs, so the text follows a drag from the next frame.
+
+#include <atomic>
+#include <cstdio>
+
+#include "editor/decay_plot.h"
+#include "editor/plugin_editor.h"
+#include "engine/segment_filters.h"
+#include "neviklib/ui-palette.h"
+
+namespace nevik {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Rows
+//-----------------------------------------------------------------------------
+
+namespace {
+
+constexpr UiColor Linear(float r, float g, float b) { return GammaEncode(UiColor{r, g, b, 1.0f}); }
+constexpr PageColours kFilterBackdrop{Linear(0.022f, 0.01f, 0.091f), Linear(0.002f, 0.002f, 0.002f)};
+
+enum FilterView : std::int32_t { kFilterLinear = 1, kFilterNonlinear = 2 };
+
+constexpr const char kMdash[] = "&mdash;";
+
+// The off thresholds of the switchable frequencies (the engine's, segment_filters.cpp).
+constexpr float kLowcutOff = 2.0f;       // at or below
+constexpr float kHighcutOff = 50000.0f;  // at or above, also the inverter
+
+struct FilterRow {
+    const char* caption;
+    int id;
+    float y;           // in units: the row spans y .. y + 1
+    float minimum, maximum;
+    int mapping;
+};
+
+constexpr FilterRow kLowcutRow{"Lowcut", 1, 8.0f, 2.0f, 2000.0f, kMapLog};
+constexpr FilterRow kMidCenterRow{"Mid Center", 2, 7.0f, 24.0f, 16000.0f, kMapLog};
+constexpr FilterRow kMidQRow{"Mid Q", 3, 6.0f, 0.2f, 3.0f, kMapLinear};
+constexpr FilterRow kMidStretchRow{"Mid Stretch", 4, 5.0f, 0.1f, 16.0f, kMapLog};
+constexpr FilterRow kHighcutRow{"Highcut", 5, 4.0f, 50.0f, 50001.0f, kMapLog};
+constexpr float kInverterBelowRows = 3.0f;  // the inverter's row under the others
+constexpr float kInverterAlone = 7.0f;      // and where it stands alone
+constexpr FilterRow kDriveRow{"Drive", 4, 6.0f, 0.0f, 50.0f, kMapLinear};
+constexpr FilterRow kOverunityRow{"Overunity", 5, 4.5f, 0.0f, 15.0f, kMapLinear};
+
+struct EmphasisButton {
+    const char* text;
+    std::uint32_t bits;
+    float x;  // in units
+};
+constexpr EmphasisButton kEmphasisButtons[3] = {{"L", 0x000, 8.5f}, {"N", 0x100, 9.5f}, {"H", 0x200, 10.5f}};
+
+// A right-aligned caption and a centred value box on the row; returns the value.
+float RowDrag(PluginEditor& editor, const FilterRow& row, const char* format, float size, float value) {
+    const float u = editor.unit;
+    const float centreY = (row.y + 0.5f) * u;
+    editor.Label(0, UiRect{5.0f * u, centreY, 2.0f * u, 0.5f * u}, row.caption, size, kAlignRight);
+    return editor.NumberDrag(row.id, UiRect{9.5f * u, centreY, 1.5f * u, 0.5f * u}, format, size, row.minimum,
+                             row.maximum, value, row.mapping, kAlignCentre, nullptr);
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] PluginEditor::DrawFilterTab
+//-----------------------------------------------------------------------------
+
+void PluginEditor::DrawFilterTab() {
+    const float u = unit;
+    PageBackdrop(kFilterBackdrop);
+
+    // Sub-page buttons.
+    const float origin[2] = {0.0f, 0.0f};
+    PushGroup(kGroupPageFirst, origin);
+    SetFont(&fonts[kFontBold]);
+    Button(kFilterLinear, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Linear", 12.0f,
+           pageState.filterView == kFilterLinear ? 1 : 0, kAlignCentre);
+    Button(kFilterNonlinear, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Nonlinear", 12.0f,
+           pageState.filterView == kFilterNonlinear ? 1 : 0, kAlignCentre);
+    SetFont(defaultFont);
+    SectionRule(UiRect{13.0f * u, 10.5f * u, 7.0f * u, 0.0f});
+    if (const int chosen = PopGroup()) pageState.filterView = chosen;
+
+    PushGroup(kGroupPageSecond, origin);
+    ProgramRecord& record = workingRecord;
+    if (pageState.filterView == kFilterLinear) {
+        constexpr float size = 12.0f;
+        const bool decaying = record.halfLife != 0.0f;
+        const bool filtersBeforeOutput = (record.flags & kFlagFiltersBeforeOutput) != 0;
+        // Without feedback and with the filters after the output tap no filter acts.
+        if (decaying || filtersBeforeOutput) {
+            DrawDecayPlot(100, UiRect{21.5f * u, 6.5f * u, 7.5f * u, 4.5f * u}, 300.0f * displayScale);
+            if (decaying) {
+                record.lowcut = RowDrag(*this, kLowcutRow, record.lowcut <= kLowcutOff ? kMdash : "%.0f Hz", size,
+                                              record.lowcut);
+                record.midCenter = RowDrag(*this, kMidCenterRow, "%.0f Hz", size, record.midCenter);
+                char peak[32];
+                std::snprintf(peak, sizeof peak, "(%.0f Hz)",
+                              static_cast<double>(midPeakFrequency.load(std::memory_order_relaxed)));
+                Label(0, UiRect{12.0f * u, 7.5f * u, 2.0f * u, 0.5f * u}, peak, size, kAlignRight);
+                record.midQ = RowDrag(*this, kMidQRow, "%.1f", size, record.midQ);
+                record.midStretch = RowDrag(*this, kMidStretchRow, "%.2f &times;", size, record.midStretch);
+                record.highcut = RowDrag(*this, kHighcutRow, record.highcut >= kHighcutOff ? kMdash : "%.0f Hz",
+                                               size, record.highcut);
+            }
+            const FilterRow inverter{"Inverter", 6, decaying ? kInverterBelowRows : kInverterAlone, 0.25f, 50001.0f,
+                                     kMapLog};
+            record.inverterFreq = RowDrag(*this, inverter, record.inverterFreq >= kHighcutOff ? kMdash : "%.0f Hz", size,
+                                                record.inverterFreq);
+        }
+    } else if (pageState.filterView == kFilterNonlinear) {
+        constexpr float size = 14.0f;
+        DrawSaturationCurve(UiRect{21.5f * u, 6.5f * u, 7.0f * u, 4.5f * u}, record.drive, record.overunity);
+        Label(0, UiRect{5.0f * u, 8.0f * u, 2.0f * u, 0.5f * u}, "Emphasis", size, kAlignRight);
+        const std::uint32_t emphasis = record.flags & kFlagEmphasisMask;
+        for (int i = 0; i < 3; ++i) {
+            const EmphasisButton& button = kEmphasisButtons[i];
+            if (Button(i + 1, UiRect{button.x * u, 8.0f * u, 0.5f * u, 0.5f * u}, button.text, size,
+                       emphasis == button.bits ? 1 : 0, kAlignCentre))
+                record.flags = (record.flags & ~static_cast<std::uint32_t>(kFlagEmphasisMask)) | button.bits;
+        }
+        record.drive = RowDrag(*this, kDriveRow, "%.1f &times;", size, record.drive);
+        record.overunity = RowDrag(*this, kOverunityRow, "%.1f &times;", size, record.overunity);
+    }
+    if (PopGroup()) updateFlags.parametersDirty = 1;
+}
+
+}  // namespace nevik
