@@ -21,7 +21,6 @@ void PluginEditor::DrawSettingsPage() {}
 void PluginEditor::DrawAlgorithmTab() { PageBackdrop({Linear(0.011f, 0.053f, 0.033f), Linear(0.002f, 0.002f, 0.002f)}); }
 void PluginEditor::DrawMatrixTab() { PageBackdrop({Linear(0.01f, 0.033f, 0.082f), Linear(0.002f, 0.002f, 0.002f)}); }
 void PluginEditor::DrawFilterTab() { PageBackdrop({Linear(0.022f, 0.01f, 0.091f), Linear(0.002f, 0.002f, 0.002f)}); }
-void PluginEditor::DrawModulationTab() { PageBackdrop({Linear(0.063f, 0.011f, 0.022f), Linear(0.002f, 0.002f, 0.002f)}); }
 void PluginEditor::DrawVectorTab() { PageBackdrop({Linear(0.03f, 0.01f, 0.005f), Linear(0.001f, 0.001f, 0.001f)}); }
 void PluginEditor::DrawImpulsePreview() {}
 

@@ -24,6 +24,7 @@
 //   page_calculator.cpp      page 3: the calculator's keys and display
 //   page_info.cpp            page 4: plug-in, host and system
 //   page_settings.cpp        page 5: display size, font style, start page
+//   tab_modulation.cpp       Editor tab 4: LFOs, envelope and its dynamics curves
 //
 // Coordinates follow the UI library: view pixels, y up from the bottom; rectangles are centre
 // and half sizes; layout in units u = 20 x display scale.
@@ -208,6 +209,12 @@ public:
     void DrawModulationTab();    //   4
     void DrawVectorTab();        //   5 input/output
     void DrawImpulsePreview();   // under the tabs, in the preview group
+
+    // The modulation tab (tab_modulation.cpp).
+    // The transfer curve of an envelope dynamics law in `r` (group coordinates): input level
+    // -90 to 0 dB across, the decay factor (decay mode, with `support`) or the output level
+    // (output mode, with `gain`) up, logarithmic; outlined, clipped to the rectangle.
+    void DrawDynamicsCurve(UiRect r, float ratio, float thresholdDb, float support, bool outputMode, float gain);
     void DrawLibraryPage();
     void DrawCalculatorPage();
     void DrawInfoPage();
