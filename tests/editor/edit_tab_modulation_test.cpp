@@ -34,6 +34,8 @@ protected:
         record.envInverterDepth = 7.0f;
         record.support = 0.33f;
         record.decayRatio = 4.0f;
+        record.decayThreshold = -30.0f;
+        record.outputThreshold = -24.0f;
         record.outputRatio = 0.3f;
         record.outputGain = 0.7f;
         instance.requests = UpdateRequests{};
