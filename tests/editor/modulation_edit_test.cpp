@@ -126,30 +126,38 @@ TEST(ModulationEdit, SupportInPercentAndOutGainInDecibels) {
 
 // ---- Ratios ----------------------------------------------------------------------------------
 
+// The box a ratio gets: its format, the value it shows, its top and its mapping.
+struct RatioBoxCase {
+    float ratio;
+    DynamicsSection section;
+    const char* format;
+    float shown, maximum;
+    int mapping;
+};
+
 TEST(ModulationEdit, GateAndDuckInvertTheRatioAndChooseTheBox) {
-    // "Gate" on a ducking 4: 0.25, shown 4.0 as a gate.
-    const float gated = GateClicked(4.0f);
-    EXPECT_FLOAT_EQ(gated, 0.25f);
-    const ValueBox gate = RatioBox(gated, DynamicsSection::kDecay);
-    EXPECT_STREQ(gate.format, "%1.1f : 1");
-    EXPECT_FLOAT_EQ(gate.shown, 4.0f);
-    EXPECT_FLOAT_EQ(gate.maximum, 15.0f);
-    EXPECT_EQ(gate.mapping, kMapLog);
-    EXPECT_EQ(RatioBox(gated, DynamicsSection::kOutput).mapping, kMapLogZeroStop);
-    // "Duck" then: 4 again, as a duck.
-    const float ducked = DuckClicked(gated);
-    EXPECT_FLOAT_EQ(ducked, 4.0f);
-    const ValueBox duck = RatioBox(ducked, DynamicsSection::kOutput);
-    EXPECT_STREQ(duck.format, "1 : %1.1f");
-    EXPECT_FLOAT_EQ(duck.shown, 4.0f);
-    EXPECT_FLOAT_EQ(duck.maximum, 30.0f);
-    EXPECT_EQ(duck.mapping, kMapLog);
+    // "Gate" on a ducking 4 gives 0.25, shown 4.0 as a gate; "Duck" then gives 4 again.
+    EXPECT_FLOAT_EQ(GateClicked(4.0f), 0.25f);
+    EXPECT_FLOAT_EQ(DuckClicked(0.25f), 4.0f);
+    const RatioBoxCase cases[] = {
+        {0.25f, DynamicsSection::kDecay, "%1.1f : 1", 4.0f, 15.0f, kMapLog},
+        {0.25f, DynamicsSection::kOutput, "%1.1f : 1", 4.0f, 15.0f, kMapLogZeroStop},
+        {4.0f, DynamicsSection::kOutput, "1 : %1.1f", 4.0f, 30.0f, kMapLog},
+        {1.0f, DynamicsSection::kDecay, "1 : %1.1f", 1.0f, 30.0f, kMapLog},  // off: edited as a duck
+    };
+    for (const RatioBoxCase& c : cases) {
+        const ValueBox box = RatioBox(c.ratio, c.section);
+        EXPECT_STREQ(box.format, c.format) << c.ratio;
+        EXPECT_FLOAT_EQ(box.shown, c.shown) << c.ratio;
+        EXPECT_FLOAT_EQ(box.minimum, 1.0f) << c.ratio;
+        EXPECT_FLOAT_EQ(box.maximum, c.maximum) << c.ratio;
+        EXPECT_EQ(box.mapping, c.mapping) << c.ratio;
+    }
     // A lit button and the ratio 1 (off) change nothing.
     EXPECT_FLOAT_EQ(DuckClicked(4.0f), 4.0f);
     EXPECT_FLOAT_EQ(GateClicked(0.25f), 0.25f);
     EXPECT_FLOAT_EQ(DuckClicked(1.0f), 1.0f);
     EXPECT_FLOAT_EQ(GateClicked(1.0f), 1.0f);
-    EXPECT_STREQ(RatioBox(1.0f, DynamicsSection::kDecay).format, "1 : %1.1f");
 }
 
 TEST(ModulationEdit, RatioFromTheBox) {
