@@ -26,9 +26,11 @@
 //   page_settings.cpp        page 5: display size, font style, start page
 //   tab_algorithm.cpp        editor tab 1: structure switches, the diagram, delay lengths and taps
 //   tab_matrix.cpp           editor tab 2: matrix angles and vectors, the matrix grids
+//   tab_filter.cpp           editor tab 3: linear and nonlinear filters, with the plots
+//   tab_modulation.cpp       editor tab 4: LFOs, envelope and its dynamics curves
 //   tab_vectors.cpp          editor tab 5: input and output vectors on the colour disc
-//   tab_logic.cpp            their arithmetic and the diagram's layout
-//   tab_filter.cpp           the Editor page's filter tab
+//   tab_logic.cpp            the arithmetic and the diagram's layout of tabs 1, 2 and 5
+//   modulation_edit.cpp      the conversions of tab 4
 //   impulse_preview.cpp      the impulse response preview under the edit tabs
 //   decay_plot.cpp           the filter tab's decay surface and saturation curve
 //
@@ -231,6 +233,12 @@ public:
     void DrawModulationTab();    //   4
     void DrawVectorTab();        //   5 input/output
     void DrawImpulsePreview();   // under the tabs, in the preview group
+
+    // The modulation tab (tab_modulation.cpp).
+    // The transfer curve of an envelope dynamics law in `r` (group coordinates): input level
+    // -90 to 0 dB across, the decay factor (decay mode, with `support`) or the output level
+    // (output mode, with `gain`) up, logarithmic; outlined, clipped to the rectangle.
+    void DrawDynamicsCurve(UiRect r, float ratio, float thresholdDb, float support, bool outputMode, float gain);
     void DrawLibraryPage();
     void DrawCalculatorPage();
     void DrawInfoPage();

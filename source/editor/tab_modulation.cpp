@@ -1,0 +1,375 @@
+// tab_modulation.cpp: the Editor page's modulation tab ("MOD"): the two LFOs and the envelope
+// follower, their destinations and amounts, and the transfer curves of the envelope's dynamics.
+//
+// Index of this file
+//   [SECTION] Layout and rows
+//   [SECTION] Angle rows
+//   [SECTION] PluginEditor::DrawModulationTab
+//   [SECTION] PluginEditor::DrawDynamicsCurve
+//
+// Layout in units u, page-area coordinates (y up from the top of the header), the "LFO" sub-pages
+// on the left, the "ENV" sub-page's DECAY section on the right:
+//
+//   11   [LFO1] [LFO2] [ENV]                  [GENERAL] [DECAY] [OUTPUT]
+//   10.5 ----------------------- (fading)         (fading) -----------------------
+//    9                                           Support    20.0 %
+//    8                                              Slope   1 : 4.0
+//    7.5    Period   1.00 s  [S]                Threshold   -30.0 dB(FS)
+//    6.5     Shape    Sine             |.
+//    5.5    Spread   90 deg  <- ->  ===|  >       +-----+
+//    4.5     Shift    0 deg  <- ->     |'         |curve|   [Duck]
+//    3.5                                          +-----+   [Gate]
+//
+// The source (period, shape, spread, shift; or attack and release) is on the left, what it
+// modulates and by how much on the right, and the arrow between the columns points from one to
+// the other. The "LFO" right column holds "Delay length", "Decay time", "Output level" and
+// "Inverter freq" at 7.5u to 4.5u.
+//
+// Boxes over derived values (spread x 0.9, 1/ratio, percent, decibels, magnitudes) store their
+// result only in the frame in which the box changed it, so a frame without input leaves the
+// record as it was (modulation_edit.h has the conversions).
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/modulation_edit.h"
+#include "editor/plugin_editor.h"
+#include "neviklib/ui-palette.h"
+
+namespace nevik {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Layout and rows
+//-----------------------------------------------------------------------------
+
+namespace {
+
+constexpr UiColor Linear(float r, float g, float b) { return GammaEncode(UiColor{r, g, b, 1.0f}); }
+constexpr PageColours kModulationBackdrop{Linear(0.063f, 0.011f, 0.022f), Linear(0.002f, 0.002f, 0.002f)};
+
+// The two words of the page state: the sub-page (0 shows only its buttons and the arrow) and the
+// envelope's section.
+enum ModulationView : std::int32_t { kViewLfo1 = 1, kViewLfo2 = 2, kViewEnvelope = 3 };
+enum EnvelopeSection : std::int32_t { kSectionGeneral = 1, kSectionDecay = 2, kSectionOutput = 3 };
+
+constexpr int kGroupEnvelopeSections = 256;  // nested in the tab's third group
+constexpr float kTextSize = 12.0f;
+constexpr float kButtonTextSize = 10.0f;
+constexpr UiColor kArrowColour{1.0f, 1.0f, 1.0f, 0.2f};
+constexpr UiColor kCurveFrameColour{1.0f, 1.0f, 1.0f, 0.2f};
+constexpr UiColor kCurveColour{1.0f, 1.0f, 1.0f, 1.0f};
+
+// A column: caption centre (right-aligned, half size 1.5u x 0.5u) and value centre (half size
+// 1.5u x 0.5u), both in units.
+struct Column {
+    float captionX, valueX;
+};
+constexpr Column kLeft{5.5f, 9.5f};
+constexpr Column kRight{21.5f, 25.5f};
+
+// One value box of a column.
+struct BoxRow {
+    const char* caption;
+    int id;
+    float y;  // centre, in units
+};
+
+// LFO rows.
+constexpr BoxRow kPeriodRow{"Period", 2, 7.5f};
+constexpr BoxRow kShapeRow{"Shape", 3, 6.5f};
+constexpr float kSpreadRowBase = 5.0f, kShiftRowBase = 4.0f;  // angle rows: base y, centre y + 0.5
+constexpr float kAngleRowX = 8.0f;
+constexpr int kSpreadId = 4, kShiftId = 5;
+constexpr int kFollowId = 1;  // "S" on LFO2
+constexpr BoxRow kLfoDepthRows[4] = {
+    {"Delay length", 10, 7.5f}, {"Decay time", 11, 6.5f}, {"Output level", 12, 5.5f}, {"Inverter freq", 13, 4.5f}};
+
+// Envelope rows.
+constexpr BoxRow kAttackRow{"Attack", 1, 6.5f};
+constexpr BoxRow kReleaseRow{"Release", 2, 5.5f};
+constexpr BoxRow kEnvDelayRow{"Delay length", 10, 6.5f};      // "neg" id 11
+constexpr BoxRow kEnvInverterRow{"Inverter freq", 12, 5.5f};  // "neg" id 13
+constexpr BoxRow kSupportRow{"Support", 10, 9.0f};
+constexpr BoxRow kSlopeRow{"Slope", 11, 8.0f};
+constexpr BoxRow kDecayThresholdRow{"Threshold", 12, 7.0f};
+constexpr BoxRow kOutGainRow{"Out Gain", 10, 9.0f};
+constexpr BoxRow kRatioRow{"Ratio", 11, 8.0f};
+constexpr BoxRow kOutputThresholdRow{"Threshold", 12, 7.0f};
+constexpr int kDuckId = 13, kGateId = 14;
+constexpr float kNegX = 28.0f;
+constexpr float kDuckGateX = 25.0f, kDuckY = 4.5f, kGateY = 3.5f;
+constexpr UiRect kCurveRectUnits{21.5f, 4.5f, 1.5f, 1.5f};
+
+void Caption(PluginEditor& editor, const Column& column, const BoxRow& row) {
+    const float u = editor.unit;
+    editor.Label(0, UiRect{column.captionX * u, row.y * u, 1.5f * u, 0.5f * u}, row.caption, kTextSize, kAlignRight);
+}
+
+// A caption and its value box; returns the box's result.
+float BoxRowDrag(PluginEditor& editor, const Column& column, const BoxRow& row, const char* format, float minimum,
+                 float maximum, float value, int mapping) {
+    const float u = editor.unit;
+    Caption(editor, column, row);
+    return editor.NumberDrag(row.id, UiRect{column.valueX * u, row.y * u, 1.5f * u, 0.5f * u}, format, kTextSize,
+                             minimum, maximum, value, mapping, kAlignCentre, nullptr);
+}
+
+float BoxRowDrag(PluginEditor& editor, const Column& column, const BoxRow& row, const ValueBox& box) {
+    return BoxRowDrag(editor, column, row, box.format, box.minimum, box.maximum, box.shown, box.mapping);
+}
+
+// A signed envelope depth: the magnitude's box and its "neg" button.
+float SignedDepthRow(PluginEditor& editor, const BoxRow& row, float stored, const ValueBox& box) {
+    const float u = editor.unit;
+    const float result = BoxRowDrag(editor, kRight, row, box);
+    float value = stored;
+    if (result != box.shown) value = SignedDepthFromBox(stored, box, result);
+    if (editor.Button(row.id + 1, UiRect{kNegX * u, row.y * u, u, 0.5f * u}, "neg", kTextSize,
+                      DepthNegative(stored) ? 1 : 0, kAlignCentre))
+        value = InvertDepthSign(value);
+    return value;
+}
+
+// A ratio's box, then "Duck" and "Gate"; returns the new ratio.
+float RatioRow(PluginEditor& editor, const BoxRow& row, float ratio, DynamicsSection section) {
+    const float u = editor.unit;
+    const ValueBox box = RatioBox(ratio, section);
+    const float result = BoxRowDrag(editor, kRight, row, box);
+    float value = ratio;
+    if (result != box.shown) value = RatioFromBox(ratio, result);
+    if (editor.Button(kDuckId, UiRect{kDuckGateX * u, kDuckY * u, u, 0.5f * u}, "Duck", kTextSize,
+                      RatioDucks(ratio) ? 1 : 0, kAlignCentre))
+        value = DuckClicked(value);
+    if (editor.Button(kGateId, UiRect{kDuckGateX * u, kGateY * u, u, 0.5f * u}, "Gate", kTextSize,
+                      RatioGates(ratio) ? 1 : 0, kAlignCentre))
+        value = GateClicked(value);
+    return value;
+}
+
+// A threshold in dB(FS), -60 to 0, linear.
+float ThresholdRow(PluginEditor& editor, const BoxRow& row, float value) {
+    return BoxRowDrag(editor, kRight, row, "%1.1f dB(FS)", -60.0f, 0.0f, value, kMapLinear);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Angle rows
+//-----------------------------------------------------------------------------
+// The matrix tab edits its angles with the same row (AngleControl there, with its FormatNumber
+// and the 15-degree steps); this file keeps its own copy until the two become one.
+
+// `value` with at most `maxDecimals` decimals, the last kept digit rounded half up, trailing
+// zeros and a trailing point dropped; a negative value starts with `minusText`.
+void FormatAngleNumber(char* out, std::size_t outSize, float value, int maxDecimals, const char* minusText) {
+    const double magnitude = std::fabs(static_cast<double>(value));
+    const double scale = std::pow(10.0, maxDecimals);
+    const auto scaled = static_cast<unsigned long long>(std::floor(magnitude * scale + 0.5));
+    const auto factor = static_cast<unsigned long long>(scale);
+    unsigned long long fraction = scaled % factor;
+    int decimals = maxDecimals;
+    while (decimals > 0 && fraction % 10 == 0) fraction /= 10, --decimals;
+    const char* sign = value < 0.0f ? minusText : "";
+    if (decimals > 0)
+        std::snprintf(out, outSize, "%s%llu.%0*llu", sign, scaled / factor, decimals, fraction);
+    else
+        std::snprintf(out, outSize, "%s%llu", sign, scaled / factor);
+}
+
+// The 15-degree grid -180, -165, ..., 165: the largest grid angle at most value - 0.05 (below
+// -179.95 wraps to 165), and the smallest at least value + 0.05 (180 written as -180; above
+// 179.95 wraps to -165). A value within 0.05 of a grid angle counts as that angle.
+constexpr double kAngleGrid = 15.0;
+constexpr double kAngleSlack = 0.05;
+float AngleStepDown(float value) {
+    double grid = std::floor((static_cast<double>(value) - kAngleSlack) / kAngleGrid) * kAngleGrid;
+    if (grid < -180.0) grid += 360.0;
+    return static_cast<float>(grid);
+}
+float AngleStepUp(float value) {
+    double grid = std::ceil((static_cast<double>(value) + kAngleSlack) / kAngleGrid) * kAngleGrid;
+    if (grid >= 180.0) grid -= 360.0;
+    return static_cast<float>(grid);
+}
+
+// One row of angle editing with its base at (x, y) in pixels (centre line y + 0.5u): the value
+// box (-180 to 180, wrapping) and the two step buttons. Returns the new value.
+float AngleRow(PluginEditor& editor, int id, float x, float y, float value) {
+    const float u = editor.unit;
+    char number[32];
+    FormatAngleNumber(number, sizeof number, value, 1, "&minus;");
+    char text[48];
+    std::snprintf(text, sizeof text, "%s&deg;", number);
+    const float centreY = y + 0.5f * u;
+    // The text holds no conversion, so the box shows it unchanged.
+    float result = editor.NumberDrag(id + 0x10000, UiRect{x + u, centreY, u, 0.5f * u}, text, 14.0f, -180.0f, 180.0f,
+                                     value, kMapWrap, kAlignRight, nullptr);
+    if (editor.Button(id + 0x20000, UiRect{x + 2.5f * u, centreY, 0.5f * u, 0.5f * u}, "&larr;", kButtonTextSize, 0,
+                      kAlignCentre))
+        result = AngleStepDown(result);
+    if (editor.Button(id + 0x30000, UiRect{x + 3.5f * u, centreY, 0.5f * u, 0.5f * u}, "&rarr;", kButtonTextSize, 0,
+                      kAlignCentre))
+        result = AngleStepUp(result);
+    return result;
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] PluginEditor::DrawModulationTab
+//-----------------------------------------------------------------------------
+
+void PluginEditor::DrawModulationTab() {
+    const float u = unit;
+    const float origin[2] = {0.0f, 0.0f};
+    PageBackdrop(kModulationBackdrop);
+
+    // Sub-page buttons.
+    PushGroup(kGroupPageFirst, origin);
+    SetFont(&fonts[kFontBold]);
+    const char* const subPages[3] = {"LFO1", "LFO2", "ENV"};
+    for (int i = 0; i < 3; ++i) {
+        const int id = i + 1;
+        Button(id, UiRect{(4.0f + 2.0f * static_cast<float>(i)) * u, 11.0f * u, u, 0.5f * u}, subPages[i],
+               kButtonTextSize, pageState.modulationView == id ? 1 : 0, kAlignCentre);
+    }
+    SectionRule(UiRect{8.5f * u, 10.5f * u, 5.5f * u, 0.0f});
+    SetFont(defaultFont);
+    if (const int chosen = PopGroup()) pageState.modulationView = chosen;
+
+    PushGroup(kGroupPageThird, origin);
+    ProgramRecord& record = workingRecord;
+    const std::int32_t view = pageState.modulationView;
+    // The right column's rule, opaque at its right end.
+    const UiRect mirroredRule{width - 8.5f * u, 10.5f * u, -5.5f * u, 0.0f};
+    if (view == kViewLfo1 || view == kViewLfo2) {
+        const int lfo = view == kViewLfo2 ? 1 : 0;
+        LfoSettings& settings = record.lfo[lfo];
+        SectionRule(mirroredRule);
+
+        // Period; on LFO2 "S" makes it follow LFO1, whose period the box then shows and edits.
+        if (lfo == 1 && Button(kFollowId, UiRect{12.5f * u, kPeriodRow.y * u, 0.5f * u, 0.5f * u}, "S",
+                               kButtonTextSize, Lfo2Follows(record) ? 1 : 0, kAlignCentre))
+            ToggleLfo2Follows(record);
+        float& period = EditedLfoPeriod(record, lfo);
+        period = BoxRowDrag(*this, kLeft, kPeriodRow, "@s", 0.001f, 20.0f, period, kMapLog);
+
+        Caption(*this, kLeft, kShapeRow);
+        const int step = StepButton(kShapeRow.id, UiRect{kLeft.valueX * u, kShapeRow.y * u, 1.5f * u, 0.5f * u},
+                                    LfoShapeName(settings.shape), kTextSize, 0, kAlignCentre);
+        if (step != 0) settings.shape = StepLfoShape(settings.shape, step);
+
+        Caption(*this, kLeft, BoxRow{"Spread", 0, kSpreadRowBase + 0.5f});
+        const float spread = ShownSpread(settings.spread);
+        const float newSpread = AngleRow(*this, kSpreadId, kAngleRowX * u, kSpreadRowBase * u, spread);
+        if (newSpread != spread) settings.spread = StoredSpread(newSpread);
+        Caption(*this, kLeft, BoxRow{"Shift", 0, kShiftRowBase + 0.5f});
+        settings.shift = AngleRow(*this, kShiftId, kAngleRowX * u, kShiftRowBase * u, settings.shift);
+
+        float* const percentDepths[3] = {&settings.delayDepth, &settings.decayDepth, &settings.outputDepth};
+        for (int i = 0; i < 3; ++i)
+            *percentDepths[i] = BoxRowDrag(*this, kRight, kLfoDepthRows[i], "$%", 0.01f, 100.0f, *percentDepths[i],
+                                           kMapLogZeroStop);
+        settings.inverterDepth = BoxRowDrag(*this, kRight, kLfoDepthRows[3], "$&times;", 0.1f, 1000.0f,
+                                            settings.inverterDepth, kMapLogZeroStop);
+    } else if (view == kViewEnvelope) {
+        record.attack = BoxRowDrag(*this, kLeft, kAttackRow, "@s", 0.0002f, 5.0f, record.attack, kMapLog);
+        record.release = BoxRowDrag(*this, kLeft, kReleaseRow, "@s", 0.0002f, 5.0f, record.release, kMapLog);
+
+        // Section buttons.
+        PushGroup(kGroupEnvelopeSections, origin);
+        SetFont(&fonts[kFontBold]);
+        const char* const sections[3] = {"GENERAL", "DECAY", "OUTPUT"};
+        for (int i = 0; i < 3; ++i) {
+            const int id = i + 1;
+            Button(id, UiRect{width - (10.5f - 3.0f * static_cast<float>(i)) * u, 11.0f * u, 1.5f * u, 0.5f * u},
+                   sections[i], kButtonTextSize, pageState.envelopeView == id ? 1 : 0, kAlignCentre);
+        }
+        SetFont(defaultFont);
+        SectionRule(mirroredRule);
+        if (const int chosen = PopGroup()) pageState.envelopeView = chosen;
+
+        switch (pageState.envelopeView) {
+            case kSectionGeneral:
+                record.envDelayDepth = SignedDepthRow(*this, kEnvDelayRow, record.envDelayDepth,
+                                                      EnvelopeDelayDepthBox(record.envDelayDepth));
+                record.envInverterDepth = SignedDepthRow(*this, kEnvInverterRow, record.envInverterDepth,
+                                                         EnvelopeInverterDepthBox(record.envInverterDepth));
+                break;
+            case kSectionDecay: {
+                const ValueBox support = SupportBox(record.support);
+                const float result = BoxRowDrag(*this, kRight, kSupportRow, support);
+                if (result != support.shown) record.support = result * support.storedUnit;
+                record.decayRatio = RatioRow(*this, kSlopeRow, record.decayRatio, DynamicsSection::kDecay);
+                record.decayThreshold = ThresholdRow(*this, kDecayThresholdRow, record.decayThreshold);
+                DrawDynamicsCurve(UiRect{kCurveRectUnits.cx * u, kCurveRectUnits.cy * u, kCurveRectUnits.hw * u,
+                                         kCurveRectUnits.hh * u},
+                                  record.decayRatio, record.decayThreshold, record.support, false, 1.0f);
+                break;
+            }
+            case kSectionOutput: {
+                const float gainDb = OutGainDb(record.outputGain);
+                const float result =
+                    BoxRowDrag(*this, kRight, kOutGainRow, "%1.1f dB", -60.0f, 60.0f, gainDb, kMapLinear);
+                if (result != gainDb) record.outputGain = OutGainLinear(result);
+                record.outputRatio = RatioRow(*this, kRatioRow, record.outputRatio, DynamicsSection::kOutput);
+                record.outputThreshold = ThresholdRow(*this, kOutputThresholdRow, record.outputThreshold);
+                DrawDynamicsCurve(UiRect{kCurveRectUnits.cx * u, kCurveRectUnits.cy * u, kCurveRectUnits.hw * u,
+                                         kCurveRectUnits.hh * u},
+                                  record.outputRatio, record.outputThreshold, 0.0f, true, record.outputGain);
+                break;
+            }
+            default: break;
+        }
+    }
+    if (PopGroup()) {
+        updateFlags.parametersDirty = 1;
+        updateFlags.modulationDirty = 1;
+    }
+
+    // The arrow from the sources to their destinations, in view coordinates.
+    drawList.FillRect(UiRect{15.5f * u, 10.0f * u, 0.5f * u, 2.0f * u}, kArrowColour);
+    drawList.Triangle(UiPoint{16.0f * u, 14.0f * u}, UiPoint{17.0f * u, 10.0f * u}, UiPoint{16.0f * u, 6.0f * u},
+                      kArrowColour);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] PluginEditor::DrawDynamicsCurve
+//-----------------------------------------------------------------------------
+// Input level on x, 4.5 decades (-90 to 0 dB) over the plot's width n pixels; the plotted level
+// (modulation_edit.h, DynamicsCurveLevel) on y, logarithmic, 1 at the top.
+
+void PluginEditor::DrawDynamicsCurve(UiRect r, float ratio, float thresholdDb, float support, bool outputMode,
+                                     float gain) {
+    const float ox = m_pActiveGroup ? m_pActiveGroup->offsetX : 0.0f;
+    const float oy = m_pActiveGroup ? m_pActiveGroup->offsetY : 0.0f;
+    const float left = r.cx - r.hw + ox, right = r.cx + r.hw + ox;
+    const float bottom = r.cy - r.hh + oy, top = r.cy + r.hh + oy;
+
+    // 1. Outline, then clip to the plot.
+    drawList.Line(UiPoint{left, bottom}, UiPoint{right, bottom}, kCurveFrameColour);
+    drawList.Line(UiPoint{right, bottom}, UiPoint{right, top}, kCurveFrameColour);
+    drawList.Line(UiPoint{right, top}, UiPoint{left, top}, kCurveFrameColour);
+    drawList.Line(UiPoint{left, top}, UiPoint{left, bottom}, kCurveFrameColour);
+    PushClip(r);
+
+    // 2-3. One point per pixel column, joined by lines.
+    const int n = static_cast<int>(2.0f * r.hw);
+    const double size = static_cast<double>(n);
+    const double pixelsPerDecade = (outputMode ? kOutputPlotDecadeScale : kDecayPlotDecadeScale) * size;
+    constexpr double kSmallestLevel = 1e-30;  // keeps the logarithm finite (no gain, no support)
+    UiPoint previous{};
+    for (int column = 0; column < n; ++column) {
+        const double decades = (static_cast<double>(column) + 0.5 - size) * 4.5 / size;
+        const double level = DynamicsCurveLevel(decades, ratio, thresholdDb, support, outputMode, gain);
+        double rise = std::log10(std::fmax(level, kSmallestLevel)) * pixelsPerDecade + size;
+        rise = std::fmin(std::fmax(rise, -size), 2.0 * size);  // clipped anyway; stays finite
+        const UiPoint point{left + static_cast<float>(column), bottom + static_cast<float>(rise)};
+        if (column > 0) drawList.Line(previous, point, kCurveColour);
+        previous = point;
+    }
+
+    // 4.
+    PopClip();
+}
+
+}  // namespace nevik
