@@ -463,6 +463,7 @@ TEST_F(LibraryPage, ACategoryRemovedByARescanIsNotUsed) {
     Click(Save());
     EXPECT_EQ(FileSize(programs + "/Default Folder/Kept.fxp"), static_cast<long>(kProgramFileSize));
     EXPECT_EQ(FileSize(programs + "/A/Kept.fxp"), -1);
+    EXPECT_EQ(FileSize(programs + "/Kept.fxp"), -1) << "not at the root, where no scan lists it";
     EXPECT_EQ(editor->userView.selectedCategory, 0);
 }
 
