@@ -47,8 +47,6 @@ T Clamped(T value, T minimum, T maximum) {
 // The span names of the impulse preview's span selector, and the letters of its curve selector.
 constexpr const char* kPlotSpanNames[8] = {"0.01 s", "0.03 s", "0.1 s", "0.3 s", "1 s", "3 s", "10 s", "30 s"};
 constexpr const char* kPlotCurveNames[5] = {"U", "C", "R", "S", "L"};
-// The backdrop of the library page, drawn here until its own file does.
-constexpr PageColours kLibraryBackdrop{GammaEncode(Grey(0.053f)), GammaEncode(Grey(0.001f))};
 
 struct PageIcon {
     const char* text;
@@ -144,6 +142,7 @@ void PluginEditor::SeedHistories() {
 }
 
 PluginEditor::~PluginEditor() {
+    CloseFileDialogOfThisEditor();  // the worker must be done with our request before it goes
     // The destructor runs while the instance registry still counts this instance: 1 means the
     // last one, which takes down what the first editor's OnGlCreate set up for the process.
     if (binding.liveInstances && *binding.liveInstances == 1 && libraryWorker.IsRunning()) {
@@ -169,6 +168,7 @@ void PluginEditor::OnGlCreate(int) {
     // The first editor of the process starts the library worker and builds the file system its
     // scans read; later editors rely on both.
     if (libraryWorker.Start() != 0) {
+        LibraryWorker::SetFileDialogHooks(PlatformFileDialogHooks());
         SetUpSharedVfs();
         libraryWorker.PostScan(kFactoryLibraryRoot, &factoryLibrary);
         libraryWorker.PostScan(kUserLibraryRoot, &userLibrary);
@@ -215,8 +215,7 @@ void PluginEditor::LoadResources() {
 }
 
 void PluginEditor::OnGlDestroy(int) {
-    // No page of this editor asks the library for a file dialog (dialogOpen stays 0), so there is
-    // no dialog of ours to close before the context goes.
+    CloseFileDialogOfThisEditor();  // an import or export dialog does not outlive the window
     FreeResources();
 }
 
@@ -269,6 +268,7 @@ void PluginEditor::Draw() {
     glPushMatrix();
     BeginFrame();
     historyJump = 0;
+    CollectFileDialog();
     DrawHeader();
     DrawPageArea();
     EndFrame();
@@ -316,6 +316,8 @@ void PluginEditor::WriteProgramState(std::uint64_t generation) {
         raiseRequests();
         written = true;
         if (renamed && binding.sink) binding.sink->UpdateHostDisplay();
+        // An export dialog would now write another program than the one it was opened for.
+        if (dialogOpen) libraryWorker.RequestDialogClose();
     } else if (engineProgram != requests.programIndex) {
         raiseRequests();
     }
@@ -364,9 +366,6 @@ void PluginEditor::DrawEditorPage() {
         default: DrawAlgorithmTab(); break;
     }
 }
-
-// The library page is drawn by its own file; until then it shows its backdrop.
-void PluginEditor::DrawLibraryPage() { PageBackdrop(kLibraryBackdrop); }
 
 void PluginEditor::DrawPreviewControls() {
     const float u = unit;

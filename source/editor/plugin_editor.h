@@ -21,6 +21,7 @@
 //   plugin_editor.cpp        construction, settings, resources, the frame, page area, undo/redo
 //   editor_header.cpp        the header strip: title, name, time base, half life, dry/wet, F, B
 //   page_summary.cpp         page 0: name and description
+//   page_library.cpp         page 2: factory and user programs, save, import and export
 //   page_calculator.cpp      page 3: the calculator's keys and display
 //   page_info.cpp            page 4: plug-in, host and system
 //   page_settings.cpp        page 5: display size, font style, start page
@@ -47,6 +48,7 @@
 #include "base/spin_semaphore.h"
 #include "editor/calculator.h"
 #include "editor/impulse_preview.h"
+#include "editor/library_view.h"
 #include "editor/program_history.h"
 #include "engine/fdn_engine.h"
 #include "library/program_sink.h"
@@ -62,6 +64,7 @@ namespace nevik {
 
 class EditorWindow;
 struct DiagramSwitches;
+class VfsFile;
 
 //-----------------------------------------------------------------------------
 // [SECTION] Binding to the plug-in instance
@@ -240,6 +243,7 @@ public:
     // (output mode, with `gain`) up, logarithmic; outlined, clipped to the rectangle.
     void DrawDynamicsCurve(UiRect r, float ratio, float thresholdDb, float support, bool outputMode, float gain);
     void DrawLibraryPage();
+    void DrawLibraryBrowser(LibraryListView& view);
     void DrawCalculatorPage();
     void DrawInfoPage();
     void DrawSettingsPage();
@@ -287,6 +291,12 @@ public:
     GlTexture logoTexture;
     GlTexture metalTexture;
     Calculator calculator{};          // all zero: the cleared calculator
+    // The library page (page_library.cpp): the browsing state of the factory and the user tree,
+    // and the page's own state (its bottom line, an overwrite question, the import or export
+    // dialog it asked the library worker for).
+    LibraryListView factoryView{&factoryLibrary};
+    LibraryListView userView{&userLibrary};
+    LibraryPageState library;
     std::int32_t dialogOpen = 0;      // a file dialog this editor asked the library for is open
     std::uint8_t historyJump = 0;     // undo or redo pressed this frame
     std::uint8_t snapshotPending = 0; // an edit was written back and waits to settle
@@ -330,6 +340,16 @@ private:
     void DrawPreviewControls();
     void DrawEditorTabButtons();
     void PostEditorRebuild();              // command 2 at the editor's size, when the ring has room
+    // The library page's actions and its file dialog (page_library.cpp).
+    void SaveToLibrary();
+    void RescanUserLibrary();
+    void RevealUserFolder();
+    void WriteProgramTo(const char* virtualPath, const char* encodedName, bool defaultFolder);
+    void LoadIntoWorkingRecord(VfsFile* file, const char* shownName);
+    void DrawLibraryBottomLine();
+    void RequestFileDialog(LibraryDialogKind kind);
+    void CollectFileDialog();            // every frame: a finished dialog's file is used
+    void CloseFileDialogOfThisEditor();  // teardown: waits for the worker to let the request go
     bool ReadProgramState(std::uint64_t& generation);  // step 1 of the transaction
     void WriteProgramState(std::uint64_t generation);  // step 3 and 4
 };

@@ -15,6 +15,7 @@
 namespace nevik {
 
 LibraryWorker libraryWorker;
+SpinSemaphore fileDialogSemaphore;
 
 namespace {
 
@@ -61,6 +62,12 @@ void LibraryWorker::SetFileDialogHooks(const FileDialogHooks* hooks) {
 // =====================================================================================
 // [SECTION] Posting
 // =====================================================================================
+
+void LibraryWorker::RequestDialogClose() {
+    const FileDialogHooks* hooks = dialogHooks.load(std::memory_order_acquire);
+    if (FileDialogRequest* request = openDialog.load(std::memory_order_acquire))
+        if (hooks && hooks->close) hooks->close(request);
+}
 
 void LibraryWorker::CloseOpenDialog() {
     // The worker clears openDialog when the dialog returns; until then ask it to close, once a
@@ -173,8 +180,10 @@ bool LibraryWorker::HandleCommand() {
             FileDialogRequest* request = command.request;
             if (request && hooks && hooks->isDone && hooks->choose && hooks->markDone && !hooks->isDone(request)) {
                 hooks->choose(request);
-                openDialog.store(nullptr, std::memory_order_release);
+                // Done first, then let go: the poster takes the request back only when both hold,
+                // and from then on the worker no longer touches it.
                 hooks->markDone(request);
+                openDialog.store(nullptr, std::memory_order_release);
             } else {
                 openDialog.store(nullptr, std::memory_order_release);
             }

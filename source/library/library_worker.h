@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "base/byte_ring.h"
+#include "base/spin_semaphore.h"
 #include "base/worker_thread.h"
 #include "library/preset_library.h"
 #include "library/program_sink.h"
@@ -81,7 +82,12 @@ public:
 
     static void SetFileDialogHooks(const FileDialogHooks* hooks);  // [window-thread], before Start
 
+    // [any-thread] The request whose dialog the worker shows or is about to show, or null. The
+    // worker marks a request done before it lets go of it here, so a request that is done and no
+    // longer open is the poster's again.
     FileDialogRequest* OpenDialog() const { return openDialog.load(std::memory_order_acquire); }
+    // [any-thread] Asks the open dialog, if any, to close, without waiting for it.
+    void RequestDialogClose();
 
 private:
     void CloseOpenDialog();
@@ -95,5 +101,9 @@ private:
 
 // The process-wide worker.
 extern LibraryWorker libraryWorker;
+
+// One file dialog per process: an editor that posts command 3 holds this semaphore (TryAcquire)
+// until its request is done, so no editor's dialog closes another's.
+extern SpinSemaphore fileDialogSemaphore;
 
 }  // namespace nevik

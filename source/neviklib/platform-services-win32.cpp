@@ -3,6 +3,7 @@
 // Index of this file
 //   [SECTION] Message box
 //   [SECTION] File dialog
+//   [SECTION] File browser
 //   [SECTION] Clipboard
 
 #include "neviklib/platform-services.h"
@@ -14,6 +15,7 @@
 #endif
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -34,6 +36,8 @@ bool Confirm(const char* caption, const char* format, ...) {
     va_end(arguments);
     return MessageBoxA(nullptr, text, caption ? caption : "", MB_TASKMODAL | MB_ICONWARNING | MB_OKCANCEL) == IDOK;
 }
+
+bool ConfirmAvailable() { return true; }
 
 //-----------------------------------------------------------------------------
 // [SECTION] File dialog
@@ -62,7 +66,13 @@ bool ChooseFile(FileDialogRequest& request) {
     dialog.lpstrFilter = request.filter;
     dialog.lpstrFile = request.fileName;
     dialog.nMaxFile = kDialogPathSize;
-    dialog.lpstrInitialDir = request.initialFolder[0] ? request.initialFolder : nullptr;
+    // Folders joined with '/' (the user folder) are given to the dialog with backslashes.
+    char initialFolder[kDialogPathSize];
+    std::strncpy(initialFolder, request.initialFolder, kDialogPathSize - 1);
+    initialFolder[kDialogPathSize - 1] = '\0';
+    for (char* c = initialFolder; *c; ++c)
+        if (*c == '/') *c = '\\';
+    dialog.lpstrInitialDir = initialFolder[0] ? initialFolder : nullptr;
     dialog.lpstrTitle = request.title[0] ? request.title : nullptr;
     dialog.lpstrDefExt = request.defaultExtension;
     dialog.lpfnHook = DialogHook;
@@ -83,6 +93,23 @@ bool ChooseFile(FileDialogRequest& request) {
 
 void CloseFileDialog(FileDialogRequest& request) {
     if (void* window = request.dialogWindow.load()) SendMessageA(static_cast<HWND>(window), WM_CLOSE, 0, 0);
+}
+
+const char* FileDialogUnavailableReason() { return nullptr; }
+
+//-----------------------------------------------------------------------------
+// [SECTION] File browser
+//-----------------------------------------------------------------------------
+
+void RevealFolder(const char* hostPath) {
+    if (hostPath == nullptr || *hostPath == '\0') return;
+    // The user folder is joined with '/'; Explorer wants backslashes.
+    char path[MAX_PATH];
+    std::strncpy(path, hostPath, sizeof(path) - 1);
+    path[sizeof(path) - 1] = '\0';
+    for (char* c = path; *c; ++c)
+        if (*c == '/') *c = '\\';
+    ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 //-----------------------------------------------------------------------------

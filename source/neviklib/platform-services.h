@@ -3,12 +3,14 @@
 // memory blocks are shared by every layer: base/). One implementation per platform:
 //
 //   platform-services-win32.cpp  USER32, COMDLG32, KERNEL32
-//   platform-services-posix.cpp  the C++ library and POSIX; no dialogs and no clipboard there:
-//                                Confirm and ChooseFile answer false, ReadClipboardText null
+//   platform-services-posix.cpp  POSIX: the desktop's dialog program (zenity or kdialog, started
+//                                without a shell) asks the questions and shows the file dialogs
+//                                when one is installed; xdg-open shows folders; no clipboard
 //
 // Index of this file
 //   [SECTION] Message box
 //   [SECTION] File dialog
+//   [SECTION] File browser
 //   [SECTION] Clipboard
 //
 // Nothing here has a thread of its own; every function is [any-thread] unless its comment says
@@ -29,8 +31,12 @@ namespace nevik {
 constexpr std::size_t kConfirmTextSize = 32768;  // formatted text: at most 32767 characters
 
 // Formats the text printf-style and asks with a task-modal warning box, OK and Cancel, no owner.
-// True when OK was pressed. Linux: no box can be shown; the answer is false (nothing confirmed).
+// True when OK was pressed. Linux: asked through the dialog program (the text shown as it is,
+// without markup); without one the answer is false (nothing confirmed).
 bool Confirm(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Whether Confirm can ask at all (Windows: always; Linux: a dialog program is installed).
+bool ConfirmAvailable();
 
 //-----------------------------------------------------------------------------
 // [SECTION] File dialog
@@ -51,16 +57,32 @@ struct FileDialogRequest {
     std::atomic<bool> finished;             // set when ChooseFile returns
     const char* defaultExtension;           // without the dot, or null
     const char* filter;                     // "Name\0*.ext\0...\0\0", or null
+    std::atomic<int> dialogProcess;         // Linux: the dialog program's process id while it
+                                            // runs, 0 otherwise (Windows: unused)
 };
 
-// [any-thread], blocks the calling thread Shows the open or save dialog. True when a file was chosen; cancel
-// and failure alike give false with an empty result path. `finished` is set in every case.
-// Linux: no dialog is available; false at once, with `finished` set.
+// [any-thread], blocks the calling thread. Shows the open or save dialog. True when a file was
+// chosen; cancel and failure alike give false with an empty result path. `finished` is set in
+// every case. Linux: the dialog program's file selection (a save adds the default extension to a
+// name that has none); without a dialog program false at once.
 bool ChooseFile(FileDialogRequest& request);
 
 // [any-thread] Dismisses the request's dialog when one is open (another thread waits in
-// ChooseFile).
+// ChooseFile): WM_CLOSE to its window; Linux: SIGTERM to the dialog program.
 void CloseFileDialog(FileDialogRequest& request);
+
+// Null when ChooseFile can show a dialog; otherwise the reason in one line (Linux: no dialog
+// program installed, or no display to show it on).
+const char* FileDialogUnavailableReason();
+
+//-----------------------------------------------------------------------------
+// [SECTION] File browser
+//-----------------------------------------------------------------------------
+
+// Opens a host folder in the system's file browser and returns at once; nothing is reported.
+// Windows: ShellExecuteA "open" ('/' turned into backslashes); Linux: xdg-open, started without a
+// shell with the path as its one argument.
+void RevealFolder(const char* hostPath);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Clipboard

@@ -16,7 +16,7 @@ if(WIN32)
     gl-context-win32.cpp
     platform-services-win32.cpp
     settings-store-win32.cpp)
-  target_link_libraries(neviklib PUBLIC opengl32 gdi32 user32 comdlg32 advapi32)
+  target_link_libraries(neviklib PUBLIC opengl32 gdi32 user32 comdlg32 shell32 advapi32)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(NEVIK_OSMESA REQUIRED IMPORTED_TARGET osmesa)
