@@ -3,8 +3,10 @@
 // memory blocks are shared by every layer: base/). One implementation per platform:
 //
 //   platform-services-win32.cpp  USER32, COMDLG32, KERNEL32
-//   platform-services-posix.cpp  the C++ library and POSIX; no dialogs and no clipboard there:
-//                                Confirm and ChooseFile answer false, ReadClipboardText null
+//   platform-services-x11.cpp    Linux with X11: the desktop's dialog program (zenity, kdialog)
+//                                for questions and files, the CLIPBOARD selection
+//   platform-services-posix.cpp  Linux without a window system (tests): no dialogs and no
+//                                clipboard: Confirm and ChooseFile answer false, ReadClipboardText null
 //
 // Index of this file
 //   [SECTION] Message box
@@ -29,7 +31,8 @@ namespace nevik {
 constexpr std::size_t kConfirmTextSize = 32768;  // formatted text: at most 32767 characters
 
 // Formats the text printf-style and asks with a task-modal warning box, OK and Cancel, no owner.
-// True when OK was pressed. Linux: no box can be shown; the answer is false (nothing confirmed).
+// True when OK was pressed. Linux: zenity's question or kdialog's warning (OK / Cancel), waited
+// for; false when neither can be shown (nothing confirmed).
 bool Confirm(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 //-----------------------------------------------------------------------------
@@ -55,7 +58,8 @@ struct FileDialogRequest {
 
 // [any-thread], blocks the calling thread Shows the open or save dialog. True when a file was chosen; cancel
 // and failure alike give false with an empty result path. `finished` is set in every case.
-// Linux: no dialog is available; false at once, with `finished` set.
+// Linux: zenity's or kdialog's file dialog, `dialogWindow` holding its process id while it runs;
+// false at once when neither can be shown.
 bool ChooseFile(FileDialogRequest& request);
 
 // [any-thread] Dismisses the request's dialog when one is open (another thread waits in
@@ -70,6 +74,7 @@ void CloseFileDialog(FileDialogRequest& request);
 struct ClipboardText;
 
 // UTF-16 text from the clipboard (only `unicode` = true has data), or null when there is none.
+// Linux: the CLIPBOARD text that the editor window read for the last Ctrl+V.
 ClipboardText* ReadClipboardText(bool unicode);
 const void* ClipboardData(const ClipboardText* handle);  // null for a null handle
 std::size_t ClipboardSize(const ClipboardText* handle);  // bytes; 0 for a null handle
