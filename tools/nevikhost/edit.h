@@ -39,7 +39,7 @@ struct EditX11Step {
     Kind kind = kResize;
     std::size_t before = 0;
     EditPoint size;     // kResize: the host's window's new width and height
-    std::string chord;  // kChord: modifiers and a key, "ctrl+v"
+    std::string chord;  // kChord: "[ctrl+]KEY[*N]", KEY an X keysym name (v, BackSpace)
 };
 
 struct EditOptions {

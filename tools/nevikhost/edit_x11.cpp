@@ -41,9 +41,37 @@ namespace nevikhost {
 const char* const kEditX11Usage =
     "edit on Linux (X11), besides the options above:\n"
     "  --resize W,H                the host resizes its editor window to W x H (an input step)\n"
-    "  --chord ctrl+K              press K with Control held (an input step), e.g. ctrl+v\n"
+    "  --chord [ctrl+]KEY[*N]      press the key named KEY (an X keysym name: v, BackSpace, End)\n"
+    "                              N times, with Control held when asked (an input step)\n"
     "  --clipboard TEXT            the host owns the CLIPBOARD selection with TEXT\n"
     "  --idle 0                    never send effEditIdle\n";
+
+namespace {
+
+struct Chord {
+    bool control = false;
+    KeySym key = NoSymbol;
+    int times = 1;
+};
+
+// "[ctrl+]KEY[*N]"; false when KEY names no keysym or N is outside 1..100.
+bool ParseChord(const std::string& text, Chord* out) {
+    Chord chord;
+    std::string name = text;
+    if (name.compare(0, 5, "ctrl+") == 0) {
+        chord.control = true;
+        name.erase(0, 5);
+    }
+    if (const auto star = name.find('*'); star != std::string::npos) {
+        chord.times = std::atoi(name.c_str() + star + 1);
+        name.resize(star);
+    }
+    chord.key = XStringToKeysym(name.c_str());
+    if (out) *out = chord;
+    return chord.key != NoSymbol && chord.times >= 1 && chord.times <= 100;
+}
+
+}  // namespace
 
 bool ParseX11EditOption(const std::string& name, const std::string& value, EditOptions& edit, bool& ok) {
     EditX11Step step;
@@ -57,9 +85,9 @@ bool ParseX11EditOption(const std::string& name, const std::string& value, EditO
         step.size = EditPoint{width, height};
         edit.x11Steps.push_back(step);
     } else if (name == "--chord") {
-        ok = value.size() == 6 && value.compare(0, 5, "ctrl+") == 0;
         step.kind = EditX11Step::kChord;
         step.chord = value;
+        ok = ParseChord(value, nullptr);
         edit.x11Steps.push_back(step);
     } else if (name == "--clipboard") {
         edit.clipboard = value;
@@ -353,7 +381,12 @@ void InjectX11Step(Host& host, Editor& editor, const EditX11Step& x11Step) {
     case EditX11Step::kResize:
         XResizeWindow(display, editor.frame, static_cast<unsigned>(x11Step.size.x), static_cast<unsigned>(x11Step.size.y));
         break;
-    case EditX11Step::kChord: TapKey(display, static_cast<KeySym>(x11Step.chord.back()), XK_Control_L); break;
+    case EditX11Step::kChord: {
+        Chord chord;
+        ParseChord(x11Step.chord, &chord);
+        for (int i = 0; i < chord.times; ++i) TapKey(display, chord.key, chord.control ? XK_Control_L : NoSymbol);
+        break;
+    }
     }
     XFlush(display);
     Pump(host, kStepMs);
@@ -430,6 +463,9 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
         Pump(host, 100);
     }
     if (!xtest && !edit.inputs.empty()) std::fprintf(stderr, "nevikhost: the X server has no XTest: no input\n");
+    // The input goes to the screen at the first editor's place: its frame on top of the others.
+    XRaiseWindow(host.display, first.frame);
+    Pump(host, 50);
     std::vector<Kept> kept;
     std::size_t nextStep = 0;
     auto stepsBefore = [&](std::size_t index) {
