@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev googletest libbenchmark-dev libimgui-dev
   zlib1g-dev libminizip-dev libpng-dev libfreetype-dev libsndfile1-dev libosmesa6-dev
+  libx11-dev libgl-dev libxtst-dev
   fonts-adf-gillius fonts-ebgaramond fonts-ocr-b fonts-font-awesome fonts-dejavu-core
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth

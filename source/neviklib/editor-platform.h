@@ -1,5 +1,6 @@
 // editor-platform.h: the window-system calls behind EditorWindow, one implementation per platform
-// (editor-window-win32.cpp, editor-window-posix.cpp). Internal to neviklib.
+// (editor-window-win32.cpp; on Linux editor-window-x11.cpp, or editor-window-posix.cpp in programs
+// without a window system). Internal to neviklib.
 //
 // Thread safety: [window-thread] for all of them.
 
@@ -22,5 +23,10 @@ void ShowChildWindow(void* window);
 void MoveChildWindow(void* window, int width, int height);
 bool IsChildWindowVisible(void* window);
 void FocusChildWindow(void* window);
+// The host's idle call (effEditIdle) on the window's thread. X11: handles the events queued on
+// the editor's display connection and, when 33 ms have passed since the last one, sends the tick;
+// returns at once, never waiting for an event. Windows: nothing (the window's own timer and the
+// host's message loop drive it).
+void IdleChildWindow(void* window);
 
 }  // namespace nevik

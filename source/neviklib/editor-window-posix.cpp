@@ -1,10 +1,8 @@
-// editor-window-posix.cpp: the window-system calls of editor-platform.h on Linux.
+// editor-window-posix.cpp: the window-system calls of editor-platform.h in Linux programs built
+// without a window system (neviklib_offscreen: the tests and tools that draw offscreen).
 //
-// The Linux build has no window system layer yet. No child window can be created, so
-// EditorWindow::Open returns false and effEditOpen answers 0: the host shows no editor and the
-// plug-in keeps working without one. (effFlagsHasEditor stays set so that the plug-in announces
-// the same flags everywhere; a host that asks for the editor gets the honest "not opened".)
-// Routing, the command ring and drawing into an offscreen context work as on Windows.
+// No child window can be created, so EditorWindow::Open returns false. Routing, the command ring
+// and drawing into an offscreen context work as in the plug-in (editor-window-x11.cpp).
 
 #include "neviklib/editor-platform.h"
 #include "neviklib/ui-event.h"
@@ -17,6 +15,7 @@ void ShowChildWindow(void*) {}
 void MoveChildWindow(void*, int, int) {}
 bool IsChildWindowVisible(void*) { return false; }
 void FocusChildWindow(void*) {}
+void IdleChildWindow(void*) {}
 
 int IsKeyDown(int) { return 0; }
 

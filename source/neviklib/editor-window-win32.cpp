@@ -365,6 +365,8 @@ bool IsChildWindowVisible(void* window) { return IsWindowVisible(static_cast<HWN
 
 void FocusChildWindow(void* window) { SetFocus(static_cast<HWND>(window)); }
 
+void IdleChildWindow(void*) {}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Modifier polling
 //-----------------------------------------------------------------------------

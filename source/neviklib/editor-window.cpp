@@ -233,6 +233,10 @@ void EditorWindow::Tick() {
     RunCommands();
 }
 
+void EditorWindow::Idle() {
+    if (window) IdleChildWindow(window);
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Frame drawing
 //-----------------------------------------------------------------------------

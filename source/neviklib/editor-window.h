@@ -14,9 +14,12 @@
 // tree live as long as the plug-in instance; the destructor deletes the whole tree.
 //
 // Platforms: on Windows the child window, its class, timer and keyboard hook are real Win32
-// (editor-window-win32.cpp). Linux has no window system layer yet: no child window can be made,
-// so Open returns false and nothing is shown; the tree, the dispatcher, the command ring and
-// frame drawing into an offscreen GlContext all work the same (editor-window-posix.cpp).
+// (editor-window-win32.cpp). On Linux the child window is an Xlib window inside the host's X11
+// window, on a display connection of the editor's own, with a GLX context; its events and ticks
+// come from the host's effEditIdle calls (editor-window-x11.cpp). Without a display, and in the
+// programs built without a window system (the tests), no child window can be made, so Open
+// returns false; the tree, the dispatcher, the command ring and frame drawing into an offscreen
+// GlContext work the same (editor-window-posix.cpp).
 //
 // Threads: [window-thread] = the host's thread that called Open (all window, context, timer and
 // view operations). PostCommand and PostRefresh are [any-thread].
@@ -117,6 +120,10 @@ public:
     // [window-thread] The timer tick (event type 9): rebuild an unusable context, draw one frame
     // when the window is visible, then run the queued commands.
     void Tick();
+    // [window-thread] The host's effEditIdle: on Linux the child window's events and the tick
+    // come from here (at most one tick per 33 ms); nothing on Windows, where the window has its
+    // own timer. Nothing while closed.
+    void Idle();
     // [window-thread] One frame: Begin, clear to transparent black, draw the tree, Present, End.
     // Nothing is drawn when Begin fails. False then.
     bool DrawFrame();
@@ -138,8 +145,8 @@ public:
     UiView* focused = nullptr;            // receives keys and wheel: the view last pressed
     EditorWindowOwner* owner = nullptr;   // asked to resize the host's frame and for the key policy
     int openCount = 0;                    // unmatched Open calls (0 or 1)
-    void* parentWindow = nullptr;         // the host's frame (HWND) given to Open
-    void* window = nullptr;               // the child window (HWND), null while closed
+    void* parentWindow = nullptr;         // the host's frame given to Open (HWND; X11: the Window id)
+    void* window = nullptr;               // the child window (HWND; X11: X11Window*), null while closed
     GlContext* context = nullptr;         // null while closed
     EditorRect rect{};                    // effEditGetRect: always {0, 0, height, width}
     UiView* hovered = nullptr;            // under the mouse (enter/leave)

@@ -5,7 +5,6 @@
 //   [SECTION] Message box
 //   [SECTION] File dialog
 //   [SECTION] File browser
-//   [SECTION] Clipboard
 //
 // A plug-in on Linux has no toolkit of its own to ask with, so questions and file dialogs go to
 // the desktop's dialog program: zenity (GNOME and most others) or kdialog (KDE), whichever is
@@ -13,7 +12,8 @@
 // argument vector (never through a shell, so names and paths are passed as they are), its answer
 // read from its standard output and its exit status. Without a dialog program nothing can be
 // asked: Confirm answers false (nothing is confirmed, nothing gets overwritten) and ChooseFile
-// reports that no file was chosen. The clipboard has no text.
+// reports that no file was chosen. The clipboard is the window system's
+// (platform-services-x11.cpp; none in programs without one, platform-services-offscreen.cpp).
 
 #include "neviklib/platform-services.h"
 
@@ -294,17 +294,5 @@ void RevealFolder(const char* hostPath) {
         }
     }).detach();
 }
-
-//-----------------------------------------------------------------------------
-// [SECTION] Clipboard
-//-----------------------------------------------------------------------------
-
-struct ClipboardText {};
-
-ClipboardText* ReadClipboardText(bool) { return nullptr; }
-const void* ClipboardData(const ClipboardText*) { return nullptr; }
-std::size_t ClipboardSize(const ClipboardText*) { return 0; }
-void ReleaseClipboardText(ClipboardText*) {}
-int OpenClipboardHandles() { return 0; }
 
 }  // namespace nevik

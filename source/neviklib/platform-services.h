@@ -3,9 +3,11 @@
 // memory blocks are shared by every layer: base/). One implementation per platform:
 //
 //   platform-services-win32.cpp  USER32, COMDLG32, KERNEL32
-//   platform-services-posix.cpp  POSIX: the desktop's dialog program (zenity or kdialog, started
+//   platform-services-posix.cpp  Linux: the desktop's dialog program (zenity or kdialog, started
 //                                without a shell) asks the questions and shows the file dialogs
-//                                when one is installed; xdg-open shows folders; no clipboard
+//                                when one is installed; xdg-open shows folders
+//   platform-services-x11.cpp    Linux with X11 (the plug-in): the CLIPBOARD selection
+//   platform-services-offscreen.cpp  Linux without a window system (tests): no clipboard
 //
 // Index of this file
 //   [SECTION] Message box
@@ -92,6 +94,7 @@ void RevealFolder(const char* hostPath);
 struct ClipboardText;
 
 // UTF-16 text from the clipboard (only `unicode` = true has data), or null when there is none.
+// Linux: the CLIPBOARD text that the editor window read for the last Ctrl+V.
 ClipboardText* ReadClipboardText(bool unicode);
 const void* ClipboardData(const ClipboardText* handle);  // null for a null handle
 std::size_t ClipboardSize(const ClipboardText* handle);  // bytes; 0 for a null handle

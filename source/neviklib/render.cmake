@@ -15,8 +15,11 @@ target_link_libraries(nevik_ui_render PUBLIC nevik_vfs nevik_base nevik::png)
 if(WIN32)
   target_link_libraries(nevik_ui_render PUBLIC opengl32)
 else()
-  # OpenGL entry points come from OSMesa on Linux (offscreen rendering, no window system).
+  # The OpenGL entry points on Linux: libGL in a program with the X11 window system
+  # (NEVIK_WINDOW_SYSTEM X11, see platform.cmake), OSMesa in every other (offscreen rendering).
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(NEVIK_RENDER_GL REQUIRED IMPORTED_TARGET osmesa)
-  target_link_libraries(nevik_ui_render PUBLIC PkgConfig::NEVIK_RENDER_GL)
+  pkg_check_modules(NEVIK_RENDER_GLX REQUIRED IMPORTED_TARGET gl)
+  target_link_libraries(nevik_ui_render PUBLIC
+    $<IF:$<STREQUAL:$<TARGET_PROPERTY:NEVIK_WINDOW_SYSTEM>,X11>,PkgConfig::NEVIK_RENDER_GLX,PkgConfig::NEVIK_RENDER_GL>)
 endif()

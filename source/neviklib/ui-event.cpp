@@ -35,6 +35,29 @@ int KeyCodeForVirtualKey(unsigned virtualKey) {
     return kKeyOther;
 }
 
+int KeyCodeForKeysym(unsigned keysym) {
+    static constexpr struct {
+        unsigned keysym;
+        int code;
+    } kTable[] = {
+        {xk::kShiftLeft, kKeyShift},       {xk::kShiftRight, kKeyShift},         {xk::kCapsLock, kKeyCapsLock},
+        {xk::kControlLeft, kKeyControl},   {xk::kControlRight, kKeyControl},     {xk::kAltLeft, kKeyAlt},
+        {xk::kAltRight, kKeyAlt},          {xk::kSuperLeft, kKeyWindows},        {xk::kSuperRight, kKeyWindows},
+        {xk::kLeft, kKeyLeft},             {xk::kKeypadLeft, kKeyLeft},          {xk::kRight, kKeyRight},
+        {xk::kKeypadRight, kKeyRight},     {xk::kUp, kKeyUp},                    {xk::kKeypadUp, kKeyUp},
+        {xk::kDown, kKeyDown},             {xk::kKeypadDown, kKeyDown},          {xk::kHome, kKeyHome},
+        {xk::kKeypadHome, kKeyHome},       {xk::kEnd, kKeyEnd},                  {xk::kKeypadEnd, kKeyEnd},
+        {xk::kPageUp, kKeyPageUp},         {xk::kKeypadPageUp, kKeyPageUp},      {xk::kPageDown, kKeyPageDown},
+        {xk::kKeypadPageDown, kKeyPageDown}, {xk::kInsert, kKeyInsert},          {xk::kKeypadInsert, kKeyInsert},
+        {xk::kDelete, kKeyDelete},         {xk::kKeypadDelete, kKeyDelete},      {xk::kVolumeUp, kKeyVolumeUp},
+        {xk::kVolumeDown, kKeyVolumeDown}, {xk::kVolumeMute, kKeyVolumeMute},
+    };
+    if (keysym >= xk::kF1 && keysym <= xk::kF12) return kKeyF1 + static_cast<int>(keysym - xk::kF1);
+    for (const auto& row : kTable)
+        if (row.keysym == keysym) return row.code;
+    return 0;
+}
+
 std::uint16_t KeyCharacter(std::uint16_t mapped, bool shiftDown, bool capsLockOn,
                            std::uint16_t (*toUpper)(std::uint16_t), std::uint16_t (*toLower)(std::uint16_t)) {
     if (mapped == 0) return 0;

@@ -92,6 +92,25 @@ constexpr unsigned kLButton = 0x01, kRButton = 0x02, kMButton = 0x04, kShift = 0
 // The UiKey of a virtual key that has no character; keys not in the table give kKeyOther.
 int KeyCodeForVirtualKey(unsigned virtualKey);
 
+// X11 keysyms of the same keys (the values are the X protocol's, named here so that the table
+// is the same on every platform). Keypad keys without Num Lock count as their main-block keys.
+namespace xk {
+constexpr unsigned kHome = 0xFF50, kLeft = 0xFF51, kUp = 0xFF52, kRight = 0xFF53, kDown = 0xFF54,
+                   kPageUp = 0xFF55, kPageDown = 0xFF56, kEnd = 0xFF57, kInsert = 0xFF63,
+                   kKeypadHome = 0xFF95, kKeypadLeft = 0xFF96, kKeypadUp = 0xFF97, kKeypadRight = 0xFF98,
+                   kKeypadDown = 0xFF99, kKeypadPageUp = 0xFF9A, kKeypadPageDown = 0xFF9B, kKeypadEnd = 0xFF9C,
+                   kKeypadInsert = 0xFF9E, kKeypadDelete = 0xFF9F, kF1 = 0xFFBE, kF12 = 0xFFC9,
+                   kShiftLeft = 0xFFE1, kShiftRight = 0xFFE2, kControlLeft = 0xFFE3, kControlRight = 0xFFE4,
+                   kCapsLock = 0xFFE5, kAltLeft = 0xFFE9, kAltRight = 0xFFEA, kSuperLeft = 0xFFEB,
+                   kSuperRight = 0xFFEC, kDelete = 0xFFFF, kVolumeDown = 0x1008FF11, kVolumeMute = 0x1008FF12,
+                   kVolumeUp = 0x1008FF13;
+}  // namespace xk
+
+// The UiKey of a keysym that names one of the table's keys, 0 for every other keysym (its text,
+// if any, is the key's character). Delete gives kKeyDelete, not the character 127 that the X
+// keyboard layout types for it, as on Windows.
+int KeyCodeForKeysym(unsigned keysym);
+
 // The character of a key as the hook delivers it: upper case with Shift held or Caps Lock on
 // (both together still give upper case), lower case otherwise. `toUpper`/`toLower` are the
 // platform's wide-character case maps (towupper/towlower).

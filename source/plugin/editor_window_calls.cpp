@@ -56,6 +56,7 @@ bool EditorWindowGetRect(EditorWindow& window, ERect** out) {
 bool EditorWindowOpen(EditorWindow& window, void* parent) { return window.Open(parent); }
 
 void EditorWindowClose(EditorWindow& window) { window.Close(); }
+void EditorWindowIdle(EditorWindow& window) { window.Idle(); }
 
 void DeleteEditorWindow(EditorWindow* window) { delete window; }
 

@@ -22,6 +22,7 @@ EditorWindow* CreateEditorWindowFor(EffectPlugin& plugin, UiView* editor);
 bool EditorWindowGetRect(EditorWindow& window, ERect** out);  // effEditGetRect
 bool EditorWindowOpen(EditorWindow& window, void* parent);    // effEditOpen, parent = host window
 void EditorWindowClose(EditorWindow& window);                 // effEditClose
+void EditorWindowIdle(EditorWindow& window);                  // effEditIdle
 void DeleteEditorWindow(EditorWindow* window);                // the window's deleting destructor; null ignored
 // The program bank's refresh seam for a window made by CreateEditorWindowFor: posts command 3 to its
 // command ring. Null for a null window.

@@ -189,6 +189,9 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
         return 1;
 
     case effEditIdle:
+        // Linux hosts have no window timer to lend the editor: its events and frames come from
+        // here (nothing on Windows, nor while the editor is closed).
+        if (hasEditor) EditorWindowIdle(*editorWindow);
         return DeliverMessage();
 
     case effIdentify:

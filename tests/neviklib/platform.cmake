@@ -4,6 +4,10 @@
 #                          store; natively also frames drawn offscreen (OSMesa) and read back
 #   neviklib_window_tests  Windows x86_64 only: real child windows, WGL and the registry under wine64
 #                          with an X display (Xvfb)
+#   neviklib.x11edit.*     Linux: the plug-in's editor through `nevikhost edit` under Xvfb, embedded
+#                          in an X11 window as Linux hosts embed it: drawing, the host resizing
+#                          its window, reopening, two editors, page icons clicked through XTest,
+#                          typed and pasted program names, a host that never sends effEditIdle
 #   neviklib.edit.*        Windows x86_64 only: the plug-in's editor through `nevikhost edit` under
 #                          wine64 and Xvfb: window class, renderer, size, frames in the screenshot
 #                          (page backdrops, a lit page icon), a click that switches the page, keys
@@ -92,4 +96,61 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
     ARGS --seconds 1.5 --click 460,25 --keys "!"
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-rename.png
     EXPECT "open.0: 1" "program-name.0: Ruzure ru vez Irevorizu!" "close.0: 1")
+endif()
+
+if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)
+  find_program(NEVIK_XVFB_RUN xvfb-run REQUIRED)
+  set(x11_host "${NEVIK_XVFB_RUN}|-a|-s|-screen 0 1280x1024x24|$<TARGET_FILE:nevikhost>")
+  set(x11_checker ${PROJECT_SOURCE_DIR}/tests/tools/run_and_expect.cmake)
+  set(x11_plugin $<TARGET_FILE:NevikVerb>)
+  function(nevik_x11_edit_test name)
+    cmake_parse_arguments(E "" "" "ARGS;EXPECT" ${ARGN})
+    list(JOIN E_ARGS "|" args)
+    list(JOIN E_EXPECT "|" lines)
+    add_test(NAME neviklib.x11edit.${name}
+      COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${x11_host}|${args}" "-DEXPECT=${lines}" -P ${x11_checker})
+    # Mesa's software renderer keeps state that is lost when the plug-in's libGL is unloaded with
+    # it; LeakSanitizer reports those blocks without a module name, so no suppression can name
+    # them. The plug-in's own code is leak-checked by the tests that draw offscreen.
+    set_tests_properties(neviklib.x11edit.${name} PROPERTIES LABELS neviklib TIMEOUT 120 RESOURCE_LOCK xvfb
+                         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endfunction()
+  # Page icons: x = W - 1.5u, y from the top = 16u - (4u + y u), u = 20 (Editor 10.5, Library 8.5);
+  # the frame's own colour (16 32 48) shows wherever the editor has not drawn.
+  nevik_x11_edit_test(opens_draws_and_closes
+    ARGS --probe 300,200 --probe 610,70 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-first.png
+    EXPECT "editor-rect.0: 1 0 0 320 640" "open.0: 1" "child-window.0: 1"
+           "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-first.png 640x320" "pixel.300,200: 0 0 0"
+           "close.0: 1" "child-after-close.0: 0")
+  # A click on the Library icon shows the library page's backdrop.
+  nevik_x11_edit_test(click_switches_page
+    ARGS --click 610,70 --probe 300,200 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-library.png
+    EXPECT "open.0: 1" "pixel.300,200: 58 58 58" "close.0: 1")
+  # Two editors at once; the first is closed and opened again, then still takes a click.
+  nevik_x11_edit_test(two_editors_and_reopen
+    ARGS --instances 2 --reopen --click 610,70 --probe 300,200
+         edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-two.png
+    EXPECT "open.0: 1" "open.1: 1" "child-after-close: 0" "reopen: 1" "pixel.300,200: 58 58 58"
+           "close.0: 1" "child-after-close.0: 0" "close.1: 1" "child-after-close.1: 0")
+  # The host makes its window larger: the editor follows, draws the new size and tells the host.
+  nevik_x11_edit_test(follows_the_host_window_size
+    ARGS --resize 720,360 --probe 700,340 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-resized.png
+    EXPECT "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-resized.png 720x360" "pixel.700,340: 0 0 0"
+           "size-window.0: 720 360" "close.0: 1")
+  # A host that never sends effEditIdle: the editor's window stays undrawn (the frame's colour
+  # shows through), and opening and closing still return.
+  nevik_x11_edit_test(without_idle_stays_blank
+    ARGS --idle 0 --probe 300,200 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-no-idle.png
+    EXPECT "open.0: 1" "pixel.300,200: 16 32 48" "close.0: 1" "child-after-close.0: 0")
+  # The Summary page's name field (page-area units: centre 13.75, 10.75; half size 10.25, 0.75):
+  # a click at its right end, the old name erased, a new one typed; the host reads it back.
+  nevik_x11_edit_test(typed_name_reaches_the_host
+    ARGS --click 470,25 --chord BackSpace*30 --keys "Hall B"
+         edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-typed.png
+    EXPECT "program-name.0: Hall B")
+  # Ctrl+V in the field pastes the host's CLIPBOARD text.
+  nevik_x11_edit_test(clipboard_text_pastes
+    ARGS --clipboard "Echo Room" --click 470,25 --chord BackSpace*30 --chord ctrl+v
+         edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-pasted.png
+    EXPECT "program-name.0: Echo Room")
 endif()

@@ -185,6 +185,25 @@ TEST(UiKeyTable, VirtualKeysMapToTheirCodes) {
     for (const auto& c : cases) EXPECT_EQ(KeyCodeForVirtualKey(c.virtualKey), c.code) << std::hex << c.virtualKey;
 }
 
+// The X11 keysyms of the same keys give the same codes as the virtual keys above; keys that type
+// text (letters, Return, BackSpace, Tab, Escape) give 0 so that their character is delivered.
+TEST(UiKeyTable, KeysymsMapToTheSameCodesAsVirtualKeys) {
+    const struct {
+        unsigned keysym;
+        int code;
+    } cases[] = {
+        {0xFFE1, 5},  {0xFFE2, 5},  {0xFFE5, 6},  {0xFFE3, 7},  {0xFFE4, 7},  {0xFFE9, 8},  {0xFFEA, 8},
+        {0xFFEB, 9},  {0xFF51, 10}, {0xFF53, 11}, {0xFF52, 12}, {0xFF54, 13}, {0xFF50, 14}, {0xFF57, 15},
+        {0xFF55, 16}, {0xFF56, 17}, {0xFF63, 18}, {0xFFFF, 19}, {0xFFBE, 20}, {0xFFC2, 24}, {0xFFC9, 31},
+        {0x1008FF13, 32}, {0x1008FF11, 33}, {0x1008FF12, 34},
+        // Keypad keys without Num Lock.
+        {0xFF96, 10}, {0xFF99, 13}, {0xFF9C, 15}, {0xFF9F, 19},
+        // Keys with text, and F13.
+        {'a', 0}, {'A', 0}, {0xFF0D, 0}, {0xFF08, 0}, {0xFF09, 0}, {0xFF1B, 0}, {0xFFCA, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeyCodeForKeysym(c.keysym), c.code) << std::hex << c.keysym;
+}
+
 std::uint16_t Upper(std::uint16_t c) { return static_cast<std::uint16_t>(std::towupper(c)); }
 std::uint16_t Lower(std::uint16_t c) { return static_cast<std::uint16_t>(std::towlower(c)); }
 

@@ -108,9 +108,9 @@ bool ParseEditOption(const std::string& name, const std::string& value, EditOpti
 
 #ifndef _WIN32
 
-int RunEdit(const HostSettings&, const std::string&, const std::string&, const EditOptions&) {
-    std::fprintf(stderr, "nevikhost: edit needs the Windows build (run it with tools/run-wine.sh --display)\n");
-    return 1;
+int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::string& pngPath,
+            const EditOptions& edit) {
+    return RunEditX11(host, pluginPath, pngPath, edit);  // edit_x11.cpp
 }
 
 #else

@@ -4,10 +4,11 @@
 //
 //   nevikhost [options] edit PLUGIN OUT.png
 //
-// Windows only (the plug-in's editor is a Win32 child window; under Linux use tools/run-wine.sh
-// --display). The output lines say what was seen, for the tests to check: the editor's rectangle,
-// window class and renderer, the probed pixels, each instance's program name as effGetProgramName
-// reads it after the input ("program-name.N: ..."), and what closing left behind.
+// Windows: the plug-in's editor is a Win32 child window (edit.cpp). Linux: a top-level X11 window
+// whose id goes to effEditOpen, input through XTest, the screenshot read back from the window
+// (edit_x11.cpp). The output lines say what was seen, for the tests to check: the editor's
+// rectangle, window class and renderer, the probed pixels, each instance's program name as
+// effGetProgramName reads it after the input ("program-name.N: ..."), and what closing left behind.
 
 #pragma once
 
@@ -33,22 +34,42 @@ struct EditInput {
     std::string text;  // kKeys: typed through the system input
 };
 
+// Steps only the X11 edit has, each taken before the input of index `before` (the number of
+// inputs given before it on the command line).
+struct EditX11Step {
+    enum Kind { kResize, kChord };
+    Kind kind = kResize;
+    std::size_t before = 0;
+    EditPoint size;     // kResize: the host's window's new width and height
+    std::string chord;  // kChord: "[ctrl+]KEY[*N]", KEY an X keysym name (v, BackSpace)
+};
+
 struct EditOptions {
     double seconds = 1.0;             // pumping time before the screenshot
     std::vector<EditInput> inputs;    // after the first quarter of the time, in order
     std::vector<EditPoint> probes;    // screenshot pixels to print
     int instances = 1;                // editors open at the same time (1 or 2)
     bool reopen = false;              // close and open the editor once more before the screenshot
+    std::vector<EditX11Step> x11Steps;  // X11 only: in the order of the inputs
+    std::string clipboard;            // X11 only: text the host offers as the CLIPBOARD owner
+    bool idle = true;                 // X11 only: false = effEditIdle is never sent
 };
 
 // Handles one `edit` option that takes a value (--reopen is a flag of main.cpp); false when
 // `name` is not one. `ok` becomes false for a bad value.
 bool ParseEditOption(const std::string& name, const std::string& value, EditOptions& edit, bool& ok);
 
+// The X11 edit's own options (edit_x11.cpp), as ParseEditOption.
+bool ParseX11EditOption(const std::string& name, const std::string& value, EditOptions& edit, bool& ok);
+
 extern const char* const kEditUsage;
+extern const char* const kEditX11Usage;
 
 // Runs the command; returns the process exit code (0, 1 failure).
 int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::string& pngPath,
             const EditOptions& edit);
+// The command on Linux (edit_x11.cpp); RunEdit calls it there.
+int RunEditX11(const HostSettings& host, const std::string& pluginPath, const std::string& pngPath,
+               const EditOptions& edit);
 
 }  // namespace nevikhost

@@ -162,6 +162,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
             std::fputs(kEditUsage, stdout);
+#ifndef _WIN32
+            std::fputs(kEditX11Usage, stdout);
+#endif
             std::exit(0);
         }
         if (!hasValue) {
@@ -215,6 +218,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (arg == "--load-threads" && (ok = ParseLong(value, 0, 64, n))) {
             o.stress.loadThreads = static_cast<int>(n);
         } else if (ParseEditOption(arg, value, o.edit, ok)) {
+#ifndef _WIN32
+        } else if (ParseX11EditOption(arg, value, o.edit, ok)) {
+#endif
         } else if (ok) {
             std::fprintf(stderr, "nevikhost: unknown option %s\n%s", arg.c_str(), kUsage);
             return false;

@@ -1,0 +1,526 @@
+// editor-window-x11.cpp: the editor's X11 child window: its display connection, frame buffer
+// configuration, input method, events, idle-driven ticks and modifier polling.
+//
+// Index of this file
+//   [SECTION] Process-wide state
+//   [SECTION] Error trap
+//   [SECTION] Frame buffer configuration
+//   [SECTION] Keys
+//   [SECTION] Events
+//   [SECTION] Child window
+//   [SECTION] Idle
+//   [SECTION] Modifier polling
+//
+// How Linux VST 2.4 hosts embed an editor: effEditOpen hands the X11 id of a window of the host's
+// (in `ptr`); the plug-in makes its own window inside it and must not block the host's event loop,
+// which calls effEditIdle regularly on its GUI thread. So each editor window opens a display
+// connection of its own: the events of its window arrive there and nowhere else, and
+// IdleChildWindow reads only what is already queued. There is no timer: the tick that draws a
+// frame is sent from the idle call, at most once per 33 ms, so a host that never calls effEditIdle
+// sees a window that stays blank, never a hang.
+//
+// Threads: everything here runs on the host's GUI thread ([window-thread]).
+
+#include "neviklib/editor-platform.h"
+#include "neviklib/editor-window.h"
+#include "neviklib/ui-event.h"
+#include "neviklib/x11-window.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+
+namespace nevik {
+
+//-----------------------------------------------------------------------------
+// [SECTION] Process-wide state
+//-----------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint64_t kFrameTickMs = 33;
+constexpr std::uint64_t kPasteWaitMs = 1000;  // a Ctrl+V whose text has not come by then pastes nothing
+constexpr long kChildEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                 EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
+                                 FocusChangeMask | StructureNotifyMask;
+
+// The modifier bits (ShiftMask, ControlMask, Mod1Mask, Mod4Mask) of the last input event seen by
+// any editor window, with the event's own modifier key applied; read by IsKeyDown.
+std::atomic<unsigned> modifierState{0};
+
+std::uint64_t NowMs() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Error trap
+//-----------------------------------------------------------------------------
+// Xlib reports protocol errors to one process-wide handler, whose default ends the process. The
+// host's window may be gone before effEditClose (its frame destroyed first, ours with it), so
+// every entry of this file traps the errors of our connection while it runs and hands any other
+// display's errors to the handler it found.
+
+XErrorHandler previousHandler = nullptr;
+Display* trappedDisplay = nullptr;
+int trappedErrors = 0;
+
+int TrapError(Display* display, XErrorEvent* error) {
+    if (display == trappedDisplay) {
+        ++trappedErrors;
+        return 0;
+    }
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : outerDisplay(trappedDisplay) {
+        trappedDisplay = display;
+        XErrorHandler found = XSetErrorHandler(TrapError);
+        if (found != TrapError) previousHandler = found;
+        else nested = true;
+    }
+    ~ErrorTrap() {
+        trappedDisplay = outerDisplay;
+        if (!nested) XSetErrorHandler(previousHandler);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    Display* outerDisplay;
+    bool nested = false;
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Frame buffer configuration
+//-----------------------------------------------------------------------------
+// The classic format of the editor: double-buffered RGBA with 8 bits per channel, asked with 16,
+// 8, 4 and 2 samples in turn and then without multisampling, as the Windows pixel format is.
+// Among the matches a visual of the screen's own depth is preferred: a 32-bit visual would make
+// the editor see-through where it clears to transparent black under a compositing manager.
+
+GLXFBConfig ChooseConfig(Display* display, int screen) {
+    int major = 0, minor = 0;
+    if (!glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return nullptr;
+    const int screenDepth = DefaultDepth(display, screen);
+    auto choose = [&](int samples) -> GLXFBConfig {
+        const int attributes[] = {
+            GLX_X_RENDERABLE,   True,
+            GLX_DRAWABLE_TYPE,  GLX_WINDOW_BIT,
+            GLX_RENDER_TYPE,    GLX_RGBA_BIT,
+            GLX_X_VISUAL_TYPE,  GLX_TRUE_COLOR,
+            GLX_DOUBLEBUFFER,   True,
+            GLX_RED_SIZE,       8,
+            GLX_GREEN_SIZE,     8,
+            GLX_BLUE_SIZE,      8,
+            GLX_ALPHA_SIZE,     8,
+            GLX_SAMPLE_BUFFERS, samples > 0 ? 1 : 0,
+            GLX_SAMPLES,        samples,
+            None,
+        };
+        int count = 0;
+        GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
+        if (configs == nullptr) return nullptr;
+        GLXFBConfig chosen = nullptr;
+        for (int i = 0; i < count && chosen == nullptr; ++i) {
+            XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[i]);
+            if (visual != nullptr && visual->depth == screenDepth) chosen = configs[i];
+            if (visual != nullptr) XFree(visual);
+        }
+        if (chosen == nullptr && count > 0) chosen = configs[0];
+        XFree(configs);
+        return chosen;
+    };
+    for (int samples = 16; samples >= 2; samples /= 2)
+        if (GLXFBConfig config = choose(samples)) return config;
+    return choose(0);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Keys
+//-----------------------------------------------------------------------------
+// A key press becomes one event with the key's UiKey code when its keysym is in the key table
+// (KeyCodeForKeysym), else one event per character of the text the keyboard layout gives for it
+// (through the input method when there is one: dead keys and Compose sequences give their
+// composed character; otherwise XLookupString's Latin-1). Ctrl+V types character 22, which asks
+// for the clipboard's text first: its event is sent when the text has arrived. Keys the editor
+// does not handle go to the host's window as RouteHookKey decides for the host's key policy.
+
+unsigned ModifierOfKeysym(KeySym keysym) {
+    switch (keysym) {
+    case XK_Shift_L: case XK_Shift_R: return ShiftMask;
+    case XK_Control_L: case XK_Control_R: return ControlMask;
+    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return Mod1Mask;
+    case XK_Super_L: case XK_Super_R: return Mod4Mask;
+    default: return 0;
+    }
+}
+
+// The next code point of UTF-8 `text` at `at`, advancing it; malformed bytes give U+FFFD.
+unsigned NextCodePoint(const char* text, int length, int& at) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0) return 0xFFFD;
+    unsigned value = extra == 0 ? lead : lead & (0x3Fu >> extra);
+    for (; extra > 0; --extra) {
+        if (at >= length || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0xFFFD;
+        value = (value << 6) | (static_cast<unsigned char>(text[at++]) & 0x3Fu);
+    }
+    return value;
+}
+
+bool SendKey(X11Window& w, int code, std::uint16_t character) {
+    UiEvent event;
+    event.type = kEventKey;
+    event.code = static_cast<std::uint8_t>(code);
+    event.character = character;
+    return DispatchEvent(&w, &event, w.root);
+}
+
+// Hands a key the editor left to the host's window, as a key event sent to it.
+void RepostKey(X11Window& w, const XKeyEvent& key) {
+    XEvent copy;
+    copy.xkey = key;
+    copy.xkey.window = w.parent;
+    copy.xkey.subwindow = None;
+    XSendEvent(w.display, w.parent, True, key.type == KeyPress ? KeyPressMask : KeyReleaseMask, &copy);
+}
+
+void HandleKey(X11Window& w, XKeyEvent& key) {
+    const bool pressed = key.type == KeyPress;
+    const KeySym plain = XLookupKeysym(&key, 0);
+    const unsigned own = ModifierOfKeysym(plain);
+    modifierState.store(pressed ? (key.state | own) : (key.state & ~own), std::memory_order_relaxed);
+    const HostKeyPolicy policy = w.root->KeyPolicy();
+    if (!pressed) {
+        if (RouteHookKey(true, false, policy).postToHost) RepostKey(w, key);
+        return;
+    }
+    char text[64];
+    KeySym keysym = NoSymbol;
+    int length = 0;
+    bool utf8 = false;
+    if (w.inputContext != nullptr) {
+        Status status = 0;
+        length = Xutf8LookupString(w.inputContext, &key, text, sizeof text - 1, &keysym, &status);
+        if (status == XBufferOverflow || status == XLookupNone) length = 0;
+        if (status == XLookupChars || status == XLookupNone) keysym = NoSymbol;
+        utf8 = true;
+    } else {
+        length = XLookupString(&key, text, sizeof text - 1, &keysym, nullptr);
+    }
+    if (length < 0) length = 0;
+
+    bool handled = false;
+    if (const int code = KeyCodeForKeysym(static_cast<unsigned>(keysym)); code != 0) {
+        handled = SendKey(w, code, 0);
+    } else {
+        for (int at = 0; at < length;) {
+            const unsigned character = utf8 ? NextCodePoint(text, length, at) : static_cast<unsigned char>(text[at++]);
+            if (character == 22) {  // Ctrl+V: the key waits for the clipboard's text
+                RequestClipboardText(w, key.time);
+                w.pasteSinceMs = NowMs();
+                handled = true;
+            } else if (character != 0 && character <= 0xFFFF) {
+                handled = SendKey(w, 0, static_cast<std::uint16_t>(character)) || handled;
+            }
+        }
+    }
+    if (RouteHookKey(false, handled, policy).postToHost) RepostKey(w, key);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Events
+//-----------------------------------------------------------------------------
+//   X event        | before dispatch                          | event
+//   ---------------+------------------------------------------+------------------------------------
+//   ButtonPress 1-3| the keyboard focus to the window         | 1, button 2 (1), 4 (2), 3 (3)
+//   ButtonPress 4/5|                                          | 6, +1 / -1 notch
+//   ButtonPress 6/7|                                          | 5, -1 / +1 notch
+//   ButtonRelease  |                                          | 2, buttons 1-3 as above
+//   MotionNotify   |                                          | 3
+//   EnterNotify    |                                          | 3 at the entry point
+//   LeaveNotify    | not into a child, not a grab's           | 4
+//   FocusIn        | the input method's focus                 | none
+//   FocusOut       | not to a child or the pointer, no grab   | 7
+//   KeyPress/-Rel. | the Keys section                         | 8
+//   ConfigureNotify| of the host's window at a new size       | command 1 (resize) to the ring
+//   SelectionNotify| the clipboard's answer; then the Ctrl+V   | 8, character 22
+//   Map/UnmapNotify| visibility for the tick                  | none
+// The pointer stays with the window from a press to its release (the X server's implicit grab),
+// so a release outside the window is still delivered.
+
+void SendMouse(X11Window& w, std::int32_t type, int x, int y, std::uint8_t code) {
+    UiEvent event;
+    event.type = type;
+    event.x = static_cast<float>(x);
+    event.y = static_cast<float>(y);
+    event.code = code;
+    DispatchEvent(&w, &event, w.root);
+}
+
+void SendPlain(X11Window& w, std::int32_t type, int wheelNotches = 0) {
+    UiEvent event;
+    event.type = type;
+    if (wheelNotches != 0) event.SetWheelNotches(wheelNotches);
+    DispatchEvent(&w, &event, w.root);
+}
+
+std::uint8_t UiButtonOf(unsigned button) {
+    return button == Button1 ? kButtonLeft : button == Button2 ? kButtonMiddle : kButtonRight;
+}
+
+void HandleEvent(X11Window& w, XEvent& event) {
+    switch (event.type) {
+    case ButtonPress: {
+        const XButtonEvent& b = event.xbutton;
+        modifierState.store(b.state, std::memory_order_relaxed);
+        if (b.button >= Button1 && b.button <= Button3) {
+            XSetInputFocus(w.display, w.window, RevertToParent, b.time);
+            SendMouse(w, kEventButtonDown, b.x, b.y, UiButtonOf(b.button));
+        } else if (b.button == Button4 || b.button == Button5) {
+            SendPlain(w, kEventWheelY, b.button == Button4 ? 1 : -1);
+        } else if (b.button == 6 || b.button == 7) {
+            SendPlain(w, kEventWheelX, b.button == 7 ? 1 : -1);
+        }
+        break;
+    }
+    case ButtonRelease: {
+        const XButtonEvent& b = event.xbutton;
+        modifierState.store(b.state, std::memory_order_relaxed);
+        if (b.button >= Button1 && b.button <= Button3) SendMouse(w, kEventButtonUp, b.x, b.y, UiButtonOf(b.button));
+        break;
+    }
+    case MotionNotify:
+        modifierState.store(event.xmotion.state, std::memory_order_relaxed);
+        SendMouse(w, kEventMouseMove, event.xmotion.x, event.xmotion.y, 0);
+        break;
+    case EnterNotify: SendMouse(w, kEventMouseMove, event.xcrossing.x, event.xcrossing.y, 0); break;
+    case LeaveNotify:
+        if (event.xcrossing.detail != NotifyInferior && event.xcrossing.mode == NotifyNormal) SendPlain(w, kEventMouseLeave);
+        break;
+    case FocusIn:
+        if (event.xfocus.detail == NotifyPointer) break;
+        w.focused = true;
+        if (w.inputContext) XSetICFocus(w.inputContext);
+        break;
+    case FocusOut:
+        if (event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer) break;
+        if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) break;
+        w.focused = false;
+        if (w.inputContext) XUnsetICFocus(w.inputContext);
+        SendPlain(w, kEventFocusLost);
+        break;
+    case KeyPress:
+    case KeyRelease: HandleKey(w, event.xkey); break;
+    case ConfigureNotify:
+        // The host resized its window: the editor follows at its next tick (and reports the size
+        // back to the host, which already has it).
+        if (event.xconfigure.window == w.parent && event.xconfigure.width > 0 && event.xconfigure.height > 0 &&
+            (event.xconfigure.width != static_cast<int>(w.root->width) ||
+             event.xconfigure.height != static_cast<int>(w.root->height)))
+            w.root->PostResize(static_cast<unsigned>(event.xconfigure.width),
+                               static_cast<unsigned>(event.xconfigure.height));
+        break;
+    case SelectionNotify:
+        if (w.pasteSinceMs != 0) {
+            w.pasteSinceMs = 0;
+            ReceiveClipboardText(w, &event.xselection);
+            SendKey(w, 0, 22);
+        }
+        break;
+    case MapNotify:
+        if (event.xmap.window == w.window) w.mapped = true;
+        break;
+    case UnmapNotify:
+        if (event.xunmap.window == w.window) w.mapped = false;
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Child window
+//-----------------------------------------------------------------------------
+
+void* CreateChildWindow(EditorWindow& root, void* parent) {
+    const auto parentId = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(parent));
+    if (parentId == 0) return nullptr;
+    // No display (a server without X, a host run headless): no editor; audio goes on.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return nullptr;
+    auto* w = new (std::nothrow) X11Window;
+    if (w == nullptr) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    w->display = display;
+    w->parent = parentId;
+    w->root = &root;
+    bool made = false;
+    {
+        ErrorTrap trap(display);
+        trappedErrors = 0;
+        XWindowAttributes parentAttributes;
+        const bool parentExists = XGetWindowAttributes(display, parentId, &parentAttributes) != 0 && trappedErrors == 0;
+        const int screen = parentExists ? XScreenNumberOfScreen(parentAttributes.screen) : DefaultScreen(display);
+        w->config = parentExists ? ChooseConfig(display, screen) : nullptr;
+        XVisualInfo* visual = w->config ? glXGetVisualFromFBConfig(display, w->config) : nullptr;
+        if (visual != nullptr) {
+            w->colormap = XCreateColormap(display, RootWindow(display, screen), visual->visual, AllocNone);
+            XSetWindowAttributes attributes{};
+            attributes.colormap = w->colormap;
+            attributes.border_pixel = 0;
+            attributes.background_pixmap = None;
+            attributes.event_mask = kChildEventMask;
+            w->window = XCreateWindow(display, parentId, 0, 0, static_cast<unsigned>(root.width),
+                                      static_cast<unsigned>(root.height), 0, visual->depth, InputOutput,
+                                      visual->visual, CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask,
+                                      &attributes);
+            XFree(visual);
+            // The host's window: its new sizes (other clients may select the same events).
+            XSelectInput(display, parentId, StructureNotifyMask);
+        }
+        if (w->window != 0) {
+            // Dead keys and Compose through the input method of the host's locale, when it has one.
+            w->inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
+            if (w->inputMethod != nullptr)
+                w->inputContext = XCreateIC(w->inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                            XNClientWindow, w->window, XNFocusWindow, w->window, nullptr);
+            if (w->inputContext != nullptr) {
+                long filtered = 0;
+                XGetICValues(w->inputContext, XNFilterEvents, &filtered, nullptr);
+                XSelectInput(display, w->window, kChildEventMask | filtered);
+            }
+        }
+        XSync(display, False);
+        made = w->window != 0 && trappedErrors == 0;
+    }
+    if (!made) {
+        DestroyChildWindow(w);
+        return nullptr;
+    }
+    return w;
+}
+
+void DestroyChildWindow(void* handle) {
+    auto* w = static_cast<X11Window*>(handle);
+    if (w == nullptr) return;
+    {
+        ErrorTrap trap(w->display);
+        if (w->inputContext) XDestroyIC(w->inputContext);
+        if (w->inputMethod) XCloseIM(w->inputMethod);
+        if (w->window) XDestroyWindow(w->display, w->window);
+        if (w->colormap) XFreeColormap(w->display, w->colormap);
+        XCloseDisplay(w->display);  // flushes, and any error comes while the trap holds
+    }
+    delete w;
+}
+
+void ShowChildWindow(void* handle) {
+    auto* w = static_cast<X11Window*>(handle);
+    ErrorTrap trap(w->display);
+    XMapWindow(w->display, w->window);
+    XFlush(w->display);
+    w->mapped = true;
+}
+
+void MoveChildWindow(void* handle, int width, int height) {
+    auto* w = static_cast<X11Window*>(handle);
+    if (width <= 0 || height <= 0) return;
+    ErrorTrap trap(w->display);
+    XMoveResizeWindow(w->display, w->window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(w->display);
+}
+
+bool IsChildWindowVisible(void* handle) { return static_cast<X11Window*>(handle)->mapped; }
+
+// Asked at every frame while a view wants the keyboard: the focus is taken only from the host's
+// own windows (the focus is in the window's ancestry), never from another application.
+void FocusChildWindow(void* handle) {
+    auto* w = static_cast<X11Window*>(handle);
+    if (w->focused) return;
+    ErrorTrap trap(w->display);
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(w->display, &focus, &revert);
+    for (::Window at = w->parent; at != None && focus != None;) {
+        if (at == focus) {
+            XSetInputFocus(w->display, w->window, RevertToParent, CurrentTime);
+            XFlush(w->display);
+            return;
+        }
+        ::Window rootWindow = None, up = None;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(w->display, at, &rootWindow, &up, &children, &count)) return;
+        if (children) XFree(children);
+        at = up == rootWindow ? None : up;
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Idle
+//-----------------------------------------------------------------------------
+// 1. Every event already queued on the connection, in order (the input method filters first).
+// 2. A Ctrl+V whose clipboard text has not come within a second pastes nothing.
+// 3. The tick, when 33 ms have passed since the last one. Last, because a tick may rebuild the
+//    window and context, after which `w` is gone.
+
+void IdleChildWindow(void* handle) {
+    auto* w = static_cast<X11Window*>(handle);
+    if (w == nullptr || w->inIdle) return;  // a host's idle from inside our own call to it
+    w->inIdle = true;
+    {
+        ErrorTrap trap(w->display);
+        while (XPending(w->display) > 0) {
+            XEvent event;
+            XNextEvent(w->display, &event);
+            if (XFilterEvent(&event, None)) continue;
+            HandleEvent(*w, event);
+        }
+        if (w->pasteSinceMs != 0 && NowMs() - w->pasteSinceMs >= kPasteWaitMs) {
+            w->pasteSinceMs = 0;
+            ReceiveClipboardText(*w, nullptr);
+            SendKey(*w, 0, 22);
+        }
+    }
+    const std::uint64_t now = NowMs();
+    w->inIdle = false;
+    if (w->lastTickMs != 0 && now - w->lastTickMs < kFrameTickMs) return;
+    w->lastTickMs = now;
+    EditorWindow* root = w->root;
+    Display* display = w->display;
+    ErrorTrap trap(display);
+    UiEvent tick;
+    tick.type = kEventTick;
+    DispatchEvent(w, &tick, root);
+    // `w` may have been rebuilt by the tick; the root's window is the current one.
+    if (root->window) XFlush(static_cast<X11Window*>(root->window)->display);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Modifier polling
+//-----------------------------------------------------------------------------
+
+int IsKeyDown(int code) {
+    unsigned mask = 0;
+    switch (code) {
+    case kKeyShift: mask = ShiftMask; break;
+    case kKeyControl: mask = ControlMask; break;
+    case kKeyAlt: mask = Mod1Mask; break;
+    case kKeyWindows: mask = Mod4Mask; break;
+    default: return 0;
+    }
+    // As the Windows state word: the high bit of the state byte set and the low byte 1 when down.
+    return (modifierState.load(std::memory_order_relaxed) & mask) != 0 ? 0x8001 : 0;
+}
+
+}  // namespace nevik

@@ -1,0 +1,41 @@
+// x11-window.h: what the X11 window layer (editor-window-x11.cpp), the GLX context
+// (gl-context-glx.cpp) and the X11 services (platform-services-x11.cpp) share. Internal to
+// neviklib; Linux programs with NEVIK_WINDOW_SYSTEM X11 only.
+
+#pragma once
+
+#include <X11/Xlib.h>
+#include <GL/glx.h>
+
+#include <cstdint>
+
+namespace nevik {
+
+class EditorWindow;
+
+// One editor child window with the display connection it owns. Made by CreateChildWindow, which
+// hands it to EditorWindow as its `window`; gone with DestroyChildWindow. [window-thread]
+struct X11Window {
+    Display* display = nullptr;          // the editor's own connection; no other code reads it
+    ::Window window = 0;                 // the child window, inside `parent`
+    ::Window parent = 0;                 // the host's window given to effEditOpen
+    Colormap colormap = 0;               // for the visual of `config`
+    GLXFBConfig config = nullptr;        // frame buffer configuration the visual was made for
+    XIM inputMethod = nullptr;           // null: keys are read with XLookupString (Latin-1)
+    XIC inputContext = nullptr;          // the input method's context on `window`
+    EditorWindow* root = nullptr;        // the events' receiver
+    std::uint64_t lastTickMs = 0;        // steady clock of the last tick; 0 = none yet
+    bool mapped = false;                 // MapNotify seen (or shown), no UnmapNotify since
+    bool focused = false;                // has the keyboard focus (FocusIn without FocusOut)
+    bool inIdle = false;                 // IdleChildWindow is running (a host's re-entrant idle returns)
+    std::uint64_t pasteSinceMs = 0;      // a Ctrl+V waits for the CLIPBOARD text since then; 0 = none
+};
+
+// [window-thread] Asks the CLIPBOARD owner for its text as UTF-8 into a property of `window`;
+// the answer arrives as a SelectionNotify event that IdleChildWindow hands to the function below.
+void RequestClipboardText(X11Window& window, Time time);
+// [window-thread] The SelectionNotify of that request (null: no answer in time): keeps the text
+// (none when the owner had none) as what ReadClipboardText hands out next.
+void ReceiveClipboardText(X11Window& window, const XSelectionEvent* event);
+
+}  // namespace nevik
