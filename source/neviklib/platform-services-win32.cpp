@@ -91,8 +91,30 @@ bool ChooseFile(FileDialogRequest& request) {
     return chosen != FALSE;
 }
 
+namespace {
+
+// A box the dialog asks on its own thread (whether to replace a file that exists, a name it
+// cannot use) disables the dialog until it is answered, and a close request to the dialog waits
+// behind it for ever. Each such box is answered as a user would: No where it asks yes or no (no
+// file is replaced), otherwise closed (OK or Cancel).
+BOOL CALLBACK AnswerDialogBox(HWND window, LPARAM dialog) {
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof(className));
+    if (window == reinterpret_cast<HWND>(dialog) || std::strcmp(className, "#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    if (HWND no = GetDlgItem(window, IDNO)) SendMessageA(no, BM_CLICK, 0, 0);
+    else SendMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+}  // namespace
+
 void CloseFileDialog(FileDialogRequest& request) {
-    if (void* window = request.dialogWindow.load()) SendMessageA(static_cast<HWND>(window), WM_CLOSE, 0, 0);
+    HWND dialog = static_cast<HWND>(request.dialogWindow.load());
+    if (dialog == nullptr) return;
+    if (const DWORD thread = GetWindowThreadProcessId(dialog, nullptr))
+        EnumThreadWindows(thread, AnswerDialogBox, reinterpret_cast<LPARAM>(dialog));
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
 }
 
 const char* FileDialogUnavailableReason() { return nullptr; }

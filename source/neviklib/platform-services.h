@@ -70,7 +70,8 @@ struct FileDialogRequest {
 bool ChooseFile(FileDialogRequest& request);
 
 // [any-thread] Dismisses the request's dialog when one is open (another thread waits in
-// ChooseFile): WM_CLOSE to its window; Linux: SIGTERM to the dialog program.
+// ChooseFile): WM_CLOSE to its window, after a box it asks on top of itself is answered (No to
+// replacing a file); Linux: SIGTERM to the dialog program.
 void CloseFileDialog(FileDialogRequest& request);
 
 // Null when ChooseFile can show a dialog; otherwise the reason in one line (Linux: no dialog

@@ -96,6 +96,37 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
     ARGS --seconds 1.5 --click 460,25 --keys "!"
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-rename.png
     EXPECT "open.0: 1" "program-name.0: Ruzure ru vez Irevorizu!" "close.0: 1")
+  # The library page (its icon at 610,70) has IMPORT and EXPORT in its top row at page units
+  # (16, 11) and (19, 11): x 320 and 380, row 20. Each opens the system's file dialog on the
+  # library worker's thread; the test waits for it, brings it to the front and types a full path
+  # into its file name field (the name it offers is selected, so typing replaces it), then Return.
+  # The exported file is read by nevikhost's own reader: its chunk is the editor's program. A
+  # drag on the header's dry value (centre 550,270) changes the program, and IMPORT brings the
+  # exported one back.
+  string(REPLACE "/" "\\" library_export "Z:${CMAKE_CURRENT_BINARY_DIR}/edit-library-export.fxp")
+  file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/edit-library-export.fxp)
+  nevik_edit_test(library_exports_and_imports_through_the_file_dialog
+    ARGS --seconds 1 --click 610,70 --click 380,20 --dialog-keys "${library_export}" --key Return
+         --program-check "${library_export}" --drag 550,270,550,250 --program-check "${library_export}"
+         --click 320,20 --dialog-keys "${library_export}" --key Return --program-check "${library_export}"
+         edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-library-export.png
+    EXPECT "dialog.0: 1" "program-file.0: Ruzure ru vez Irevorizu matches 1"
+           "program-file.1: Ruzure ru vez Irevorizu matches 0" "dialog.1: 1"
+           "program-file.2: Ruzure ru vez Irevorizu matches 1" "close.0: 1" "dialogs-after-close.0: 0")
+  # Closing the editor while its export dialog is open closes the dialog (the worker's thread
+  # returns from it), with or without the overwrite question on top of it.
+  nevik_edit_test(library_dialog_closes_with_the_editor
+    ARGS --seconds 1 --click 610,70 --click 380,20 --dialog-keys "x"
+         edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-library-close.png
+    EXPECT "dialog.0: 1" "close.0: 1" "dialogs-after-close.0: 0")
+  # The same with the question whether to replace a file that exists (a message box of the
+  # dialog's thread, over the disabled dialog): the question is answered No and the dialog closed.
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/edit-library-existing.fxp "a file that is there")
+  string(REPLACE "/" "\\" library_existing "Z:${CMAKE_CURRENT_BINARY_DIR}/edit-library-existing.fxp")
+  nevik_edit_test(library_overwrite_question_closes_with_the_editor
+    ARGS --seconds 1 --click 610,70 --click 380,20 --dialog-keys "${library_existing}" --key Return
+         edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-library-question.png
+    EXPECT "dialog.0: 1" "close.0: 1" "dialogs-after-close.0: 0")
 endif()
 
 if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)

@@ -8,6 +8,7 @@
 //   [SECTION] Command
 
 #include "edit.h"
+#include "program_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,14 @@ const char* const kEditUsage =
     "  --move X,Y                  move the pointer to X,Y\n"
     "  --press X,Y / --release X,Y the left button alone, at X,Y\n"
     "  --keys TEXT                 type TEXT (through the system input, with Shift as needed)\n"
-    "  --keep X,Y,W,H              the screenshot keeps this rectangle as the editor shows it now\n";
+    "  --keep X,Y,W,H              the screenshot keeps this rectangle as the editor shows it now\n"
+    "  --key [ctrl+|shift+]NAME    one key to the window that has the keyboard now: Return, Escape,\n"
+    "                              Tab, BackSpace, Delete, Home, End, or a character\n"
+    "  --dialog-keys TEXT          wait (up to 5 s) for a file dialog of this process, print\n"
+    "                              \"dialog.K: 1\" (0 when none came), bring it to the front, type TEXT\n"
+    "  --program-check FILE        read FILE as a program file: \"program-file.K: NAME matches M\",\n"
+    "                              M = 1 when its chunk is the first editor's program chunk (waits\n"
+    "                              up to 10 s for that)\n";
 
 namespace {
 
@@ -71,6 +79,8 @@ constexpr InputOption kInputOptions[] = {
     {"--click", EditInput::kClick, 2},     {"--drag", EditInput::kDrag, 4},   {"--wheel", EditInput::kWheel, 2},
     {"--move", EditInput::kMove, 2},       {"--press", EditInput::kPress, 2}, {"--release", EditInput::kRelease, 2},
     {"--keys", EditInput::kKeys, 0},       {"--keep", EditInput::kKeep, 4},
+    {"--key", EditInput::kKey, 0},         {"--dialog-keys", EditInput::kDialogKeys, 0},
+    {"--program-check", EditInput::kProgramCheck, 0},
 };
 
 }  // namespace
@@ -260,32 +270,132 @@ struct Kept {
     EditPoint at, size;
 };
 
-void TypeKeys(HWND frame, const std::string& text) {
-    SetForegroundWindow(frame);
+// Key presses and releases through the system input, to whichever window has the keyboard.
+class KeyInput {
+public:
+    void Key(WORD virtualKey, DWORD flags) {
+        if (count == kCapacity) return;
+        std::memset(&keys[count], 0, sizeof keys[count]);
+        keys[count].type = INPUT_KEYBOARD;
+        keys[count].ki.wVk = virtualKey;
+        keys[count].ki.dwFlags = flags;
+        ++count;
+    }
+    // The key of `scan` (VkKeyScanA's answer) with Shift and Ctrl held as it and `extra` say.
+    void Stroke(SHORT scan, WORD extra) {
+        const WORD virtualKey = static_cast<WORD>(scan & 0xFF);
+        const bool shift = (scan & 0x100) != 0 || (extra & 0x100) != 0;
+        const bool ctrl = (scan & 0x200) != 0 || (extra & 0x200) != 0;
+        if (ctrl) Key(VK_CONTROL, 0);
+        if (shift) Key(VK_SHIFT, 0);
+        Key(virtualKey, 0);
+        Key(virtualKey, KEYEVENTF_KEYUP);
+        if (shift) Key(VK_SHIFT, KEYEVENTF_KEYUP);
+        if (ctrl) Key(VK_CONTROL, KEYEVENTF_KEYUP);
+        SendInput(count, keys, sizeof(INPUT));
+        count = 0;
+    }
+
+private:
+    static constexpr UINT kCapacity = 6;
+    INPUT keys[kCapacity];
+    UINT count = 0;
+};
+
+void TypeText(const std::string& text) {
+    KeyInput input;
     for (char c : text) {
         const SHORT scan = VkKeyScanA(c);
-        if (scan == -1) continue;
-        const bool shift = (scan & 0x100) != 0;
-        INPUT keys[4];
-        std::memset(keys, 0, sizeof keys);
-        UINT count = 0;
-        auto key = [&](WORD virtualKey, DWORD flags) {
-            keys[count].type = INPUT_KEYBOARD;
-            keys[count].ki.wVk = virtualKey;
-            keys[count].ki.dwFlags = flags;
-            ++count;
-        };
-        if (shift) key(VK_SHIFT, 0);
-        key(static_cast<WORD>(scan & 0xFF), 0);
-        key(static_cast<WORD>(scan & 0xFF), KEYEVENTF_KEYUP);
-        if (shift) key(VK_SHIFT, KEYEVENTF_KEYUP);
-        SendInput(count, keys, sizeof(INPUT));
+        if (scan != -1) input.Stroke(scan, 0);
+    }
+}
+
+// "[ctrl+|shift+]NAME": a named key or one character; false when NAME is neither.
+bool PressNamedKey(const std::string& spec) {
+    struct Named {
+        const char* name;
+        WORD virtualKey;
+    };
+    static constexpr Named kNamed[] = {
+        {"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Tab", VK_TAB}, {"BackSpace", VK_BACK},
+        {"Delete", VK_DELETE}, {"Home", VK_HOME},     {"End", VK_END},
+    };
+    std::string name = spec;
+    WORD modifiers = 0;
+    for (;;) {
+        if (name.rfind("ctrl+", 0) == 0 && name.size() > 5) {
+            modifiers |= 0x200;
+            name.erase(0, 5);
+        } else if (name.rfind("shift+", 0) == 0 && name.size() > 6) {
+            modifiers |= 0x100;
+            name.erase(0, 6);
+        } else {
+            break;
+        }
+    }
+    SHORT scan = -1;
+    for (const Named& named : kNamed)
+        if (name == named.name) scan = static_cast<SHORT>(named.virtualKey);
+    if (scan == -1 && name.size() == 1) scan = VkKeyScanA(name[0]);
+    if (scan == -1) return false;
+    KeyInput input;
+    input.Stroke(scan, modifiers);
+    return true;
+}
+
+// The top-level common dialogs ("#32770") of this process; the file dialogs run on the
+// plug-in's own threads.
+BOOL CALLBACK CollectDialog(HWND window, LPARAM into) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && ClassOf(window) == "#32770")
+        reinterpret_cast<std::vector<HWND>*>(into)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> ProcessDialogs() {
+    std::vector<HWND> found;
+    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Waits, pumping, for a visible file dialog of this process; null after `milliseconds`.
+HWND WaitForDialog(std::vector<VstInstance*>& running, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        for (HWND dialog : ProcessDialogs())
+            if (IsWindowVisible(dialog)) return dialog;
+        if (GetTickCount() - start >= milliseconds) return nullptr;
+        Pump(running, 50);
+    }
+}
+
+// The file as nevikhost's own reader sees it, against the first editor's program chunk. The
+// editor writes and reads the file in a frame after its dialog closes, so this waits (pumping) up
+// to kProgramWaitMs for the file to be readable and to match before it reports.
+constexpr DWORD kProgramWaitMs = 10000;
+
+void CheckProgramFile(const std::string& path, std::vector<VstInstance*>& running, int index) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        std::vector<std::uint8_t> bytes;
+        ProgramFile file;
+        std::string error;
+        const bool readable = LoadFileBytes(path, bytes, error) && ReadProgramFile(bytes, file, error);
+        const bool matches =
+            readable && file.formatMagic == kFourCcOpaqueChunk && file.chunk == running[0]->GetChunk(true);
+        if (matches || GetTickCount() - start >= kProgramWaitMs) {
+            if (readable) std::printf("program-file.%d: %s matches %d\n", index, file.name.c_str(), matches ? 1 : 0);
+            else std::printf("program-file.%d: unreadable (%s)\n", index, error.c_str());
+            return;
+        }
+        Pump(running, 50);
     }
 }
 
 // One step of the input; a kept rectangle is read now and added to `kept`.
 void Inject(HWND frame, HWND child, const EditInput& input, std::vector<VstInstance*>& running,
-            std::vector<Kept>& kept) {
+            std::vector<Kept>& kept, int& dialogSteps, int& programChecks) {
     auto send = [&](UINT message, WPARAM wParam, EditPoint at) {
         SendMessageA(child, message, wParam, MAKELPARAM(at.x, at.y));
     };
@@ -321,7 +431,25 @@ void Inject(HWND frame, HWND child, const EditInput& input, std::vector<VstInsta
         send(WM_MOUSEMOVE, MK_LBUTTON, input.at);
         send(WM_LBUTTONUP, 0, input.at);
         break;
-    case EditInput::kKeys: TypeKeys(frame, input.text); break;
+    case EditInput::kKeys:
+        SetForegroundWindow(frame);
+        TypeText(input.text);
+        break;
+    case EditInput::kKey:
+        if (!PressNamedKey(input.text)) std::fprintf(stderr, "nevikhost: no key named %s\n", input.text.c_str());
+        break;
+    case EditInput::kDialogKeys: {
+        // The dialog runs on a thread of the plug-in; a user would click it or find it in front.
+        HWND dialog = WaitForDialog(running, 5000);
+        std::printf("dialog.%d: %d\n", dialogSteps++, dialog ? 1 : 0);
+        if (dialog) {
+            SetForegroundWindow(dialog);
+            Pump(running, kStepMs);
+            TypeText(input.text);
+        }
+        break;
+    }
+    case EditInput::kProgramCheck: CheckProgramFile(input.text, running, programChecks++); break;
     case EditInput::kKeep: {
         Kept k{Screenshot{}, input.at, input.to};
         if (!TakeScreenshot(child, k.shot)) std::fprintf(stderr, "nevikhost: no screenshot to keep a part of\n");
@@ -396,7 +524,9 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
     }
     HWND child = EditorChild(first.frame);
     std::vector<Kept> kept;
-    for (const EditInput& input : edit.inputs) Inject(first.frame, child, input, running, kept);
+    int dialogSteps = 0, programChecks = 0;
+    for (const EditInput& input : edit.inputs)
+        Inject(first.frame, child, input, running, kept, dialogSteps, programChecks);
     Pump(running, totalMs - totalMs / 4);
 
     Screenshot shot;
@@ -441,6 +571,7 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
         Editor& e = editors[i];
         std::printf("close.%zu: %lld\n", i, static_cast<long long>(e.instance->Dispatch(effEditClose)));
         std::printf("child-after-close.%zu: %d\n", i, EditorChild(e.frame) ? 1 : 0);
+        std::printf("dialogs-after-close.%zu: %zu\n", i, ProcessDialogs().size());
         std::printf("class-registered-after-close.%zu: %d\n", i,
                     GetClassInfoA(classModule, firstClass.c_str(), &info) ? 1 : 0);
     }
@@ -455,3 +586,4 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
 #endif
 
 }  // namespace nevikhost
+

@@ -8,7 +8,8 @@
 // whose id goes to effEditOpen, input through XTest, the screenshot read back from the window
 // (edit_x11.cpp). The output lines say what was seen, for the tests to check: the editor's
 // rectangle, window class and renderer, the probed pixels, each instance's program name as
-// effGetProgramName reads it after the input ("program-name.N: ..."), and what closing left behind.
+// effGetProgramName reads it after the input ("program-name.N: ..."), and what closing left behind
+// (on Windows also the file dialogs of the process still open, "dialogs-after-close.N: n").
 
 #pragma once
 
@@ -27,11 +28,12 @@ struct EditPoint {
 // One step of the input, in the order the options were given; each is followed by 100 ms of
 // message pumping (three frames of the editor's 33 ms timer).
 struct EditInput {
-    enum Kind { kClick, kDrag, kWheel, kMove, kPress, kRelease, kKeys, kKeep };
+    enum Kind { kClick, kDrag, kWheel, kMove, kPress, kRelease, kKeys, kKeep, kKey, kDialogKeys, kProgramCheck };
     Kind kind = kClick;
     EditPoint at;      // where the pointer goes first; kKeep: the rectangle's top-left corner
     EditPoint to;      // kDrag: where the drag ends; kKeep: the rectangle's width and height
-    std::string text;  // kKeys: typed through the system input
+    std::string text;  // kKeys, kDialogKeys: typed through the system input; kKey: "[ctrl+|shift+]NAME";
+                       // kProgramCheck: a program file's path
 };
 
 // Steps only the X11 edit has, each taken before the input of index `before` (the number of
