@@ -104,7 +104,10 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
   # drag on the header's dry value (centre 550,270) changes the program, and IMPORT brings the
   # exported one back.
   string(REPLACE "/" "\\" library_export "Z:${CMAKE_CURRENT_BINARY_DIR}/edit-library-export.fxp")
-  file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/edit-library-export.fxp)
+  # A file left by an earlier run would make the dialog ask whether to replace it.
+  add_test(NAME neviklib.edit.library_export_cleared
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_CURRENT_BINARY_DIR}/edit-library-export.fxp)
+  set_tests_properties(neviklib.edit.library_export_cleared PROPERTIES FIXTURES_SETUP library_export)
   nevik_edit_test(library_exports_and_imports_through_the_file_dialog
     ARGS --seconds 1 --click 610,70 --click 380,20 --dialog-keys "${library_export}" --key Return
          --program-check "${library_export}" --drag 550,270,550,250 --program-check "${library_export}"
@@ -113,6 +116,8 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
     EXPECT "dialog.0: 1" "program-file.0: Ruzure ru vez Irevorizu matches 1"
            "program-file.1: Ruzure ru vez Irevorizu matches 0" "dialog.1: 1"
            "program-file.2: Ruzure ru vez Irevorizu matches 1" "close.0: 1" "dialogs-after-close.0: 0")
+  set_tests_properties(neviklib.edit.library_exports_and_imports_through_the_file_dialog
+    PROPERTIES FIXTURES_REQUIRED library_export)
   # Closing the editor while its export dialog is open closes the dialog (the worker's thread
   # returns from it), with or without the overwrite question on top of it.
   nevik_edit_test(library_dialog_closes_with_the_editor
