@@ -270,6 +270,10 @@ struct Kept {
     EditPoint at, size;
 };
 
+// VkKeyScanA's shift state bits (high byte of its answer), also used for named keys' modifiers.
+constexpr WORD kShiftHeld = 0x100;
+constexpr WORD kCtrlHeld = 0x200;
+
 // Key presses and releases through the system input, to whichever window has the keyboard.
 class KeyInput {
 public:
@@ -284,8 +288,8 @@ public:
     // The key of `scan` (VkKeyScanA's answer) with Shift and Ctrl held as it and `extra` say.
     void Stroke(SHORT scan, WORD extra) {
         const WORD virtualKey = static_cast<WORD>(scan & 0xFF);
-        const bool shift = (scan & 0x100) != 0 || (extra & 0x100) != 0;
-        const bool ctrl = (scan & 0x200) != 0 || (extra & 0x200) != 0;
+        const bool shift = ((scan | extra) & kShiftHeld) != 0;
+        const bool ctrl = ((scan | extra) & kCtrlHeld) != 0;
         if (ctrl) Key(VK_CONTROL, 0);
         if (shift) Key(VK_SHIFT, 0);
         Key(virtualKey, 0);
@@ -324,10 +328,10 @@ bool PressNamedKey(const std::string& spec) {
     WORD modifiers = 0;
     for (;;) {
         if (name.rfind("ctrl+", 0) == 0 && name.size() > 5) {
-            modifiers |= 0x200;
+            modifiers |= kCtrlHeld;
             name.erase(0, 5);
         } else if (name.rfind("shift+", 0) == 0 && name.size() > 6) {
-            modifiers |= 0x100;
+            modifiers |= kShiftHeld;
             name.erase(0, 6);
         } else {
             break;
@@ -371,8 +375,9 @@ HWND WaitForDialog(std::vector<VstInstance*>& running, DWORD milliseconds) {
 }
 
 // The file as nevikhost's own reader sees it, against the first editor's program chunk. The
-// editor writes and reads the file in a frame after its dialog closes, so this waits (pumping) up
-// to kProgramWaitMs for the file to be readable and to match before it reports.
+// editor writes and reads the file in a frame after its dialog returns (under wine about 2 s
+// after Return), so this waits (pumping) up to kProgramWaitMs for the file to be readable and to
+// match before it reports.
 constexpr DWORD kProgramWaitMs = 10000;
 
 void CheckProgramFile(const std::string& path, std::vector<VstInstance*>& running, int index) {

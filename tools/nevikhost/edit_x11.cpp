@@ -371,6 +371,12 @@ void Inject(Host& host, Editor& editor, const EditInput& input, std::vector<Kept
         else kept.push_back(std::move(k));
         return;  // the picture is of the moment: no pumping before it
     }
+    case EditInput::kKey:
+    case EditInput::kDialogKeys:
+    case EditInput::kProgramCheck:
+        // Windows steps (the common file dialog, SendInput); --chord is the X11 way to a key.
+        std::fprintf(stderr, "nevikhost: --key, --dialog-keys and --program-check are Windows options\n");
+        break;
     }
     step();
 }
