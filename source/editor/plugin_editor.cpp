@@ -145,18 +145,21 @@ PluginEditor::~PluginEditor() {
     CloseFileDialogOfThisEditor();  // the worker must be done with our request before it goes
     // The destructor runs while the instance registry still counts this instance: 1 means the
     // last one, which takes down what the first editor's OnGlCreate set up for the process.
-    if (binding.liveInstances && *binding.liveInstances == 1 && libraryWorker.IsRunning()) {
-        libraryWorker.Stop();
-        factoryLibrary.LockWrite();
-        factoryLibrary.Clear();
-        factoryLibrary.Unlock();
-        userLibrary.LockWrite();
-        userLibrary.Clear();
-        userLibrary.Unlock();
-        TearDownSharedVfs();
-    }
+    if (binding.liveInstances && *binding.liveInstances == 1) TearDownSharedLibrary();
     for (ProgramHistory& history : histories) history.Free();
     FreeResources();
+}
+
+void TearDownSharedLibrary() {
+    if (!libraryWorker.IsRunning()) return;
+    libraryWorker.Stop();
+    factoryLibrary.LockWrite();
+    factoryLibrary.Clear();
+    factoryLibrary.Unlock();
+    userLibrary.LockWrite();
+    userLibrary.Clear();
+    userLibrary.Unlock();
+    TearDownSharedVfs();
 }
 
 //-----------------------------------------------------------------------------

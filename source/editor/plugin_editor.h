@@ -182,6 +182,12 @@ inline constexpr int kInfoRowsMax = 7;
 // [SECTION] PluginEditor
 //-----------------------------------------------------------------------------
 
+// What the first editor of the process sets up for all (the library worker, the trees it fills,
+// the shared file system), taken down: the last instance's editor calls it, and so does a program
+// that ends with editors of instances that never were the last (tests, tools), before its static
+// objects go. Nothing when the worker does not run. [window-thread]
+void TearDownSharedLibrary();
+
 class PluginEditor : public UiContext {
 public:
     // Group ids of the page area and of the shell's own buttons (pages use 4096 and up inside).

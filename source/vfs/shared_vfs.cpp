@@ -14,13 +14,18 @@ namespace {
 
 // The root and the lock that keeps copying the holder apart from replacing it. The lock is held
 // only for the pointer exchange: nodes are built before it is taken and the old root is released
-// after it is given back.
-Ref<VfsDirectory> sharedVfs;
+// after it is given back. The holder is never destroyed: a process that ends while the library
+// worker still scans (a host that exits without closing its instances) must not have the root
+// destroyed under the worker by the static destructors; TearDownSharedVfs releases the root.
+Ref<VfsDirectory>& SharedRoot() {
+    static auto* root = new Ref<VfsDirectory>();
+    return *root;
+}
 SpinSemaphore sharedVfsLock;
 
 Ref<VfsDirectory> ExchangeRoot(Ref<VfsDirectory> replacement) {
     SpinGuard guard(sharedVfsLock, kUnboundedAttempts);
-    sharedVfs.swap(replacement);
+    SharedRoot().swap(replacement);
     return replacement;
 }
 
@@ -45,7 +50,7 @@ void TearDownSharedVfs() { ExchangeRoot(nullptr); }
 
 Ref<VfsDirectory> SharedVfs() {
     SpinGuard guard(sharedVfsLock, kUnboundedAttempts);
-    return sharedVfs;
+    return SharedRoot();
 }
 
 }  // namespace nevik

@@ -21,6 +21,16 @@
 
 namespace nevik::test {
 
+// The stand-in instance is never the last one, so no editor stops the library worker that the first
+// editor started; it is stopped once every test has run, before the process's static objects (the
+// trees it fills, the root it reads) are destroyed under it.
+class SharedLibraryTearDown final : public ::testing::Environment {
+public:
+    void TearDown() override { TearDownSharedLibrary(); }
+};
+inline ::testing::Environment* const kSharedLibraryTearDown =
+    ::testing::AddGlobalTestEnvironment(new SharedLibraryTearDown);
+
 class EditorHarness : public ::testing::Test, protected EditorRig {
 protected:
     // The editor is made in SetUp, so that a test's fixture can write settings first (MakeEditor).

@@ -84,5 +84,6 @@ int main(int argc, char** argv) {
     if (scales.empty()) scales = {"1", "1.2"};
     int failures = 0;
     for (const char* scale : scales) failures += nevik::test::RenderScale(folder, scale);
+    nevik::TearDownSharedLibrary();  // the stand-in instance was never the last one
     return failures ? 1 : 0;
 }

@@ -208,8 +208,23 @@ struct PageLabel {
 const PageLabel kPageLabels[] = {
     // Every text face: the signs of numbers and the calculator, also for labels in running text.
     {Faces::kText, "&times;&minus;&divide;&uarr;&middot;&plusmn;&laquo;&#x3c0;&radic;"},
-    // Header
-    {Faces::kText, "%1.2f &times;"},
+    // Header: the title and the captions are engraved in the numeric face; the name, the value
+    // boxes, their units and the toggles in the text faces
+    {Faces::kMicr, "NEVIKVERB Feedback Delay Network Processor"},
+    {Faces::kMicr, "time base half life dry wet"},
+    {Faces::kText, "%1.2f &times; 12.5 ms kHz Hz s note ~1/1 3/4 3/128 F B *"},
+    // The shell: undo, redo, the edit tabs and the preview's selectors
+    {Faces::kText, "UNDO REDO ALGO MATR FILT MOD I/O 0.01 s 30 s U C R S L"},
+    // Settings page
+    {Faces::kText, "Settings SAVE Display Size Font Style Start Page small normal large serif sans"},
+    {Faces::kText, "Summary Editor Library"},
+    // Information page
+    {Faces::kText, "Plugin Host System NevikVerb FDN Processor 0.7.7 version 0.7.7 (beta) 32 bit 64 bit"},
+    {Faces::kText, "Product Version Vendor VST Version Sample Rate Tempo 48000 Hz 120.0 BPM"},
+    {Faces::kText, "Core Load Peak Performance Average Performance Measured Sample Rate"},
+    {Faces::kText, "OpenGL Renderer OpenGL Vendor OpenGL Version 12.34 % 1.2 Mflop/s 0.50 Gflop/s"},
+    // Calculator page caption
+    {Faces::kText, "Calculator"},
     // Calculator page: the keys of the digit pad, the operators and the conversions
     {Faces::kMicr, "0123456789 &middot; &plusmn; E &laquo; &#x3c0;"},
     {Faces::kMicr, "+ &minus; &times; &divide; &uarr; C = &radic;"},

@@ -107,6 +107,9 @@ TEST(HostEditorSizing, ResizeAsksTheHostForTheNewFrameSize) {
 }
 
 #ifndef _WIN32
+// OSMesa keeps a few blocks of its current-context state until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 // The whole path of a size change: a click on "large" on the settings page posts the rebuild, the
 // window's tick runs it and the host is asked for the larger frame. The editor is drawn into an
 // offscreen context of its own, as Linux has no child window to open.
