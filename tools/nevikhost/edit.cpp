@@ -8,6 +8,7 @@
 //   [SECTION] Command
 
 #include "edit.h"
+#include "screenshot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,6 @@
 #endif
 #include <windows.h>
 #include <GL/gl.h>
-#include <png.h>
 #endif
 
 namespace nevikhost {
@@ -174,13 +174,6 @@ std::string ClassOf(HWND window) {
 // [SECTION] Screenshot
 //-----------------------------------------------------------------------------
 
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;  // top-down rows
-    std::string renderer;
-};
-
 // Read through a GL context of our own on the editor's window (the plug-in has set its pixel
 // format): the renderer's name, and the pixels of the back buffer, which still holds the frame the
 // plug-in drew last. (Under Wine the front buffer of a child window reads back empty, and the
@@ -216,26 +209,6 @@ bool TakeScreenshot(HWND child, Screenshot& shot) {
     return ok;
 }
 
-bool WritePng(const std::string& path, const Screenshot& shot) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, shot.width, shot.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < shot.height; ++y)
-            png_write_row(png, const_cast<png_bytep>(&shot.rgba[static_cast<std::size_t>(y) * shot.width * 4]));
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
-}
-
 //-----------------------------------------------------------------------------
 // [SECTION] Input
 //-----------------------------------------------------------------------------
@@ -245,20 +218,6 @@ bool WritePng(const std::string& path, const Screenshot& shot) {
 // and its release reach the editor in different frames.
 
 constexpr DWORD kStepMs = 100;
-
-// The pixels of `from` in the rectangle at `at` of `size` copied into `into` (of the same size).
-void CopyRect(const Screenshot& from, EditPoint at, EditPoint size, Screenshot& into) {
-    for (int y = at.y; y < at.y + size.y && y < from.height; ++y)
-        for (int x = at.x; x < at.x + size.x && x < from.width; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * from.width + x) * 4;
-            std::memcpy(&into.rgba[i], &from.rgba[i], 4);
-        }
-}
-
-struct Kept {
-    Screenshot shot;
-    EditPoint at, size;
-};
 
 void TypeKeys(HWND frame, const std::string& text) {
     SetForegroundWindow(frame);
@@ -285,7 +244,7 @@ void TypeKeys(HWND frame, const std::string& text) {
 
 // One step of the input; a kept rectangle is read now and added to `kept`.
 void Inject(HWND frame, HWND child, const EditInput& input, std::vector<VstInstance*>& running,
-            std::vector<Kept>& kept) {
+            std::vector<KeptPart>& kept) {
     auto send = [&](UINT message, WPARAM wParam, EditPoint at) {
         SendMessageA(child, message, wParam, MAKELPARAM(at.x, at.y));
     };
@@ -323,7 +282,7 @@ void Inject(HWND frame, HWND child, const EditInput& input, std::vector<VstInsta
         break;
     case EditInput::kKeys: TypeKeys(frame, input.text); break;
     case EditInput::kKeep: {
-        Kept k{Screenshot{}, input.at, input.to};
+        KeptPart k{Screenshot{}, input.at, input.to};
         if (!TakeScreenshot(child, k.shot)) std::fprintf(stderr, "nevikhost: no screenshot to keep a part of\n");
         else kept.push_back(std::move(k));
         return;  // the picture is of the moment: no pumping before it
@@ -395,14 +354,13 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
         Pump(running, 100);
     }
     HWND child = EditorChild(first.frame);
-    std::vector<Kept> kept;
+    std::vector<KeptPart> kept;
     for (const EditInput& input : edit.inputs) Inject(first.frame, child, input, running, kept);
     Pump(running, totalMs - totalMs / 4);
 
     Screenshot shot;
     const bool shotTaken = TakeScreenshot(child, shot);
-    for (const Kept& k : kept)
-        if (shotTaken && k.shot.width == shot.width && k.shot.height == shot.height) CopyRect(k.shot, k.at, k.size, shot);
+    if (shotTaken) PasteKept(kept, shot);
     if (!shotTaken) {
         std::fprintf(stderr, "nevikhost: no screenshot of the editor window\n");
         ++failures;

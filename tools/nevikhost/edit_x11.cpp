@@ -14,6 +14,7 @@
 // moves over the editor's window, buttons and keys are pressed and released by the X server.
 
 #include "edit.h"
+#include "screenshot.h"
 
 #ifndef _WIN32
 
@@ -23,7 +24,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -212,12 +212,6 @@ void AnswerSelectionRequest(Host& host, const XSelectionRequestEvent& request) {
 // [SECTION] Screenshot
 //-----------------------------------------------------------------------------
 
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;  // top-down rows
-};
-
 // The window's pixels as the X server shows them (a TrueColor visual's masks give the channels).
 bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
     XWindowAttributes attributes;
@@ -245,27 +239,6 @@ bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
         }
     XDestroyImage(image);
     return true;
-}
-
-bool WritePng(const std::string& path, const Screenshot& shot) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
-                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < shot.height; ++y)
-            png_write_row(png, const_cast<png_bytep>(&shot.rgba[static_cast<std::size_t>(y) * shot.width * 4]));
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
 }
 
 //-----------------------------------------------------------------------------
@@ -315,20 +288,7 @@ void TypeKeys(Display* display, const std::string& text) {
     }
 }
 
-struct Kept {
-    Screenshot shot;
-    EditPoint at, size;
-};
-
-void CopyRect(const Screenshot& from, EditPoint at, EditPoint size, Screenshot& into) {
-    for (int y = at.y; y < at.y + size.y && y < from.height; ++y)
-        for (int x = at.x; x < at.x + size.x && x < from.width; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * from.width + x) * 4;
-            std::memcpy(&into.rgba[i], &from.rgba[i], 4);
-        }
-}
-
-void Inject(Host& host, Editor& editor, const EditInput& input, std::vector<Kept>& kept) {
+void Inject(Host& host, Editor& editor, const EditInput& input, std::vector<KeptPart>& kept) {
     Display* display = host.display;
     const Window child = EditorChild(display, editor.frame);
     auto step = [&] {
@@ -366,7 +326,7 @@ void Inject(Host& host, Editor& editor, const EditInput& input, std::vector<Kept
         break;
     case EditInput::kKeys: TypeKeys(display, input.text); break;
     case EditInput::kKeep: {
-        Kept k{Screenshot{}, input.at, input.to};
+        KeptPart k{Screenshot{}, input.at, input.to};
         if (!TakeScreenshot(display, child, k.shot)) std::fprintf(stderr, "nevikhost: no screenshot to keep a part of\n");
         else kept.push_back(std::move(k));
         return;  // the picture is of the moment: no pumping before it
@@ -466,7 +426,7 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
     // The input goes to the screen at the first editor's place: its frame on top of the others.
     XRaiseWindow(host.display, first.frame);
     Pump(host, 50);
-    std::vector<Kept> kept;
+    std::vector<KeptPart> kept;
     std::size_t nextStep = 0;
     auto stepsBefore = [&](std::size_t index) {
         for (; nextStep < edit.x11Steps.size() && edit.x11Steps[nextStep].before <= index; ++nextStep)
@@ -482,8 +442,7 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
     Screenshot shot;
     XSync(host.display, False);
     const bool shotTaken = TakeScreenshot(host.display, EditorChild(host.display, first.frame), shot);
-    for (const Kept& k : kept)
-        if (shotTaken && k.shot.width == shot.width && k.shot.height == shot.height) CopyRect(k.shot, k.at, k.size, shot);
+    if (shotTaken) PasteKept(kept, shot);
     if (!shotTaken) {
         std::fprintf(stderr, "nevikhost: no screenshot of the editor window\n");
         ++failures;
