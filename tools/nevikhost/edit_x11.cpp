@@ -44,7 +44,9 @@ const char* const kEditX11Usage =
     "  --chord [ctrl+]KEY[*N]      press the key named KEY (an X keysym name: v, BackSpace, End)\n"
     "                              N times, with Control held when asked (an input step)\n"
     "  --clipboard TEXT            the host owns the CLIPBOARD selection with TEXT\n"
-    "  --idle 0                    never send effEditIdle\n";
+    "  --idle 0                    never send effEditIdle\n"
+    "  --placeholder W,H           open the editor in a frame of W x H, move the frame, then size it\n"
+    "                              after effEditGetRect (as toolkit hosts lay out their widget)\n";
 
 namespace {
 
@@ -91,6 +93,11 @@ bool ParseX11EditOption(const std::string& name, const std::string& value, EditO
         edit.x11Steps.push_back(step);
     } else if (name == "--clipboard") {
         edit.clipboard = value;
+    } else if (name == "--placeholder") {
+        const auto comma = value.find(',');
+        edit.placeholder.x = std::atoi(value.c_str());
+        edit.placeholder.y = comma == std::string::npos ? 0 : std::atoi(value.c_str() + comma + 1);
+        ok = edit.placeholder.x > 0 && edit.placeholder.x <= 4096 && edit.placeholder.y > 0 && edit.placeholder.y <= 4096;
     } else if (name == "--idle") {
         ok = value == "0" || value == "1";
         edit.idle = value != "0";
@@ -396,12 +403,31 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
         const int height = rect ? rect->bottom - rect->top : 0;
         std::printf("editor-rect.%zu: %lld %d %d %d %d\n", i, static_cast<long long>(gotRect), rect ? rect->top : 0,
                     rect ? rect->left : 0, rect ? rect->bottom : 0, rect ? rect->right : 0);
-        e.frame = CreateFrame(host.display, width > 0 ? width : 640, height > 0 ? height : 320, static_cast<int>(i));
+        const bool placeholder = edit.placeholder.x > 0;
+        e.frame = CreateFrame(host.display, placeholder ? edit.placeholder.x : width > 0 ? width : 640,
+                              placeholder ? edit.placeholder.y : height > 0 ? height : 320, static_cast<int>(i));
         e.sizeCalls = e.instance->log().sizeWindowCalls;
         const VstIntPtr opened =
             e.instance->Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(e.frame)));
         std::printf("open.%zu: %lld\n", i, static_cast<long long>(opened));
         if (!opened) ++failures;
+        if (placeholder) {
+            // A toolkit host (Audacity): its widget moves into place at the placeholder size while
+            // the editor already idles, then takes the size the editor gives after opening.
+            XMoveWindow(host.display, e.frame, 60 + 40 * static_cast<int>(i), 60 + 40 * static_cast<int>(i));
+            XSync(host.display, False);
+            for (int n = 0; n < 10; ++n) {
+                e.instance->Dispatch(effEditIdle);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            rect = nullptr;
+            const VstIntPtr gotOpenRect = e.instance->Dispatch(effEditGetRect, 0, 0, &rect);
+            std::printf("editor-rect-after-open.%zu: %lld %d %d %d %d\n", i, static_cast<long long>(gotOpenRect),
+                        rect ? rect->top : 0, rect ? rect->left : 0, rect ? rect->bottom : 0, rect ? rect->right : 0);
+            if (rect && rect->right > rect->left && rect->bottom > rect->top)
+                XResizeWindow(host.display, e.frame, static_cast<unsigned>(rect->right - rect->left),
+                              static_cast<unsigned>(rect->bottom - rect->top));
+        }
     }
     Editor& first = host.editors[0];
     if (!edit.clipboard.empty()) {
