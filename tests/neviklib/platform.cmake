@@ -7,7 +7,8 @@
 #   neviklib.x11edit.*     Linux: the plug-in's editor through `nevikhost edit` under Xvfb, embedded
 #                          in an X11 window as Linux hosts embed it: drawing, the host resizing
 #                          its window, reopening, two editors, page icons clicked through XTest,
-#                          typed and pasted program names, a host that never sends effEditIdle
+#                          typed and pasted program names, a host that opens the editor in a
+#                          placeholder-sized window, a host that never sends effEditIdle
 #   neviklib.edit.*        Windows x86_64 only: the plug-in's editor through `nevikhost edit` under
 #                          wine64 and Xvfb: window class, renderer, size, frames in the screenshot
 #                          (page backdrops, a lit page icon), a click that switches the page, keys
