@@ -318,15 +318,21 @@ void HandleEvent(X11Window& w, XEvent& event) {
         break;
     case KeyPress:
     case KeyRelease: HandleKey(w, event.xkey); break;
-    case ConfigureNotify:
+    case ConfigureNotify: {
         // The host resized its window: the editor follows at its next tick (and reports the size
-        // back to the host, which already has it).
-        if (event.xconfigure.window == w.parent && event.xconfigure.width > 0 && event.xconfigure.height > 0 &&
-            (event.xconfigure.width != static_cast<int>(w.root->width) ||
-             event.xconfigure.height != static_cast<int>(w.root->height)))
-            w.root->PostResize(static_cast<unsigned>(event.xconfigure.width),
-                               static_cast<unsigned>(event.xconfigure.height));
+        // back to the host, which already has it). Only a new size of the host's window counts:
+        // hosts open the editor in a window of a placeholder size (Audacity: a 20 x 20 widget),
+        // read effEditGetRect and size the window after it, and move it meanwhile; the notices of
+        // those moves still carry the placeholder size, which is no request of the host's.
+        const XConfigureEvent& c = event.xconfigure;
+        if (c.window != w.parent || c.width <= 0 || c.height <= 0) break;
+        if (c.width == w.parentWidth && c.height == w.parentHeight) break;
+        w.parentWidth = c.width;
+        w.parentHeight = c.height;
+        if (c.width != static_cast<int>(w.root->width) || c.height != static_cast<int>(w.root->height))
+            w.root->PostResize(static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
         break;
+    }
     case SelectionNotify:
         if (w.pasteSinceMs != 0) {
             w.pasteSinceMs = 0;
@@ -370,6 +376,10 @@ void* CreateChildWindow(EditorWindow& root, void* parent) {
         trappedErrors = 0;
         XWindowAttributes parentAttributes;
         const bool parentExists = XGetWindowAttributes(display, parentId, &parentAttributes) != 0 && trappedErrors == 0;
+        if (parentExists) {
+            w->parentWidth = parentAttributes.width;
+            w->parentHeight = parentAttributes.height;
+        }
         const int screen = parentExists ? XScreenNumberOfScreen(parentAttributes.screen) : DefaultScreen(display);
         w->config = parentExists ? ChooseConfig(display, screen) : nullptr;
         XVisualInfo* visual = w->config ? glXGetVisualFromFBConfig(display, w->config) : nullptr;

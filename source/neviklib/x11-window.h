@@ -19,6 +19,8 @@ struct X11Window {
     Display* display = nullptr;          // the editor's own connection; no other code reads it
     ::Window window = 0;                 // the child window, inside `parent`
     ::Window parent = 0;                 // the host's window given to effEditOpen
+    int parentWidth = 0;                 // its size as last seen: only a change of it is a resize
+    int parentHeight = 0;
     Colormap colormap = 0;               // for the visual of `config`
     GLXFBConfig config = nullptr;        // frame buffer configuration the visual was made for
     XIM inputMethod = nullptr;           // null: keys are read with XLookupString (Latin-1)

@@ -16,6 +16,14 @@ ProgramRecord RecordWithDry(float dry) {
     return record;
 }
 
+// The entry at `index`; a missing one fails the test and reads as an empty entry.
+const HistoryEntry& EntryAt(const ProgramHistory& history, std::int32_t index) {
+    static const HistoryEntry kNone{};
+    const HistoryEntry* entry = history.At(index);
+    if (entry == nullptr) ADD_FAILURE() << "no history entry " << index;
+    return entry != nullptr ? *entry : kNone;
+}
+
 EditorPageState OnPage(std::int32_t page) {
     EditorPageState state = kInitialPageState;
     state.page = page;
@@ -35,13 +43,13 @@ TEST(ProgramHistory, UndoShowsThePageOfTheUndoneChangeAndANewSnapshotDropsRedo) 
 
     ASSERT_TRUE(history.Undo());
     // The state is the older entry's record, the page the one on which the undone change was made.
-    EXPECT_EQ(history.At(history.Position())->record.dryLevel, 1.0f);
-    EXPECT_EQ(history.At(history.Applied())->pageState.page, kPageEditor);
+    EXPECT_EQ(EntryAt(history, history.Position()).record.dryLevel, 1.0f);
+    EXPECT_EQ(EntryAt(history, history.Applied()).pageState.page, kPageEditor);
     EXPECT_TRUE(history.CanRedo());
 
     ASSERT_TRUE(history.Redo());
-    EXPECT_EQ(history.At(history.Position())->record.dryLevel, 2.0f);
-    EXPECT_EQ(history.At(history.Applied())->pageState.page, kPageEditor);
+    EXPECT_EQ(EntryAt(history, history.Position()).record.dryLevel, 2.0f);
+    EXPECT_EQ(EntryAt(history, history.Applied()).pageState.page, kPageEditor);
     EXPECT_FALSE(history.Redo());
 
     history.Undo();
@@ -50,7 +58,7 @@ TEST(ProgramHistory, UndoShowsThePageOfTheUndoneChangeAndANewSnapshotDropsRedo) 
     history.Append(RecordWithDry(5.0f), OnPage(kPageCalculator));
     EXPECT_EQ(history.Count(), 2);  // the two redo entries went
     EXPECT_FALSE(history.CanRedo());
-    EXPECT_EQ(history.At(1)->record.dryLevel, 5.0f);
+    EXPECT_EQ(EntryAt(history, 1).record.dryLevel, 5.0f);
 
     history.MarkSaved();
     EXPECT_FALSE(history.Modified());
@@ -68,7 +76,7 @@ TEST(ProgramHistory, GrowsByHalfPlusOneAndKeepsEveryEntry) {
     }
     EXPECT_EQ(capacities, (std::vector<std::int32_t>{1, 2, 4, 7, 11, 17}));
     ASSERT_EQ(history.Count(), 12);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(history.At(i)->record.dryLevel, static_cast<float>(i));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(EntryAt(history, i).record.dryLevel, static_cast<float>(i));
     // Seeding again leaves one entry.
     history.Seed(RecordWithDry(9.0f), kInitialPageState);
     EXPECT_EQ(history.Count(), 1);

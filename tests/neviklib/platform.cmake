@@ -7,7 +7,8 @@
 #   neviklib.x11edit.*     Linux: the plug-in's editor through `nevikhost edit` under Xvfb, embedded
 #                          in an X11 window as Linux hosts embed it: drawing, the host resizing
 #                          its window, reopening, two editors, page icons clicked through XTest,
-#                          typed and pasted program names, a host that never sends effEditIdle
+#                          typed and pasted program names, a host that opens the editor in a
+#                          placeholder-sized window, a host that never sends effEditIdle
 #   neviklib.edit.*        Windows x86_64 only: the plug-in's editor through `nevikhost edit` under
 #                          wine64 and Xvfb: window class, renderer, size, frames in the screenshot
 #                          (page backdrops, a lit page icon), a click that switches the page, keys
@@ -152,11 +153,12 @@ if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)
                          ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endfunction()
   # Page icons: x = W - 1.5u, y from the top = 16u - (4u + y u), u = 20 (Editor 10.5, Library 8.5);
-  # the frame's own colour (16 32 48) shows wherever the editor has not drawn.
+  # the frame's own colour (16 32 48) shows wherever the editor has not drawn. The Summary page's
+  # backdrop is the gradient of the Windows tests above: row 200 of it is (30 30 30).
   nevik_x11_edit_test(opens_draws_and_closes
     ARGS --probe 300,200 --probe 610,70 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-first.png
     EXPECT "editor-rect.0: 1 0 0 320 640" "open.0: 1" "child-window.0: 1"
-           "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-first.png 640x320" "pixel.300,200: 0 0 0"
+           "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-first.png 640x320" "pixel.300,200: 30 30 30"
            "close.0: 1" "child-after-close.0: 0")
   # A click on the Library icon shows the library page's backdrop.
   nevik_x11_edit_test(click_switches_page
@@ -169,10 +171,19 @@ if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)
     EXPECT "open.0: 1" "open.1: 1" "child-after-close: 0" "reopen: 1" "pixel.300,200: 58 58 58"
            "close.0: 1" "child-after-close.0: 0" "close.1: 1" "child-after-close.1: 0")
   # The host makes its window larger: the editor follows, draws the new size and tells the host.
+  # (700, 340), outside the first size, shows the header strip's grey metal, not the frame.
   nevik_x11_edit_test(follows_the_host_window_size
     ARGS --resize 720,360 --probe 700,340 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-resized.png
-    EXPECT "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-resized.png 720x360" "pixel.700,340: 0 0 0"
+    EXPECT "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-resized.png 720x360" "pixel.700,340: 166 168 174"
            "size-window.0: 720 360" "close.0: 1")
+  # A toolkit host (Audacity) opens the editor in a widget of a placeholder size, moves it into
+  # place, then sizes it after effEditGetRect: the moves at the placeholder size are no resize, so
+  # the editor keeps its own size and the host's window takes it.
+  nevik_x11_edit_test(keeps_its_size_in_a_placeholder
+    ARGS --placeholder 20,20 --probe 300,200 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-placeholder.png
+    EXPECT "open.0: 1" "editor-rect-after-open.0: 1 0 0 320 640"
+           "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-placeholder.png 640x320" "pixel.300,200: 30 30 30"
+           "close.0: 1")
   # A host that never sends effEditIdle: the editor's window stays undrawn (the frame's colour
   # shows through), and opening and closing still return.
   nevik_x11_edit_test(without_idle_stays_blank

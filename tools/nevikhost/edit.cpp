@@ -9,6 +9,7 @@
 
 #include "edit.h"
 #include "program_file.h"
+#include "screenshot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,6 @@
 #endif
 #include <windows.h>
 #include <GL/gl.h>
-#include <png.h>
 #endif
 
 namespace nevikhost {
@@ -184,13 +184,6 @@ std::string ClassOf(HWND window) {
 // [SECTION] Screenshot
 //-----------------------------------------------------------------------------
 
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;  // top-down rows
-    std::string renderer;
-};
-
 // Read through a GL context of our own on the editor's window (the plug-in has set its pixel
 // format): the renderer's name, and the pixels of the back buffer, which still holds the frame the
 // plug-in drew last. (Under Wine the front buffer of a child window reads back empty, and the
@@ -226,26 +219,6 @@ bool TakeScreenshot(HWND child, Screenshot& shot) {
     return ok;
 }
 
-bool WritePng(const std::string& path, const Screenshot& shot) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, shot.width, shot.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < shot.height; ++y)
-            png_write_row(png, const_cast<png_bytep>(&shot.rgba[static_cast<std::size_t>(y) * shot.width * 4]));
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
-}
-
 //-----------------------------------------------------------------------------
 // [SECTION] Input
 //-----------------------------------------------------------------------------
@@ -255,20 +228,6 @@ bool WritePng(const std::string& path, const Screenshot& shot) {
 // and its release reach the editor in different frames.
 
 constexpr DWORD kStepMs = 100;
-
-// The pixels of `from` in the rectangle at `at` of `size` copied into `into` (of the same size).
-void CopyRect(const Screenshot& from, EditPoint at, EditPoint size, Screenshot& into) {
-    for (int y = at.y; y < at.y + size.y && y < from.height; ++y)
-        for (int x = at.x; x < at.x + size.x && x < from.width; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * from.width + x) * 4;
-            std::memcpy(&into.rgba[i], &from.rgba[i], 4);
-        }
-}
-
-struct Kept {
-    Screenshot shot;
-    EditPoint at, size;
-};
 
 // VkKeyScanA's shift state bits (high byte of its answer), also used for named keys' modifiers.
 constexpr WORD kShiftHeld = 0x100;
@@ -400,7 +359,7 @@ void CheckProgramFile(const std::string& path, std::vector<VstInstance*>& runnin
 
 // One step of the input; a kept rectangle is read now and added to `kept`.
 void Inject(HWND frame, HWND child, const EditInput& input, std::vector<VstInstance*>& running,
-            std::vector<Kept>& kept, int& dialogSteps, int& programChecks) {
+            std::vector<KeptPart>& kept, int& dialogSteps, int& programChecks) {
     auto send = [&](UINT message, WPARAM wParam, EditPoint at) {
         SendMessageA(child, message, wParam, MAKELPARAM(at.x, at.y));
     };
@@ -456,7 +415,7 @@ void Inject(HWND frame, HWND child, const EditInput& input, std::vector<VstInsta
     }
     case EditInput::kProgramCheck: CheckProgramFile(input.text, running, programChecks++); break;
     case EditInput::kKeep: {
-        Kept k{Screenshot{}, input.at, input.to};
+        KeptPart k{Screenshot{}, input.at, input.to};
         if (!TakeScreenshot(child, k.shot)) std::fprintf(stderr, "nevikhost: no screenshot to keep a part of\n");
         else kept.push_back(std::move(k));
         return;  // the picture is of the moment: no pumping before it
@@ -528,7 +487,7 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
         Pump(running, 100);
     }
     HWND child = EditorChild(first.frame);
-    std::vector<Kept> kept;
+    std::vector<KeptPart> kept;
     int dialogSteps = 0, programChecks = 0;
     for (const EditInput& input : edit.inputs)
         Inject(first.frame, child, input, running, kept, dialogSteps, programChecks);
@@ -536,8 +495,7 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
 
     Screenshot shot;
     const bool shotTaken = TakeScreenshot(child, shot);
-    for (const Kept& k : kept)
-        if (shotTaken && k.shot.width == shot.width && k.shot.height == shot.height) CopyRect(k.shot, k.at, k.size, shot);
+    if (shotTaken) PasteKept(kept, shot);
     if (!shotTaken) {
         std::fprintf(stderr, "nevikhost: no screenshot of the editor window\n");
         ++failures;

@@ -55,6 +55,8 @@ struct EditOptions {
     std::vector<EditX11Step> x11Steps;  // X11 only: in the order of the inputs
     std::string clipboard;            // X11 only: text the host offers as the CLIPBOARD owner
     bool idle = true;                 // X11 only: false = effEditIdle is never sent
+    EditPoint placeholder;            // X11 only: > 0: the frame opens at this size, then moves,
+                                      // then takes the size effEditGetRect gives after opening
 };
 
 // Handles one `edit` option that takes a value (--reopen is a flag of main.cpp); false when

@@ -14,6 +14,7 @@
 // moves over the editor's window, buttons and keys are pressed and released by the X server.
 
 #include "edit.h"
+#include "screenshot.h"
 
 #ifndef _WIN32
 
@@ -23,7 +24,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,7 +44,9 @@ const char* const kEditX11Usage =
     "  --chord [ctrl+]KEY[*N]      press the key named KEY (an X keysym name: v, BackSpace, End)\n"
     "                              N times, with Control held when asked (an input step)\n"
     "  --clipboard TEXT            the host owns the CLIPBOARD selection with TEXT\n"
-    "  --idle 0                    never send effEditIdle\n";
+    "  --idle 0                    never send effEditIdle\n"
+    "  --placeholder W,H           open the editor in a frame of W x H, move the frame, then size it\n"
+    "                              after effEditGetRect (as toolkit hosts lay out their widget)\n";
 
 namespace {
 
@@ -91,6 +93,11 @@ bool ParseX11EditOption(const std::string& name, const std::string& value, EditO
         edit.x11Steps.push_back(step);
     } else if (name == "--clipboard") {
         edit.clipboard = value;
+    } else if (name == "--placeholder") {
+        const auto comma = value.find(',');
+        edit.placeholder.x = std::atoi(value.c_str());
+        edit.placeholder.y = comma == std::string::npos ? 0 : std::atoi(value.c_str() + comma + 1);
+        ok = edit.placeholder.x > 0 && edit.placeholder.x <= 4096 && edit.placeholder.y > 0 && edit.placeholder.y <= 4096;
     } else if (name == "--idle") {
         ok = value == "0" || value == "1";
         edit.idle = value != "0";
@@ -212,12 +219,6 @@ void AnswerSelectionRequest(Host& host, const XSelectionRequestEvent& request) {
 // [SECTION] Screenshot
 //-----------------------------------------------------------------------------
 
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;  // top-down rows
-};
-
 // The window's pixels as the X server shows them (a TrueColor visual's masks give the channels).
 bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
     XWindowAttributes attributes;
@@ -245,27 +246,6 @@ bool TakeScreenshot(Display* display, Window window, Screenshot& shot) {
         }
     XDestroyImage(image);
     return true;
-}
-
-bool WritePng(const std::string& path, const Screenshot& shot) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
-                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < shot.height; ++y)
-            png_write_row(png, const_cast<png_bytep>(&shot.rgba[static_cast<std::size_t>(y) * shot.width * 4]));
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
 }
 
 //-----------------------------------------------------------------------------
@@ -315,20 +295,7 @@ void TypeKeys(Display* display, const std::string& text) {
     }
 }
 
-struct Kept {
-    Screenshot shot;
-    EditPoint at, size;
-};
-
-void CopyRect(const Screenshot& from, EditPoint at, EditPoint size, Screenshot& into) {
-    for (int y = at.y; y < at.y + size.y && y < from.height; ++y)
-        for (int x = at.x; x < at.x + size.x && x < from.width; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * from.width + x) * 4;
-            std::memcpy(&into.rgba[i], &from.rgba[i], 4);
-        }
-}
-
-void Inject(Host& host, Editor& editor, const EditInput& input, std::vector<Kept>& kept) {
+void Inject(Host& host, Editor& editor, const EditInput& input, std::vector<KeptPart>& kept) {
     Display* display = host.display;
     const Window child = EditorChild(display, editor.frame);
     auto step = [&] {
@@ -366,7 +333,7 @@ void Inject(Host& host, Editor& editor, const EditInput& input, std::vector<Kept
         break;
     case EditInput::kKeys: TypeKeys(display, input.text); break;
     case EditInput::kKeep: {
-        Kept k{Screenshot{}, input.at, input.to};
+        KeptPart k{Screenshot{}, input.at, input.to};
         if (!TakeScreenshot(display, child, k.shot)) std::fprintf(stderr, "nevikhost: no screenshot to keep a part of\n");
         else kept.push_back(std::move(k));
         return;  // the picture is of the moment: no pumping before it
@@ -442,12 +409,31 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
         const int height = rect ? rect->bottom - rect->top : 0;
         std::printf("editor-rect.%zu: %lld %d %d %d %d\n", i, static_cast<long long>(gotRect), rect ? rect->top : 0,
                     rect ? rect->left : 0, rect ? rect->bottom : 0, rect ? rect->right : 0);
-        e.frame = CreateFrame(host.display, width > 0 ? width : 640, height > 0 ? height : 320, static_cast<int>(i));
+        const bool placeholder = edit.placeholder.x > 0;
+        e.frame = CreateFrame(host.display, placeholder ? edit.placeholder.x : width > 0 ? width : 640,
+                              placeholder ? edit.placeholder.y : height > 0 ? height : 320, static_cast<int>(i));
         e.sizeCalls = e.instance->log().sizeWindowCalls;
         const VstIntPtr opened =
             e.instance->Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(e.frame)));
         std::printf("open.%zu: %lld\n", i, static_cast<long long>(opened));
         if (!opened) ++failures;
+        if (placeholder) {
+            // A toolkit host (Audacity): its widget moves into place at the placeholder size while
+            // the editor already idles, then takes the size the editor gives after opening.
+            XMoveWindow(host.display, e.frame, 60 + 40 * static_cast<int>(i), 60 + 40 * static_cast<int>(i));
+            XSync(host.display, False);
+            for (int n = 0; n < 10; ++n) {
+                e.instance->Dispatch(effEditIdle);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            rect = nullptr;
+            const VstIntPtr gotOpenRect = e.instance->Dispatch(effEditGetRect, 0, 0, &rect);
+            std::printf("editor-rect-after-open.%zu: %lld %d %d %d %d\n", i, static_cast<long long>(gotOpenRect),
+                        rect ? rect->top : 0, rect ? rect->left : 0, rect ? rect->bottom : 0, rect ? rect->right : 0);
+            if (rect && rect->right > rect->left && rect->bottom > rect->top)
+                XResizeWindow(host.display, e.frame, static_cast<unsigned>(rect->right - rect->left),
+                              static_cast<unsigned>(rect->bottom - rect->top));
+        }
     }
     Editor& first = host.editors[0];
     if (!edit.clipboard.empty()) {
@@ -472,7 +458,7 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
     // The input goes to the screen at the first editor's place: its frame on top of the others.
     XRaiseWindow(host.display, first.frame);
     Pump(host, 50);
-    std::vector<Kept> kept;
+    std::vector<KeptPart> kept;
     std::size_t nextStep = 0;
     auto stepsBefore = [&](std::size_t index) {
         for (; nextStep < edit.x11Steps.size() && edit.x11Steps[nextStep].before <= index; ++nextStep)
@@ -488,8 +474,7 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
     Screenshot shot;
     XSync(host.display, False);
     const bool shotTaken = TakeScreenshot(host.display, EditorChild(host.display, first.frame), shot);
-    for (const Kept& k : kept)
-        if (shotTaken && k.shot.width == shot.width && k.shot.height == shot.height) CopyRect(k.shot, k.at, k.size, shot);
+    if (shotTaken) PasteKept(kept, shot);
     if (!shotTaken) {
         std::fprintf(stderr, "nevikhost: no screenshot of the editor window\n");
         ++failures;

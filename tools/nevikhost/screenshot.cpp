@@ -1,0 +1,47 @@
+// screenshot.cpp: kept parts and the PNG writer of `edit` (see screenshot.h).
+
+#include "screenshot.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace nevikhost {
+
+void PasteKept(const std::vector<KeptPart>& kept, Screenshot& shot) {
+    for (const KeptPart& part : kept) {
+        const Screenshot& from = part.shot;
+        if (from.width != shot.width || from.height != shot.height) continue;
+        for (int y = part.at.y; y < part.at.y + part.size.y && y < from.height; ++y)
+            for (int x = part.at.x; x < part.at.x + part.size.x && x < from.width; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(from.width) +
+                                       static_cast<std::size_t>(x)) * 4;
+                std::memcpy(&shot.rgba[i], &from.rgba[i], 4);
+            }
+    }
+}
+
+bool WritePng(const std::string& path, const Screenshot& shot) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(shot.width), static_cast<png_uint_32>(shot.height), 8,
+                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        const std::size_t row = static_cast<std::size_t>(shot.width) * 4;
+        for (int y = 0; y < shot.height; ++y)
+            png_write_row(png, const_cast<png_bytep>(&shot.rgba[static_cast<std::size_t>(y) * row]));
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace nevikhost
