@@ -2,7 +2,8 @@
 # editor-screens.sh: pictures of every editor page, edit tab and sub-page at display scales 1 and 1.2,
 # for people to look at.
 #
-#   tools/editor-screens.sh [--native BUILD] [--win64 BUILD] [--only native] [--only wine] [OUT_DIR]
+#   tools/editor-screens.sh [--native BUILD] [--win64 BUILD] [--only native] [--only wine]
+#                           [--scale S]... [OUT_DIR]
 #
 # OUT_DIR (default build/screens) receives, for each screen and scale (1.0, 1.2): the pages
 # summary, editor (the ALGO tab's Config), library, calculator, information, settings; the edit
@@ -25,24 +26,29 @@
 # --win64 BUILD    Windows x86_64 build tree (default build/win64), configured with the MinGW
 #                  toolchain when new; its plug-in and nevikhost take several minutes to build
 # --only WHICH     only the native or only the wine pictures
+# --scale S        only display scale S (repeatable; default 1 and 1.2): each wine picture takes
+#                  a wine start, so a look at one scale takes half the time
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 native="$root/build/linux"
 win64="$root/build/win64"
 only=""
+chosen_scales=()
 out="$root/build/screens"
 while [ $# -gt 0 ]; do
   case "$1" in
     --native) native="$2"; shift 2 ;;
     --win64) win64="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
-    -*) echo "usage: editor-screens.sh [--native BUILD] [--win64 BUILD] [--only native] [--only wine] [OUT_DIR]" >&2; exit 2 ;;
+    --scale) chosen_scales+=("$2"); shift 2 ;;
+    -*) echo "usage: editor-screens.sh [--native BUILD] [--win64 BUILD] [--only native|wine] [--scale S]... [OUT_DIR]" >&2; exit 2 ;;
     *) out="$1"; shift ;;
   esac
 done
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 
 scales=(1 1.2)
+if [ ${#chosen_scales[@]} -gt 0 ]; then scales=("${chosen_scales[@]}"); fi
 # screen name and the clicks that show it in a fresh editor, in page-area units (x from the left,
 # y up from the top of the header strip): page icons at x 30.5, the Editor page's tab buttons at
 # x 1.5 (ALGO 6.5, MATR 5.5, FILT 4.5, MOD 3.5, I/O 2.5), sub-page buttons at y 11 (as in
@@ -135,7 +141,9 @@ if [ "$only" != native ]; then
     wine_part "$win64" "$out"
   else
     # once more, wine only, inside an X server of its own
-    xvfb-run -a bash "${BASH_SOURCE[0]}" --only wine --native "$native" --win64 "$win64" "$out"
+    scale_args=()
+    for scale in "${scales[@]}"; do scale_args+=(--scale "$scale"); done
+    xvfb-run -a bash "${BASH_SOURCE[0]}" --only wine --native "$native" --win64 "$win64" "${scale_args[@]}" "$out"
   fi
 fi
 echo "editor screens in $out"

@@ -73,6 +73,7 @@ void SettleFrames(EditorRig& rig, int count) {
 int RenderScale(const std::string& folder, const char* scaleText) {
     EditorRig rig;
     rig.settingsFolder.Write(kSettingDisplayScale, scaleText);
+    rig.instance.PlayCurrentProgram();  // the preview and the decay plot show what the engine plays
     rig.MakeEditor();
     if (!rig.gl->Ok()) {
         std::fprintf(stderr, "editor_screens: no offscreen OpenGL context\n");
