@@ -37,6 +37,21 @@ constexpr const char* kCalculatorPageName = "Editor/Calculator";
 constexpr const char* kInformationPageName = "Editor/Information";
 constexpr const char* kSettingsPageName = "Editor/Settings";
 constexpr const char* kImGuiDemoName = "Peer/ImGuiDemoWindow";
+// Each edit tab and sub-page of the Editor page (editor_bench.cpp), timed at its heaviest frame:
+// the one in which the impulse preview captures the engine and simulates its first 8192 samples.
+constexpr const char* kEditorTabNames[] = {
+    "Editor/Tab/ALGO-Config",     "Editor/Tab/ALGO-Delays",    "Editor/Tab/MATR",
+    "Editor/Tab/FILT-Linear",     "Editor/Tab/FILT-Nonlinear", "Editor/Tab/MOD-LFO1",
+    "Editor/Tab/MOD-LFO2",        "Editor/Tab/MOD-ENV-General", "Editor/Tab/MOD-ENV-Decay",
+    "Editor/Tab/MOD-ENV-Output",  "Editor/Tab/IO-Inputs",      "Editor/Tab/IO-Outputs",
+};
+// The impulse preview's three frames (impulse_preview.h), without drawing: the preview's own
+// share of a frame of the Editor page.
+constexpr const char* kPreviewPhaseNames[] = {
+    "Editor/Preview/CaptureAndSimulate",  // phase 0: capture, samples 0 .. 8191
+    "Editor/Preview/Simulate",            // phase 1: samples 8192 .. 16383
+    "Editor/Preview/Analyse",             // phase 2: 256 bins and their colours
+};
 
 // The frame both sides draw: the editor's size at display scale 1 (32 x 16 units of 20 pixels).
 constexpr int kFrameWidth = 640;

@@ -7,7 +7,9 @@
 // The console shows Google Benchmark's usual lines; after the last benchmark the summary
 // reporter prints two tables, each with the targets its rows are held to:
 //   audio    for each contender, CPU nanoseconds per stereo sample and its ratio to each peer
-//   editor   for each page, CPU microseconds per frame and its ratio to Dear ImGui's demo window
+//   editor   for each page, each edit tab and sub-page (its heaviest frame) and each of the
+//            impulse preview's frames, CPU microseconds per frame and the ratio to Dear ImGui's
+//            demo window
 // A table none of whose rows ran is left out. Only ratios within one run mean anything: the
 // machine is shared and absolute times drift from run to run. With --benchmark_repetitions the
 // tables use the fastest repetition of each (see MinimumOf).
@@ -73,6 +75,10 @@ constexpr Target kFrameTargets[] = {
     {kInformationPageName, kImGuiDemoName, 1.0}, {kSettingsPageName, kImGuiDemoName, 1.0},
 };
 
+// The heaviest frame of any edit tab may cost twice the demo window: it simulates 8192 samples
+// of the network for the impulse preview besides drawing.
+constexpr double kTabFrameTarget = 2.0;
+
 constexpr const char* kFrameRows[] = {
     kImGuiDemoName,      kSummaryPageName,     kEditorPageName,   kLibraryPageName,
     kCalculatorPageName, kInformationPageName, kSettingsPageName,
@@ -125,16 +131,17 @@ public:
                           "(ratios valid within this run)\n\n",
                           kFrameWidth, kFrameHeight, which);
             out << Format("%-40s %10s %12s\n", "frame", "us/frame", "x ImGui demo");
-            for (const char* row : kFrameRows) {
-                const auto it = entries_.find(row);
-                if (it == entries_.end()) {
-                    out << Format("%-40s %10s\n", row, "not run");
-                    continue;
-                }
-                out << Format("%-40s %10.1f %12s\n", row, it->second.seconds * 1e6,
-                              RatioText(row, kImGuiDemoName).c_str());
+            PrintFrameRows(out, kFrameRows);
+            if (AnyMeasured(kEditorTabNames)) {
+                out << "\nedit tabs, their heaviest frame (the preview captures and simulates 8192 samples)\n";
+                PrintFrameRows(out, kEditorTabNames);
+            }
+            if (AnyMeasured(kPreviewPhaseNames)) {
+                out << "\nthe impulse preview's frames alone (no drawing)\n";
+                PrintFrameRows(out, kPreviewPhaseNames);
             }
             PrintTargets(out, kFrameTargets);
+            for (const char* row : kEditorTabNames) PrintTarget(out, Target{row, kImGuiDemoName, kTabFrameTarget});
         }
         out.flush();
     }
@@ -152,18 +159,32 @@ private:
         return false;
     }
 
+    // One line per row: microseconds per frame and the ratio to the demo window.
+    template <std::size_t N>
+    void PrintFrameRows(std::ostream& out, const char* const (&rows)[N]) const {
+        for (const char* row : rows) {
+            const auto it = entries_.find(row);
+            if (it == entries_.end()) {
+                out << Format("%-40s %10s\n", row, "not run");
+                continue;
+            }
+            out << Format("%-40s %10.1f %12s\n", row, it->second.seconds * 1e6, RatioText(row, kImGuiDemoName).c_str());
+        }
+    }
+
     template <std::size_t N>
     void PrintTargets(std::ostream& out, const Target (&targets)[N]) const {
         out << "\ntargets\n";
-        for (const Target& target : targets) {
-            const double ratio = Ratio(target.row, target.reference);
-            if (ratio < 0.0) {
-                out << Format("  %-38s <= %.1f x %-20s not measured\n", target.row, target.maxRatio, target.reference);
-                continue;
-            }
-            out << Format("  %-38s <= %.1f x %-20s %6.3f  %s\n", target.row, target.maxRatio, target.reference, ratio,
-                          Verdict(ratio, target.maxRatio));
+        for (const Target& target : targets) PrintTarget(out, target);
+    }
+    void PrintTarget(std::ostream& out, const Target& target) const {
+        const double ratio = Ratio(target.row, target.reference);
+        if (ratio < 0.0) {
+            out << Format("  %-38s <= %.1f x %-20s not measured\n", target.row, target.maxRatio, target.reference);
+            return;
         }
+        out << Format("  %-38s <= %.1f x %-20s %6.3f  %s\n", target.row, target.maxRatio, target.reference, ratio,
+                      Verdict(ratio, target.maxRatio));
     }
 
     // row / reference, or -1 when either was not measured.

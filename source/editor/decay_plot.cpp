@@ -205,8 +205,17 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
     };
     const float zLabel = zFar;
     for (int i = 0; i < 4; ++i) label({kDecadePositions[i], -1.25f * yFar, zLabel}, kDecayFrequencyLabels[i]);
-    for (int second = 0; second <= 4; ++second)
-        label({-1.15f * xFar, static_cast<float>(second) - 2.0f, zLabel}, kTimeLabels[second]);
+    // The time axis runs away from the camera, so its far labels crowd each other: from the far
+    // end ("4", which says how long the axis is) towards 0, a label closer than 0.75u to the last
+    // one drawn is left out.
+    UiPoint lastTime{};
+    for (int second = 4; second >= 0; --second) {
+        const PlotPoint3 at{-1.15f * xFar, static_cast<float>(second) - 2.0f, zLabel};
+        const UiPoint s = projection.Screen(at);
+        if (second < 4 && std::hypot(s.x - lastTime.x, s.y - lastTime.y) < 0.75f * u) continue;
+        label(at, kTimeLabels[second]);
+        lastTime = s;
+    }
     for (int i = 0; i < 5; ++i) label({1.15f * xFar, -yFar, kLevelPositions[i]}, kLevelLabels[i]);
 
     const EndSegmentFilters& segment = impulsePreview.Snapshot().endSegment;

@@ -118,7 +118,8 @@ void PluginEditor::DrawFilterTab() {
                 char peak[32];
                 std::snprintf(peak, sizeof peak, "(%.0f Hz)",
                               static_cast<double>(midPeakFrequency.load(std::memory_order_relaxed)));
-                Label(0, UiRect{12.0f * u, 7.5f * u, 2.0f * u, 0.5f * u}, peak, size, kAlignRight);
+                // Beside the value box, left-aligned, and smaller: clear of the plot's level labels.
+                Label(0, UiRect{12.5f * u, 7.5f * u, 1.25f * u, 0.5f * u}, peak, 10.0f, kAlignLeft);
                 record.midQ = RowDrag(*this, kMidQRow, "%.1f", size, record.midQ);
                 record.midStretch = RowDrag(*this, kMidStretchRow, "%.2f &times;", size, record.midStretch);
                 record.highcut = RowDrag(*this, kHighcutRow, record.highcut >= kHighcutOff ? kMdash : "%.0f Hz",

@@ -3,7 +3,6 @@
 //
 // Index of this file
 //   [SECTION] Layout and rows
-//   [SECTION] Angle rows
 //   [SECTION] PluginEditor::DrawModulationTab
 //   [SECTION] PluginEditor::DrawDynamicsCurve
 //
@@ -30,8 +29,6 @@
 // record as it was (modulation_edit.h has the conversions).
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "editor/modulation_edit.h"
 #include "editor/plugin_editor.h"
@@ -79,7 +76,7 @@ struct BoxRow {
 constexpr BoxRow kPeriodRow{"Period", 2, 7.5f};
 constexpr BoxRow kShapeRow{"Shape", 3, 6.5f};
 constexpr float kSpreadRowBase = 5.0f, kShiftRowBase = 4.0f;  // angle rows: base y, centre y + 0.5
-constexpr float kAngleRowX = 8.0f;
+constexpr float kAngleRowX = 8.0f;  // AngleControl's base x, as on the matrix tab (tab_matrix.cpp)
 constexpr int kSpreadId = 4, kShiftId = 5;
 constexpr int kFollowId = 1;  // "S" on LFO2
 constexpr BoxRow kLfoDepthRows[4] = {
@@ -152,66 +149,6 @@ float ThresholdRow(PluginEditor& editor, const BoxRow& row, float value) {
     return BoxRowDrag(editor, kRight, row, "%1.1f dB(FS)", -60.0f, 0.0f, value, kMapLinear);
 }
 
-//-----------------------------------------------------------------------------
-// [SECTION] Angle rows
-//-----------------------------------------------------------------------------
-// The matrix tab edits its angles with the same row (AngleControl there, with its FormatNumber
-// and the 15-degree steps); this file keeps its own copy until the two become one.
-
-// `value` with at most `maxDecimals` decimals, the last kept digit rounded half up, trailing
-// zeros and a trailing point dropped; a negative value starts with `minusText`.
-void FormatAngleNumber(char* out, std::size_t outSize, float value, int maxDecimals, const char* minusText) {
-    const double magnitude = std::fabs(static_cast<double>(value));
-    const double scale = std::pow(10.0, maxDecimals);
-    const auto scaled = static_cast<unsigned long long>(std::floor(magnitude * scale + 0.5));
-    const auto factor = static_cast<unsigned long long>(scale);
-    unsigned long long fraction = scaled % factor;
-    int decimals = maxDecimals;
-    while (decimals > 0 && fraction % 10 == 0) fraction /= 10, --decimals;
-    const char* sign = value < 0.0f ? minusText : "";
-    if (decimals > 0)
-        std::snprintf(out, outSize, "%s%llu.%0*llu", sign, scaled / factor, decimals, fraction);
-    else
-        std::snprintf(out, outSize, "%s%llu", sign, scaled / factor);
-}
-
-// The 15-degree grid -180, -165, ..., 165: the largest grid angle at most value - 0.05 (below
-// -179.95 wraps to 165), and the smallest at least value + 0.05 (180 written as -180; above
-// 179.95 wraps to -165). A value within 0.05 of a grid angle counts as that angle.
-constexpr double kAngleGrid = 15.0;
-constexpr double kAngleSlack = 0.05;
-float AngleStepDown(float value) {
-    double grid = std::floor((static_cast<double>(value) - kAngleSlack) / kAngleGrid) * kAngleGrid;
-    if (grid < -180.0) grid += 360.0;
-    return static_cast<float>(grid);
-}
-float AngleStepUp(float value) {
-    double grid = std::ceil((static_cast<double>(value) + kAngleSlack) / kAngleGrid) * kAngleGrid;
-    if (grid >= 180.0) grid -= 360.0;
-    return static_cast<float>(grid);
-}
-
-// One row of angle editing with its base at (x, y) in pixels (centre line y + 0.5u): the value
-// box (-180 to 180, wrapping) and the two step buttons. Returns the new value.
-float AngleRow(PluginEditor& editor, int id, float x, float y, float value) {
-    const float u = editor.unit;
-    char number[32];
-    FormatAngleNumber(number, sizeof number, value, 1, "&minus;");
-    char text[48];
-    std::snprintf(text, sizeof text, "%s&deg;", number);
-    const float centreY = y + 0.5f * u;
-    // The text holds no conversion, so the box shows it unchanged.
-    float result = editor.NumberDrag(id + 0x10000, UiRect{x + u, centreY, u, 0.5f * u}, text, 14.0f, -180.0f, 180.0f,
-                                     value, kMapWrap, kAlignRight, nullptr);
-    if (editor.Button(id + 0x20000, UiRect{x + 2.5f * u, centreY, 0.5f * u, 0.5f * u}, "&larr;", kButtonTextSize, 0,
-                      kAlignCentre))
-        result = AngleStepDown(result);
-    if (editor.Button(id + 0x30000, UiRect{x + 3.5f * u, centreY, 0.5f * u, 0.5f * u}, "&rarr;", kButtonTextSize, 0,
-                      kAlignCentre))
-        result = AngleStepUp(result);
-    return result;
-}
-
 }  // namespace
 
 //-----------------------------------------------------------------------------
@@ -260,10 +197,10 @@ void PluginEditor::DrawModulationTab() {
 
         Caption(*this, kLeft, BoxRow{"Spread", 0, kSpreadRowBase + 0.5f});
         const float spread = ShownSpread(settings.spread);
-        const float newSpread = AngleRow(*this, kSpreadId, kAngleRowX * u, kSpreadRowBase * u, spread);
+        const float newSpread = AngleControl(kSpreadId, kAngleRowX * u, kSpreadRowBase * u, spread);
         if (newSpread != spread) settings.spread = StoredSpread(newSpread);
         Caption(*this, kLeft, BoxRow{"Shift", 0, kShiftRowBase + 0.5f});
-        settings.shift = AngleRow(*this, kShiftId, kAngleRowX * u, kShiftRowBase * u, settings.shift);
+        settings.shift = AngleControl(kShiftId, kAngleRowX * u, kShiftRowBase * u, settings.shift);
 
         float* const percentDepths[3] = {&settings.delayDepth, &settings.decayDepth, &settings.outputDepth};
         for (int i = 0; i < 3; ++i)

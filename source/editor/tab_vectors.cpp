@@ -104,12 +104,13 @@ struct DiscLabel {
     const char* text;
     float angle;  // units of pi, from the upward axis toward the right
     int align;
-    float shift;  // downward, in text heights
+    float shift;  // downward, in text heights ("−center" less than a whole one: it keeps clear of
+                  // the impulse preview's strip below the disc)
 };
 constexpr DiscLabel kDiscLabels[7] = {
     {"L ", -0.25f, kAlignRight, 0.0f},       {"center", 0.0f, kAlignCentre, 0.0f},
     {" R", 0.25f, kAlignLeft, 0.0f},         {"side ", -0.5f, kAlignRight, 0.5f},
-    {"&minus;L ", 0.75f, kAlignLeft, 1.0f},  {"&minus;center", 1.0f, kAlignCentre, 1.0f},
+    {"&minus;L ", 0.75f, kAlignLeft, 1.0f},  {"&minus;center", 1.0f, kAlignCentre, 0.75f},
     {" &minus;R", -0.75f, kAlignRight, 1.0f},
 };
 

@@ -1,13 +1,18 @@
-// editor_screens.cpp: pictures of every editor page for people to look at (tools/editor-screens.sh).
+// editor_screens.cpp: pictures of every editor page, edit tab and sub-page for people to look at
+// (tools/editor-screens.sh).
 //
 //   editor_screens OUT_DIR [SCALE...]     (default scales 1 and 1.2)
 //
 // For each display scale: the scale is written to the editor's settings (a private
-// $XDG_CONFIG_HOME), an editor bound to a stand-in instance (editor_stand_in.h) is made, each
-// page is chosen by a click on its icon as a user would (the Summary page is the one open at the
-// start), the pointer is moved off every widget, and the frame is saved as
-// OUT_DIR/native-s<scale>-<page>.png. Prints one line per picture; exit code 1 when a picture
-// could not be made.
+// $XDG_CONFIG_HOME), an editor bound to a stand-in instance (editor_stand_in.h) is made, and the
+// screens of kScreens are shown in order, each by the clicks a user would make from the one
+// before (the Summary page is the one open at the start): page icons, the Editor page's tab
+// buttons and each tab's sub-page buttons. Then the pointer is moved off every widget, and the
+// frame is saved as OUT_DIR/native-s<scale>-<screen>.png. Prints one line per picture; exit code
+// 1 when a picture could not be made or the clicks did not show what they should.
+//
+// tools/editor-screens.sh clicks the same points in the Windows editor under wine64, each screen
+// from a fresh editor: keep its table in step with this one.
 
 #include <chrono>
 #include <cstdio>
@@ -21,15 +26,39 @@
 namespace nevik::test {
 namespace {
 
-struct ScreenPage {
-    const char* name;   // file name part
-    float iconY;        // the page icon's centre in page-area units; 0: the page open at the start
-    std::int32_t page;
+// Page-area units (x from the left, y up from the top of the header strip) of the buttons clicked.
+constexpr UiPoint kEditorIcon{30.5f, 10.5f};
+constexpr UiPoint kAlgoButton{1.5f, 6.5f}, kMatrButton{1.5f, 5.5f}, kFiltButton{1.5f, 4.5f},
+    kModButton{1.5f, 3.5f}, kInOutButton{1.5f, 2.5f};
+
+// One picture: the clicks that show it, from the screen before, and what they must have chosen.
+struct Screen {
+    const char* name;                     // file name part
+    UiPoint clicks[2];                    // page-area units; {0, 0} for none
+    std::int32_t page;                    // the page it shows
+    std::int32_t tab;                     // with the Editor page: the tab it shows
+    std::int32_t EditorPageState::*view;  // and the tab's sub-page, or null
+    std::int32_t viewValue;
 };
-constexpr ScreenPage kScreenPages[] = {
-    {"summary", 0.0f, kPageSummary},          {"editor", 10.5f, kPageEditor},
-    {"library", 8.5f, kPageLibrary},          {"calculator", 6.5f, kPageCalculator},
-    {"information", 4.5f, kPageInformation},  {"settings", 2.5f, kPageSettings},
+constexpr Screen kScreens[] = {
+    {"summary", {}, kPageSummary, 0, nullptr, 0},
+    {"editor", {kEditorIcon}, kPageEditor, kTabAlgorithm, &EditorPageState::algorithmView, 1},
+    {"editor-algo-delays", {{9.0f, 11.0f}}, kPageEditor, kTabAlgorithm, &EditorPageState::algorithmView, 2},
+    {"editor-matrix", {kMatrButton}, kPageEditor, kTabMatrix, nullptr, 0},
+    {"editor-filter-linear", {kFiltButton}, kPageEditor, kTabFilter, &EditorPageState::filterView, 1},
+    {"editor-filter-nonlinear", {{9.0f, 11.0f}}, kPageEditor, kTabFilter, &EditorPageState::filterView, 2},
+    {"editor-mod-lfo1", {kModButton}, kPageEditor, kTabModulation, &EditorPageState::modulationView, 1},
+    {"editor-mod-lfo2", {{6.0f, 11.0f}}, kPageEditor, kTabModulation, &EditorPageState::modulationView, 2},
+    {"editor-mod-env-general", {{8.0f, 11.0f}}, kPageEditor, kTabModulation, &EditorPageState::envelopeView, 1},
+    {"editor-mod-env-decay", {{24.5f, 11.0f}}, kPageEditor, kTabModulation, &EditorPageState::envelopeView, 2},
+    {"editor-mod-env-output", {{27.5f, 11.0f}}, kPageEditor, kTabModulation, &EditorPageState::envelopeView, 3},
+    {"editor-io-inputs", {kInOutButton}, kPageEditor, kTabInputOutput, &EditorPageState::vectorView, 1},
+    {"editor-io-outputs", {{10.5f, 11.0f}}, kPageEditor, kTabInputOutput, &EditorPageState::vectorView, 2},
+    {"editor-algo-config", {kAlgoButton, {5.0f, 11.0f}}, kPageEditor, kTabAlgorithm, &EditorPageState::algorithmView, 1},
+    {"library", {{30.5f, 8.5f}}, kPageLibrary, 0, nullptr, 0},
+    {"calculator", {{30.5f, 6.5f}}, kPageCalculator, 0, nullptr, 0},
+    {"information", {{30.5f, 4.5f}}, kPageInformation, 0, nullptr, 0},
+    {"settings", {{30.5f, 2.5f}}, kPageSettings, 0, nullptr, 0},
 };
 
 // Frames with pauses, so that the library worker's scans can land before a picture.
@@ -44,6 +73,7 @@ void SettleFrames(EditorRig& rig, int count) {
 int RenderScale(const std::string& folder, const char* scaleText) {
     EditorRig rig;
     rig.settingsFolder.Write(kSettingDisplayScale, scaleText);
+    rig.instance.PlayCurrentProgram();  // the preview and the decay plot show what the engine plays
     rig.MakeEditor();
     if (!rig.gl->Ok()) {
         std::fprintf(stderr, "editor_screens: no offscreen OpenGL context\n");
@@ -54,12 +84,15 @@ int RenderScale(const std::string& folder, const char* scaleText) {
     const float u = rig.editor->unit;
     int failures = 0;
     SettleFrames(rig, 10);
-    for (const ScreenPage& page : kScreenPages) {
-        if (page.iconY > 0.0f) rig.Click(rig.Unit(32.0f - 1.5f, page.iconY));
+    for (const Screen& screen : kScreens) {
+        for (UiPoint click : screen.clicks)
+            if (click.x > 0.0f) rig.Click(rig.Unit(click.x, click.y));
         rig.MoveTo(rig.editor->width - 0.25f * u, rig.editor->height - 0.25f * u);  // right of the icons
         SettleFrames(rig, 20);
-        const std::string path = folder + "/native-s" + label + "-" + page.name + ".png";
-        const bool shown = rig.editor->pageState.page == page.page;
+        const std::string path = folder + "/native-s" + label + "-" + screen.name + ".png";
+        const EditorPageState& state = rig.editor->pageState;
+        const bool shown = state.page == screen.page && (screen.page != kPageEditor || state.editorTab == screen.tab) &&
+                           (screen.view == nullptr || state.*screen.view == screen.viewValue);
         const bool saved = shown && rig.gl->SavePng(path);
         std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.c_str());
         if (!saved) ++failures;

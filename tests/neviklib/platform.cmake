@@ -12,7 +12,8 @@
 #   neviklib.edit.*        Windows x86_64 only: the plug-in's editor through `nevikhost edit` under
 #                          wine64 and Xvfb: window class, renderer, size, frames in the screenshot
 #                          (page backdrops, a lit page icon), a click that switches the page, keys
-#                          that rename the program as the host reads it, reopening, two editors
+#                          that rename the program as the host reads it, a fader drag that
+#                          changes the program chunk the host saves, reopening, two editors
 #                          sharing one class (ui-im.cmake adds one with the gallery plug-in: a
 #                          drag, a wheel notch, a part kept from a held press)
 #
@@ -133,6 +134,14 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
     ARGS --seconds 1 --click 610,70 --click 380,20 --dialog-keys "${library_existing}" --key Return
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-library-question.png
     EXPECT "dialog.0: 1" "close.0: 1" "dialogs-after-close.0: 0")
+  # A drag on a fader changes what the host saves: the Editor page's icon (610, 30), the ALGO tab's
+  # "Delays" button (page units 9, 11: 180, 20), then line 1's length fader (page units 9.5, 7:
+  # 190, 100) dragged 40 pixels to the right; the program chunk's hash differs from the one read
+  # before the input.
+  nevik_edit_test(fader_drag_changes_the_chunk
+    ARGS --seconds 1.5 --click 610,30 --click 180,20 --drag 190,100,230,100
+         edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-fader.png
+    EXPECT "open.0: 1" "chunk-changed.0: 1" "close.0: 1")
 endif()
 
 if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)

@@ -5,12 +5,14 @@
 //   [SECTION] Frame window and message pump
 //   [SECTION] Screenshot
 //   [SECTION] Input
+//   [SECTION] Chunk hash
 //   [SECTION] Command
 
 #include "edit.h"
 #include "program_file.h"
 #include "screenshot.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -424,6 +426,20 @@ void Inject(HWND frame, HWND child, const EditInput& input, std::vector<VstInsta
     step();
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Chunk hash
+//-----------------------------------------------------------------------------
+
+// FNV-1a (64 bits) of the program chunk's bytes: enough to tell two chunks apart in the output.
+std::uint64_t ChunkHash(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // offset basis
+    for (std::uint8_t byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;  // prime
+    }
+    return hash;
+}
+
 }  // namespace
 
 //-----------------------------------------------------------------------------
@@ -487,6 +503,10 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
         Pump(running, 100);
     }
     HWND child = EditorChild(first.frame);
+    // What the host would save of the program before the input, as a hash of its chunk (an edit
+    // made in the editor must reach what the host saves).
+    const std::uint64_t chunkBefore = ChunkHash(first.instance->GetChunk(true));
+    std::printf("chunk-hash-before.0: %016llx\n", static_cast<unsigned long long>(chunkBefore));
     std::vector<KeptPart> kept;
     int dialogSteps = 0, programChecks = 0;
     for (const EditInput& input : edit.inputs)
@@ -526,6 +546,10 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
         std::printf("program-name.%zu: %s\n", i, name.c_str());
     }
+
+    const std::uint64_t chunkAfter = ChunkHash(first.instance->GetChunk(true));
+    std::printf("chunk-hash.0: %016llx\n", static_cast<unsigned long long>(chunkAfter));
+    std::printf("chunk-changed.0: %d\n", chunkAfter != chunkBefore ? 1 : 0);
 
     // Close in order; the window class and hook must go with the last editor.
     WNDCLASSA info;

@@ -10,6 +10,9 @@
 // rectangle, window class and renderer, the probed pixels, each instance's program name as
 // effGetProgramName reads it after the input ("program-name.N: ..."), and what closing left behind
 // (on Windows also the file dialogs of the process still open, "dialogs-after-close.N: n").
+// Windows also prints a hash of the first editor's program chunk (effGetChunk) before and after
+// the input ("chunk-hash-before.0: HEX", "chunk-hash.0: HEX") and whether they differ
+// ("chunk-changed.0: 1"): an edit made in the editor must reach what the host saves.
 
 #pragma once
 
