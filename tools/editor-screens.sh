@@ -70,6 +70,7 @@ screens=(
   "editor-io-inputs:$editor 1.5,2.5"
   "editor-io-outputs:$editor 1.5,2.5 10.5,11"
   "library:30.5,8.5"
+  "library-user:30.5,8.5 11.5,11"
   "calculator:30.5,6.5"
   "information:30.5,4.5"
   "settings:30.5,2.5"

@@ -17,11 +17,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "editor/editor_stand_in.h"
+#include "vfs/resource_node.h"
 
 namespace nevik::test {
 namespace {
@@ -56,10 +59,32 @@ constexpr Screen kScreens[] = {
     {"editor-io-outputs", {{10.5f, 11.0f}}, kPageEditor, kTabInputOutput, &EditorPageState::vectorView, 2},
     {"editor-algo-config", {kAlgoButton, {5.0f, 11.0f}}, kPageEditor, kTabAlgorithm, &EditorPageState::algorithmView, 1},
     {"library", {{30.5f, 8.5f}}, kPageLibrary, 0, nullptr, 0},
+    {"library-user", {{11.5f, 11.0f}}, kPageLibrary, 0, &EditorPageState::libraryView, 2},
     {"calculator", {{30.5f, 6.5f}}, kPageCalculator, 0, nullptr, 0},
     {"information", {{30.5f, 4.5f}}, kPageInformation, 0, nullptr, 0},
     {"settings", {{30.5f, 2.5f}}, kPageSettings, 0, nullptr, 0},
 };
+
+// A user folder ($XDG_DATA_HOME) with a few categories of programs, so that the library's user tab
+// shows lists: copies of the module's "Init" program under made-up names. Returns the folder, or
+// "" when none could be made (the user tab is then empty).
+std::string MakeUserFolder() {
+    char pattern[] = "/tmp/nevik-screens-user-XXXXXX";
+    const char* home = mkdtemp(pattern);
+    ModuleResource init;
+    if (home == nullptr || !FindModuleResource("Init", "fxp", &init)) return home ? home : "";
+    const char* files[] = {"Ambience/Large Hall.fxp", "Ambience/Small Room.fxp", "Ambience/Stairwell.fxp",
+                           "Delays/Slapback.fxp", "Delays/Tape Echo.fxp", "Pads/Slow Bloom.fxp"};
+    for (const char* file : files) {
+        const std::filesystem::path path = std::filesystem::path(home) / "Nevikverb/programs" / file;
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(init.data),
+                                                    static_cast<std::streamsize>(init.size));
+    }
+    setenv("XDG_DATA_HOME", home, 1);
+    return home;
+}
 
 // Frames with pauses, so that the library worker's scans can land before a picture.
 void SettleFrames(EditorRig& rig, int count) {
@@ -115,8 +140,13 @@ int main(int argc, char** argv) {
     std::vector<const char*> scales;
     for (int i = 2; i < argc; ++i) scales.push_back(argv[i]);
     if (scales.empty()) scales = {"1", "1.2"};
+    const std::string userFolder = nevik::test::MakeUserFolder();
     int failures = 0;
     for (const char* scale : scales) failures += nevik::test::RenderScale(folder, scale);
     nevik::TearDownSharedLibrary();  // the stand-in instance was never the last one
+    if (!userFolder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(userFolder, error);
+    }
     return failures ? 1 : 0;
 }
