@@ -13,6 +13,7 @@
 #include "base/allocation_count.h"
 #include "editor/editor_harness.h"
 #include "editor/impulse_preview.h"
+#include "editor/tab_edits.h"
 
 namespace nevik::test {
 namespace {
@@ -101,17 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Tabs, TabFrames, ::testing::ValuesIn(kTabViews),
 
 // ---- Edits reach the engine ------------------------------------------------------------------
 
-// One edit through a tab's widgets: the tab and sub-page shown, then a click (no movement) or a
-// drag at a point in page-area units.
-struct TabEdit {
-    const char* name;
-    std::int32_t tab;
-    std::int32_t EditorPageState::*view;  // the sub-page word, or null
-    std::int32_t viewValue;
-    float x, y;    // units
-    float dx, dy;  // pixels, y up
-};
-
 class TabEditsReachTheEngine : public EditorHarness, public ::testing::WithParamInterface<TabEdit> {
 protected:
     // The engine's output (left, then right, 8192 frames) for an impulse of 1 on the left and 0.5
@@ -163,19 +153,7 @@ TEST_P(TabEditsReachTheEngine, ResponseChangesAndUndoBringsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, TabEditsReachTheEngine,
-    ::testing::Values(
-        // ALGO, Config: the "Multitap" switch
-        TabEdit{"algo_multitap", kTabAlgorithm, &EditorPageState::algorithmView, 1, 3.5f, 9.0f, 0.0f, 0.0f},
-        // ALGO, Delays: line 1's length fader, 30 pixels to the right
-        TabEdit{"algo_delay_fader", kTabAlgorithm, &EditorPageState::algorithmView, 2, 9.5f, 7.0f, 30.0f, 0.0f},
-        // MATR: the angle phi one step up
-        TabEdit{"matrix_phi", kTabMatrix, nullptr, 0, 10.0f, 6.5f, 0.0f, 0.0f},
-        // FILT, Linear: the lowcut box dragged up
-        TabEdit{"filter_lowcut", kTabFilter, &EditorPageState::filterView, 1, 9.5f, 8.5f, 0.0f, 100.0f},
-        // MOD, LFO1: the delay length depth dragged up from 0
-        TabEdit{"mod_lfo1_depth", kTabModulation, &EditorPageState::modulationView, 1, 25.5f, 7.5f, 0.0f, 60.0f},
-        // I/O, input vectors: line 0's angle one step up
-        TabEdit{"io_input_angle", kTabInputOutput, &EditorPageState::vectorView, 1, 8.5f, 8.5f, 0.0f, 0.0f}),
+    ::testing::ValuesIn(kTabEdits),
     [](const ::testing::TestParamInfo<TabEdit>& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
