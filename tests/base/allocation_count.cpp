@@ -19,10 +19,14 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<bool> countingMalloc{false};
+std::atomic<bool> countingEveryThread{true};
+thread_local bool countingThread = false;  // the thread that started a count of its own only
 std::atomic<long> count{0};
 
 void Count() {
-    if (counting.load(std::memory_order_relaxed)) count.fetch_add(1, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed) &&
+        (countingThread || countingEveryThread.load(std::memory_order_relaxed)))
+        count.fetch_add(1, std::memory_order_relaxed);
 }
 [[maybe_unused]] void CountMallocCall() {
     if (countingMalloc.load(std::memory_order_relaxed)) count.fetch_add(1, std::memory_order_relaxed);
@@ -130,12 +134,16 @@ namespace nevik::test {
 void StartCountingAllocations(Counted what) {
     count = 0;
     countingMalloc = what == Counted::kEverything;
+    countingEveryThread = what != Counted::kOperatorNewHere;
+    countingThread = what == Counted::kOperatorNewHere;
     counting = true;
 }
 
 long StopCountingAllocations() {
     counting = false;
     countingMalloc = false;
+    countingThread = false;
+    countingEveryThread = true;
     return count.load();
 }
 

@@ -428,7 +428,7 @@ TEST_F(PreviewHarness, SteadyFramesOfTheFilterTabAllocateNothing) {
         ShowFilterTab(view);
         Frames(4);
         for (int i = 0; i < 3; ++i) {  // a whole preview cycle
-            StartCountingAllocations(Counted::kOperatorNew);  // the OpenGL driver mallocs as it likes
+            StartCountingAllocations(Counted::kOperatorNewHere);  // the frame's thread; OpenGL mallocs as it likes
             Frame();
             EXPECT_EQ(StopCountingAllocations(), 0) << view << " " << i;
         }

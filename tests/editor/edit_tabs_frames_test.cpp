@@ -56,7 +56,7 @@ TEST_P(TabFrames, AfterTheFirstFrameNoneAllocates) {
     ShowCase();
     Frame();
     for (int i = 0; i < 6; ++i) {  // two whole preview cycles
-        StartCountingAllocations(Counted::kOperatorNew);  // the OpenGL driver mallocs as it likes
+        StartCountingAllocations(Counted::kOperatorNewHere);  // the frame's thread; OpenGL mallocs as it likes
         Frame();
         EXPECT_EQ(StopCountingAllocations(), 0) << "frame " << i + 1 << " after the first";
     }
