@@ -276,7 +276,7 @@ void TypeText(const std::string& text) {
 }
 
 // "[ctrl+|shift+]NAME": a named key or one character; false when NAME is neither.
-bool PressNamedKey(const std::string& spec) {
+bool PressNamedKey(const std::string& keyText) {
     struct Named {
         const char* name;
         WORD virtualKey;
@@ -285,7 +285,7 @@ bool PressNamedKey(const std::string& spec) {
         {"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Tab", VK_TAB}, {"BackSpace", VK_BACK},
         {"Delete", VK_DELETE}, {"Home", VK_HOME},     {"End", VK_END},
     };
-    std::string name = spec;
+    std::string name = keyText;
     WORD modifiers = 0;
     for (;;) {
         if (name.rfind("ctrl+", 0) == 0 && name.size() > 5) {
