@@ -522,20 +522,7 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
     } else {
         std::printf("renderer: %s\n", shot.renderer.c_str());
         std::printf("renderer-named: %d\n", shot.renderer.empty() ? 0 : 1);
-        std::printf("screenshot: %s %dx%d\n", pngPath.c_str(), shot.width, shot.height);
-        if (!kept.empty()) std::printf("kept: %zu\n", kept.size());
-        if (!WritePng(pngPath, shot)) {
-            std::fprintf(stderr, "nevikhost: cannot write %s\n", pngPath.c_str());
-            ++failures;
-        }
-        for (EditPoint at : edit.probes) {
-            if (at.x >= shot.width || at.y >= shot.height) {
-                std::printf("pixel.%d,%d: outside\n", at.x, at.y);
-                continue;
-            }
-            const unsigned char* p = &shot.rgba[(static_cast<std::size_t>(at.y) * shot.width + at.x) * 4];
-            std::printf("pixel.%d,%d: %d %d %d\n", at.x, at.y, p[0], p[1], p[2]);
-        }
+        if (!ReportScreenshot(pngPath, shot, kept.size(), edit.probes)) ++failures;
     }
 
     // What the host reads back after the input: each instance's program name (a name typed into

@@ -479,20 +479,7 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
         std::fprintf(stderr, "nevikhost: no screenshot of the editor window\n");
         ++failures;
     } else {
-        std::printf("screenshot: %s %dx%d\n", pngPath.c_str(), shot.width, shot.height);
-        if (!kept.empty()) std::printf("kept: %zu\n", kept.size());
-        if (!WritePng(pngPath, shot)) {
-            std::fprintf(stderr, "nevikhost: cannot write %s\n", pngPath.c_str());
-            ++failures;
-        }
-        for (EditPoint at : edit.probes) {
-            if (at.x >= shot.width || at.y >= shot.height) {
-                std::printf("pixel.%d,%d: outside\n", at.x, at.y);
-                continue;
-            }
-            const unsigned char* p = &shot.rgba[(static_cast<std::size_t>(at.y) * shot.width + at.x) * 4];
-            std::printf("pixel.%d,%d: %d %d %d\n", at.x, at.y, p[0], p[1], p[2]);
-        }
+        if (!ReportScreenshot(pngPath, shot, kept.size(), edit.probes)) ++failures;
     }
     for (std::size_t i = 0; i < host.editors.size(); ++i) {
         Editor& e = host.editors[i];

@@ -44,4 +44,21 @@ bool WritePng(const std::string& path, const Screenshot& shot) {
     return std::fclose(file) == 0 && ok;
 }
 
+bool ReportScreenshot(const std::string& pngPath, const Screenshot& shot, std::size_t keptParts,
+                      const std::vector<EditPoint>& probes) {
+    std::printf("screenshot: %s %dx%d\n", pngPath.c_str(), shot.width, shot.height);
+    if (keptParts != 0) std::printf("kept: %zu\n", keptParts);
+    const bool written = WritePng(pngPath, shot);
+    if (!written) std::fprintf(stderr, "nevikhost: cannot write %s\n", pngPath.c_str());
+    for (EditPoint at : probes) {
+        if (at.x >= shot.width || at.y >= shot.height) {
+            std::printf("pixel.%d,%d: outside\n", at.x, at.y);
+            continue;
+        }
+        const unsigned char* p = &shot.rgba[(static_cast<std::size_t>(at.y) * shot.width + at.x) * 4];
+        std::printf("pixel.%d,%d: %d %d %d\n", at.x, at.y, p[0], p[1], p[2]);
+    }
+    return written;
+}
+
 }  // namespace nevikhost

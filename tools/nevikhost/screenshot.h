@@ -5,11 +5,13 @@
 //   KeptPart     a rectangle of an earlier screenshot (--keep), pasted over the last one
 //   PasteKept    pastes kept parts of the same size as the screenshot over it
 //   WritePng     the screenshot as an RGBA PNG file
+//   ReportScreenshot  the report lines of a screenshot, and its PNG written
 
 #pragma once
 
 #include "edit.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,10 @@ void PasteKept(const std::vector<KeptPart>& kept, Screenshot& shot);
 
 // False when the file cannot be written.
 bool WritePng(const std::string& path, const Screenshot& shot);
+
+// The report lines of a screenshot ("screenshot:", "kept:", one "pixel.X,Y:" per probe) and the
+// PNG written to `pngPath`; false when the file cannot be written.
+bool ReportScreenshot(const std::string& pngPath, const Screenshot& shot, std::size_t keptParts,
+                      const std::vector<EditPoint>& probes);
 
 }  // namespace nevikhost
