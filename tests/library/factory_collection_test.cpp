@@ -3,6 +3,9 @@
 // [SECTION] Collection     the sources, the archive, the tree the scan builds from the archive
 // [SECTION] Archive tests  every program listed, read by the product's reader as designed
 // [SECTION] Rendering      every program through the engine at 44.1 and 96 kHz; reverb T60s
+// [SECTION] Measures       every program at 48 kHz as a listener meets it: level on pink noise,
+//                          DC gain, sustain under steady input, ringing modes of rooms, echo
+//                          density of halls, tuning of the tuned programs
 //
 // The archive is the presets.zip of this build (make-presets), mounted as "res" exactly as the
 // plug-in mounts its resource; the sources are resources/presets.
@@ -12,6 +15,7 @@
 #include "library/file_name_encoding.h"
 #include "library/preset_library.h"
 #include "preset_source.h"
+#include "response_measures.h"
 #include "program/program_file.h"
 #include "vfs/shared_vfs.h"
 #include "vfs/vfs.h"
@@ -353,56 +357,6 @@ INSTANTIATE_TEST_SUITE_P(Factory, RenderEveryProgram, ::testing::ValuesIn(Render
 
 // ---- Reverb decay time ----------------------------------------------------------------------
 
-// RBJ second-order sections, run in double.
-struct Biquad {
-    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
-    static Biquad Make(bool highpass, double frequency, double rate) {
-        const double w = 2 * std::numbers::pi * frequency / rate, alpha = std::sin(w) / std::numbers::sqrt2, c = std::cos(w);
-        const double a0 = 1 + alpha;
-        Biquad q{};
-        q.b0 = (highpass ? (1 + c) / 2 : (1 - c) / 2) / a0;
-        q.b1 = (highpass ? -(1 + c) : 1 - c) / a0;
-        q.b2 = q.b0;
-        q.a1 = -2 * c / a0;
-        q.a2 = (1 - alpha) / a0;
-        return q;
-    }
-    double Step(double x) {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
-// Mid-band reverberation time (500 Hz to 1 kHz, the band a single-figure T60 refers to) of a
-// stereo impulse response: Schroeder's backward integration, a straight line fitted to the decay
-// curve between -5 and -25 dB, extended to 60 dB.
-double MidBandT60(const std::vector<float>& l, const std::vector<float>& r, double rate) {
-    std::vector<double> energy(l.size());
-    for (const std::vector<float>* channel : {&l, &r}) {
-        Biquad hp1 = Biquad::Make(true, 500, rate), hp2 = hp1, lp1 = Biquad::Make(false, 1000, rate), lp2 = lp1;
-        for (std::size_t i = 0; i < channel->size(); ++i) {
-            const double y = lp2.Step(lp1.Step(hp2.Step(hp1.Step((*channel)[i]))));
-            energy[i] += y * y;
-        }
-    }
-    std::vector<double> decay(energy.size());
-    double sum = 0;
-    for (std::size_t i = energy.size(); i-- > 0;) decay[i] = sum += energy[i];
-    if (sum <= 0) return 0;
-    double n = 0, st = 0, sd = 0, stt = 0, std_ = 0;
-    for (std::size_t i = 0; i < decay.size(); ++i) {
-        const double db = 10 * std::log10(decay[i] / sum + 1e-300);
-        if (db > -5 || db < -25) continue;
-        const double t = static_cast<double>(i) / rate;
-        n += 1, st += t, sd += db, stt += t * t, std_ += t * db;
-    }
-    if (n < 10) return 0;
-    const double slope = (n * std_ - st * sd) / (n * stt - st * st);  // dB per second
-    return slope < 0 ? -60.0 / slope : 0;
-}
-
 class ReverbDecay : public ::testing::TestWithParam<RenderCase> {};
 
 std::vector<RenderCase> ReverbCases() {
@@ -429,13 +383,204 @@ TEST_P(ReverbDecay, MeasuredT60LiesInTheStatedRange) {
     const auto frames = static_cast<std::size_t>((0.6 * high + 0.3) * double(rate));
     const auto at = static_cast<std::size_t>(0.02 * double(rate));  // after the wet fade-in of a reset
     const Stereo output = harness.Render(networktest::Impulse(frames, at, 0.5f), kSlice);
-    const double t60 = MidBandT60(output.left, output.right, rate);
+    const double t60 = measures::MidBandT60(output.left, output.right, rate);
     RecordProperty("t60", std::to_string(t60));
     EXPECT_GE(t60, low) << p.stem << " at " << rate << " Hz";
     EXPECT_LE(t60, high) << p.stem << " at " << rate << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, ReverbDecay, ::testing::ValuesIn(ReverbCases()), RenderTestName);
+
+
+// =====================================================================================
+// [SECTION] Measures
+// =====================================================================================
+//
+// One rate (48 kHz) and short renders keep these quick; each test renders only the programs it
+// judges. Inputs start 50 ms after the engine opens, past the wet fade-in of a reset.
+
+constexpr float kMeasureRate = 48000.0f;
+constexpr std::size_t kLead = 2400;  // 50 ms
+
+std::size_t Frames(double seconds) { return static_cast<std::size_t>(seconds * double(kMeasureRate)); }
+
+// Programs made to sustain: a nominal decay beyond a minute.
+bool Sustains(const Program& p) { return NominalT60(p.source.record) > 60.0; }
+
+bool Named(const Program& p, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (p.stem == name) return true;
+    return false;
+}
+
+Stereo Render(const ProgramRecord& record, const Stereo& input) {
+    NetworkHarness harness(record, SampleLoopForm::kSse2, kMeasureRate);
+    EXPECT_TRUE(harness.opened);
+    return harness.Render(input, kSlice);
+}
+
+// The wet impulse response, `seconds` long from the impulse (of 0.5) at kLead.
+Stereo WetImpulseResponse(const Program& p, double seconds) {
+    ProgramRecord wetOnly = p.source.record;
+    wetOnly.dryLevel = 0;
+    const Stereo output = Render(wetOnly, networktest::Impulse(kLead + Frames(seconds), kLead, 0.5f));
+    Stereo response(Frames(seconds));
+    std::copy(output.left.begin() + kLead, output.left.end(), response.left.begin());
+    std::copy(output.right.begin() + kLead, output.right.end(), response.right.begin());
+    return response;
+}
+
+double Rms(const Stereo& s, std::size_t from, std::size_t to) {
+    return std::sqrt(WindowEnergy(s.left, s.right, from, to) / (2.0 * double(to - from)));
+}
+
+// ---- Level ------------------------------------------------------------------------------
+
+// -20 dBFS pink noise (RMS, independent on the two channels) for `seconds`.
+Stereo PinkInput(double seconds) {
+    Stereo input(kLead + Frames(seconds));
+    const std::vector<float> left = measures::PinkNoise(Frames(seconds), 0.1, 7), right = measures::PinkNoise(Frames(seconds), 0.1, 11);
+    std::copy(left.begin(), left.end(), input.left.begin() + kLead);
+    std::copy(right.begin(), right.end(), input.right.begin() + kLead);
+    return input;
+}
+
+struct LevelFigures {
+    double gainDb;   // RMS out over RMS in, seconds 1 to 3 of the noise
+    double peak;     // largest output sample
+    double growthDb; // programs that sustain: the level of the sixth second over that of seconds 2 to 3
+};
+
+LevelFigures MeasureLevel(const Program& p) {
+    const double seconds = Sustains(p) ? 6.0 : 3.0;
+    const Stereo input = PinkInput(seconds);
+    const Stereo output = Render(p.source.record, input);
+    LevelFigures f{};
+    const std::size_t from = kLead + Frames(1), to = kLead + Frames(3);
+    f.gainDb = 20 * std::log10(Rms(output, from, to) / Rms(input, from, to) + 1e-30);
+    for (std::size_t i = 0; i < output.size(); ++i) f.peak = std::max({f.peak, double(std::fabs(output.left[i])), double(std::fabs(output.right[i]))});
+    if (Sustains(p))
+        f.growthDb = 20 * std::log10(Rms(output, kLead + Frames(5), kLead + Frames(6)) / (Rms(output, kLead + Frames(2), kLead + Frames(3)) + 1e-30));
+    return f;
+}
+
+// On -20 dBFS pink noise every program plays within 3 dB of the collection's median level and
+// never reaches full scale, so that stepping through the programs does not jump in loudness; a
+// program made to sustain settles under steady input instead of piling it up.
+TEST(FactoryMeasures, LevelsOnPinkNoiseStayNearTheMedianBelowFullScaleAndBounded) {
+    std::vector<LevelFigures> figures;
+    for (const Program& p : Programs()) figures.push_back(MeasureLevel(p));
+    std::vector<double> gains;
+    for (const LevelFigures& f : figures) gains.push_back(f.gainDb);
+    std::nth_element(gains.begin(), gains.begin() + static_cast<std::ptrdiff_t>(gains.size() / 2), gains.end());
+    const double median = gains[gains.size() / 2];
+    RecordProperty("median_db", std::to_string(median));
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const Program& p = Programs()[i];
+        std::printf("DEV level %-28s %7.2f dB peak %6.3f growth %6.2f\n", p.stem.c_str(), figures[i].gainDb, figures[i].peak, figures[i].growthDb);
+        EXPECT_NEAR(figures[i].gainDb, median, 3.0) << p.stem << " (median " << median << " dB)";
+        EXPECT_LT(figures[i].peak, 1.0) << p.stem << " reaches full scale";
+        if (Sustains(p)) {
+            EXPECT_LT(figures[i].growthDb, 1.0) << p.stem << " grows under steady input";
+        }
+    }
+}
+
+// ---- DC ---------------------------------------------------------------------------------
+
+// A constant -40 dBFS on both channels; the output's mean over its last half second, dry and wet
+// together, over the input. A reverb's wet path passes a little DC; a comb must not multiply it.
+TEST(FactoryMeasures, NoProgramAmplifiesDcByMoreThanSixDecibels) {
+    for (const Program& p : Programs()) {
+        Stereo input(Frames(1.5));
+        std::fill(input.left.begin(), input.left.end(), 0.01f);
+        std::fill(input.right.begin(), input.right.end(), 0.01f);
+        const Stereo output = Render(p.source.record, input);
+        double sum = 0;
+        for (std::size_t i = Frames(1.0); i < output.size(); ++i) sum += double(output.left[i]) + double(output.right[i]);
+        const double mean = sum / (2.0 * double(output.size() - Frames(1.0)));
+        const double gainDb = 20 * std::log10(std::fabs(mean) / 0.01 + 1e-30);
+        std::printf("DEV dc %-28s %7.2f dB\n", p.stem.c_str(), gainDb);
+        EXPECT_LE(gainDb, 6.0) << p.stem;
+    }
+}
+
+// ---- Rooms and halls --------------------------------------------------------------------
+
+// Natural rooms: the natural reverbs and the rooms among the other categories.
+bool IsNaturalRoom(const Program& p) {
+    return p.category == "Reverb (natural)" || Named(p, {"Ambience Squeeze 4&#58;1", "Archive Room", "Archive Tremolo Room"});
+}
+
+// A room's late tail sounds like noise, not like a chord of a few modes: no part of its smoothed
+// spectrum stands more than 10 dB over the median.
+TEST(FactoryMeasures, NaturalRoomsDoNotRingAsAChordOfModes) {
+    for (const Program& p : Programs()) {
+        if (!IsNaturalRoom(p)) continue;
+        const Stereo response = WetImpulseResponse(p, 1.0);
+        const double ring = measures::LateTailRingDb(response.left, response.right, kMeasureRate, Frames(0.05));
+        std::printf("DEV ring %-28s %7.2f dB\n", p.stem.c_str(), ring);
+        EXPECT_LE(ring, 10.0) << p.stem;
+    }
+}
+
+bool IsHall(const Program& p) {
+    return Named(p, {"Large Hall", "Concert Hall", "Church", "Cathedral", "Dark Matter", "Endless Space", "Breathing Hall"});
+}
+
+// The echoes of a hall merge into a noise-like tail within 150 ms, as in real halls, on both channels.
+TEST(FactoryMeasures, HallsAreDenseWithin150Milliseconds) {
+    for (const Program& p : Programs()) {
+        if (!IsHall(p)) continue;
+        const Stereo response = WetImpulseResponse(p, 0.5);
+        for (const std::vector<float>* channel : {&response.left, &response.right})
+        {
+            const double dt = measures::EchoDensityTime(*channel, kMeasureRate, 0, 0.5);
+            std::printf("DEV density %-28s %7.3f s\n", p.stem.c_str(), dt);
+            EXPECT_LE(dt, 0.15) << p.stem;
+        }
+    }
+}
+
+// ---- Tuning -----------------------------------------------------------------------------
+
+struct Tuning {
+    const char* stem;
+    std::vector<double> hz;  // the notes (or formants) the program names
+    double cents;            // allowed deviation
+};
+
+// The named tuned programs: both channels carry every note (none more than 12 dB under the
+// channel's strongest), each within its tolerance of the named frequency.
+TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
+    const Tuning tunings[] = {
+        {"Bass Drone 55 Hz", {55, 110}, 5},
+        {"Chord Resonator A", {110, 138.591, 164.814, 220}, 5},
+        {"Comb 220 Hz", {220, 440}, 5},
+        {"Resonant Band 900 Hz", {900}, 5},
+        {"Vowel A Resonator", {730, 1090, 2440}, 25},
+    };
+    for (const Tuning& t : tunings) {
+        const auto found = std::find_if(Programs().begin(), Programs().end(), [&](const Program& p) { return p.stem == t.stem; });
+        ASSERT_NE(found, Programs().end()) << t.stem;
+        const Stereo response = WetImpulseResponse(*found, 1.0);
+        for (const std::vector<float>* channel : {&response.left, &response.right}) {
+            const std::vector<double> power = measures::PowerSpectrum(*channel, 0, channel->size(), 1u << 18);
+            std::vector<measures::Peak> peaks;
+            double strongest = -300;
+            for (double hz : t.hz) {
+                peaks.push_back(measures::PeakNear(power, kMeasureRate, hz, 60));
+                strongest = std::max(strongest, peaks.back().levelDb);
+            }
+            for (std::size_t n = 0; n < peaks.size(); ++n) {
+                const char* side = channel == &response.left ? "left" : "right";
+                EXPECT_GE(peaks[n].levelDb, strongest - 12) << t.stem << " " << t.hz[n] << " Hz missing on the " << side;
+                std::printf("DEV tune %-24s %-5s %8.2f Hz -> %8.2f Hz %6.1f c %6.1f dB\n", t.stem, side, t.hz[n], peaks[n].frequency, measures::Cents(peaks[n].frequency, t.hz[n]), peaks[n].levelDb - strongest);
+                EXPECT_NEAR(measures::Cents(peaks[n].frequency, t.hz[n]), 0, t.cents) << t.stem << " " << t.hz[n] << " Hz on the " << side;
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace nevik
