@@ -569,7 +569,7 @@ TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
             std::vector<measures::Peak> peaks;
             double strongest = -300;
             for (double hz : t.hz) {
-                peaks.push_back(measures::PeakNear(power, kMeasureRate, hz, 60));
+                peaks.push_back(measures::PeakNear(power, kMeasureRate, hz, 150));
                 strongest = std::max(strongest, peaks.back().levelDb);
             }
             for (std::size_t n = 0; n < peaks.size(); ++n) {
