@@ -512,15 +512,15 @@ bool IsNaturalRoom(const Program& p) {
     return p.category == "Reverb (natural)" || Named(p, {"Ambience Squeeze 4&#58;1", "Archive Room", "Archive Tremolo Room"});
 }
 
-// A room's late tail sounds like noise, not like a chord of a few modes: no part of its smoothed
-// spectrum stands more than 10 dB over the median.
+// A room's late tail sounds like noise, not like a chord of a few modes: no part of its spectrum
+// stands more than 7 dB over the spectrum around it (Gaussian noise: 2.5 to 4 dB).
 TEST(FactoryMeasures, NaturalRoomsDoNotRingAsAChordOfModes) {
     for (const Program& p : Programs()) {
         if (!IsNaturalRoom(p)) continue;
         const Stereo response = WetImpulseResponse(p, 1.0);
         const double ring = measures::LateTailRingDb(response.left, response.right, kMeasureRate, Frames(0.05));
         std::printf("DEV ring %-28s %7.2f dB\n", p.stem.c_str(), ring);
-        EXPECT_LE(ring, 10.0) << p.stem;
+        EXPECT_LE(ring, 7.0) << p.stem;
     }
 }
 

@@ -176,7 +176,9 @@ inline Peak PeakNear(const std::vector<double>& power, double rate, double near,
 // How far single modes stand out of the late tail of a stereo impulse response, in dB: the tail
 // runs from `from` (or later, where the decay curve has fallen by 10 dB) to where it has fallen
 // by 50 dB; its power spectrum (both channels), smoothed over a twelfth of an octave, is compared
-// between 100 Hz and 5 kHz: largest over median. Decaying Gaussian noise gives 2 to 6 dB.
+// between 100 Hz and 5 kHz with the same spectrum smoothed over an octave, so that a tail whose
+// highs die first does not count as ringing: the largest ratio. Decaying Gaussian noise gives
+// 2.5 to 4 dB.
 inline double LateTailRingDb(const std::vector<float>& l, const std::vector<float>& r, double rate, std::size_t from) {
     std::vector<double> energy(l.size());
     for (std::size_t i = 0; i < l.size(); ++i) energy[i] = double(l[i]) * double(l[i]) + double(r[i]) * double(r[i]);
@@ -194,17 +196,17 @@ inline double LateTailRingDb(const std::vector<float>& l, const std::vector<floa
     std::vector<double> prefix(power.size() + 1);
     for (std::size_t k = 0; k < power.size(); ++k) prefix[k + 1] = prefix[k] + power[k];
     const double binHz = rate / static_cast<double>(size);
-    std::vector<double> smooth;
-    for (auto k = static_cast<std::size_t>(100 / binHz); k <= static_cast<std::size_t>(5000 / binHz); ++k) {
+    // Mean power over `octaves` around bin k.
+    const auto band = [&](std::size_t k, double octaves) {
         const double f = static_cast<double>(k) * binHz;
-        const auto lo = static_cast<std::size_t>(f * std::exp2(-1.0 / 24) / binHz);
-        const auto hi = std::max(lo + 1, static_cast<std::size_t>(f * std::exp2(1.0 / 24) / binHz));
-        smooth.push_back((prefix[hi + 1] - prefix[lo]) / static_cast<double>(hi + 1 - lo));
-    }
-    std::vector<double> sorted = smooth;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    return 10 * std::log10(*std::max_element(smooth.begin(), smooth.end()) / (median + 1e-300));
+        const auto lo = static_cast<std::size_t>(f * std::exp2(-octaves / 2) / binHz);
+        const auto hi = std::min(power.size() - 1, std::max(lo + 1, static_cast<std::size_t>(f * std::exp2(octaves / 2) / binHz)));
+        return (prefix[hi + 1] - prefix[lo]) / static_cast<double>(hi + 1 - lo);
+    };
+    double ring = 0;
+    for (auto k = static_cast<std::size_t>(100 / binHz); k <= static_cast<std::size_t>(5000 / binHz); ++k)
+        ring = std::max(ring, band(k, 1.0 / 12) / (band(k, 1.0) + 1e-300));
+    return 10 * std::log10(ring + 1e-300);
 }
 
 // The time (seconds after `from`) from which the normalised echo density of one channel stays at
