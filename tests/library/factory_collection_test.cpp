@@ -582,5 +582,61 @@ TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
     }
 }
 
+
+// ---- Dynamics ---------------------------------------------------------------------------
+
+// The wet output of `seconds` of pink noise at `dbfs` (RMS) followed by `pause` seconds of
+// silence; returns the output from the moment the input stops.
+Stereo WetAfterPassage(const Program& p, double dbfs, double seconds, double pause) {
+    ProgramRecord wetOnly = p.source.record;
+    wetOnly.dryLevel = 0;
+    const double rms = std::pow(10.0, dbfs / 20);
+    Stereo input(kLead + Frames(seconds + pause));
+    const std::vector<float> left = measures::PinkNoise(Frames(seconds), rms, 7), right = measures::PinkNoise(Frames(seconds), rms, 11);
+    std::copy(left.begin(), left.end(), input.left.begin() + kLead);
+    std::copy(right.begin(), right.end(), input.right.begin() + kLead);
+    const Stereo output = Render(wetOnly, input);
+    Stereo after(Frames(pause));
+    const std::size_t stop = kLead + Frames(seconds);
+    std::copy(output.left.begin() + static_cast<std::ptrdiff_t>(stop), output.left.end(), after.left.begin());
+    std::copy(output.right.begin() + static_cast<std::ptrdiff_t>(stop), output.right.end(), after.right.begin());
+    return after;
+}
+
+// The time after which the output's level in 10 ms windows stays 40 dB under its first window.
+double FortyDecibelTime(const Stereo& s) {
+    const std::size_t window = Frames(0.01);
+    const double first = WindowEnergy(s.left, s.right, 0, window);
+    double time = 0;
+    for (std::size_t at = 0; at + window <= s.size(); at += window)
+        if (WindowEnergy(s.left, s.right, at, at + window) > first * 1e-4) time = double(at + window) / double(kMeasureRate);
+    return time;
+}
+
+const Program& ProgramNamed(const char* stem) {
+    const auto found = std::find_if(Programs().begin(), Programs().end(), [&](const Program& p) { return p.stem == stem; });
+    EXPECT_NE(found, Programs().end()) << stem;
+    return found == Programs().end() ? Programs().front() : *found;
+}
+
+// What the dynamics programs promise, at the levels music has (-10 to -30 dBFS): Breathing Hall
+// lets its full three-second decay out in the pauses after a loud passage; the gated rooms cut
+// their tail as soon as the drums stop, where their normal decay would take about a second to
+// fall by 40 dB.
+TEST(FactoryMeasures, DynamicsProgramsKeepTheirPromisesAtRealLevels) {
+    for (double dbfs : {-10.0, -20.0}) {
+        const Stereo pause = WetAfterPassage(ProgramNamed("Breathing Hall"), dbfs, 2.0, 3.0);
+        const double t60 = measures::MidBandT60(pause.left, pause.right, kMeasureRate);
+        std::printf("DEV breathing %.0f dBFS t60 %.3f\n", dbfs, t60);
+        EXPECT_GE(t60, 2.6) << "Breathing Hall after a passage at " << dbfs << " dBFS";
+    }
+    for (const char* stem : {"Gated Drum Room", "Archive Gated Room"})
+        for (double dbfs : {-10.0, -20.0}) {
+            const double cut = FortyDecibelTime(WetAfterPassage(ProgramNamed(stem), dbfs, 0.5, 1.0));
+            std::printf("DEV gate %s %.0f dBFS cut %.3f\n", stem, dbfs, cut);
+            EXPECT_LE(cut, 0.25) << stem << " after a passage at " << dbfs << " dBFS";
+        }
+}
+
 }  // namespace
 }  // namespace nevik
