@@ -5,7 +5,8 @@
 // [SECTION] Rendering      every program through the engine at 44.1 and 96 kHz; reverb T60s
 // [SECTION] Measures       every program at 48 kHz as a listener meets it: level on pink noise,
 //                          DC gain, sustain under steady input, ringing modes of rooms, echo
-//                          density of halls, tuning of the tuned programs
+//                          density of halls, tuning of the tuned programs, dynamics at the
+//                          levels of music
 //
 // The archive is the presets.zip of this build (make-presets), mounted as "res" exactly as the
 // plug-in mounts its resource; the sources are resources/presets.
@@ -413,6 +414,12 @@ bool Named(const Program& p, std::initializer_list<const char*> names) {
     return false;
 }
 
+const Program& ProgramNamed(const char* stem) {
+    const auto found = std::find_if(Programs().begin(), Programs().end(), [&](const Program& p) { return p.stem == stem; });
+    EXPECT_NE(found, Programs().end()) << stem;
+    return found == Programs().end() ? Programs().front() : *found;
+}
+
 Stereo Render(const ProgramRecord& record, const Stereo& input) {
     NetworkHarness harness(record, SampleLoopForm::kSse2, kMeasureRate);
     EXPECT_TRUE(harness.opened);
@@ -477,7 +484,6 @@ TEST(FactoryMeasures, LevelsOnPinkNoiseStayNearTheMedianBelowFullScaleAndBounded
     RecordProperty("median_db", std::to_string(median));
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const Program& p = Programs()[i];
-        std::printf("DEV level %-28s %7.2f dB peak %6.3f growth %6.2f\n", p.stem.c_str(), figures[i].gainDb, figures[i].peak, figures[i].growthDb);
         EXPECT_NEAR(figures[i].gainDb, median, 3.0) << p.stem << " (median " << median << " dB)";
         EXPECT_LT(figures[i].peak, 1.0) << p.stem << " reaches full scale";
         if (Sustains(p)) {
@@ -500,7 +506,6 @@ TEST(FactoryMeasures, NoProgramAmplifiesDcByMoreThanSixDecibels) {
         for (std::size_t i = Frames(1.0); i < output.size(); ++i) sum += double(output.left[i]) + double(output.right[i]);
         const double mean = sum / (2.0 * double(output.size() - Frames(1.0)));
         const double gainDb = 20 * std::log10(std::fabs(mean) / 0.01 + 1e-30);
-        std::printf("DEV dc %-28s %7.2f dB\n", p.stem.c_str(), gainDb);
         EXPECT_LE(gainDb, 6.0) << p.stem;
     }
 }
@@ -519,7 +524,6 @@ TEST(FactoryMeasures, NaturalRoomsDoNotRingAsAChordOfModes) {
         if (!IsNaturalRoom(p)) continue;
         const Stereo response = WetImpulseResponse(p, 1.0);
         const double ring = measures::LateTailRingDb(response.left, response.right, kMeasureRate, Frames(0.05));
-        std::printf("DEV ring %-28s %7.2f dB\n", p.stem.c_str(), ring);
         EXPECT_LE(ring, 7.0) << p.stem;
     }
 }
@@ -534,11 +538,7 @@ TEST(FactoryMeasures, HallsAreDenseWithin150Milliseconds) {
         if (!IsHall(p)) continue;
         const Stereo response = WetImpulseResponse(p, 0.5);
         for (const std::vector<float>* channel : {&response.left, &response.right})
-        {
-            const double dt = measures::EchoDensityTime(*channel, kMeasureRate, 0, 0.5);
-            std::printf("DEV density %-28s %7.3f s\n", p.stem.c_str(), dt);
-            EXPECT_LE(dt, 0.15) << p.stem;
-        }
+            EXPECT_LE(measures::EchoDensityTime(*channel, kMeasureRate, 0, 0.5), 0.15) << p.stem;
     }
 }
 
@@ -561,9 +561,7 @@ TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
         {"Vowel A Resonator", {730, 1090, 2440}, 25},
     };
     for (const Tuning& t : tunings) {
-        const auto found = std::find_if(Programs().begin(), Programs().end(), [&](const Program& p) { return p.stem == t.stem; });
-        ASSERT_NE(found, Programs().end()) << t.stem;
-        const Stereo response = WetImpulseResponse(*found, 1.0);
+        const Stereo response = WetImpulseResponse(ProgramNamed(t.stem), 1.0);
         for (const std::vector<float>* channel : {&response.left, &response.right}) {
             const std::vector<double> power = measures::PowerSpectrum(*channel, 0, channel->size(), 1u << 18);
             std::vector<measures::Peak> peaks;
@@ -575,7 +573,6 @@ TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
             for (std::size_t n = 0; n < peaks.size(); ++n) {
                 const char* side = channel == &response.left ? "left" : "right";
                 EXPECT_GE(peaks[n].levelDb, strongest - 12) << t.stem << " " << t.hz[n] << " Hz missing on the " << side;
-                std::printf("DEV tune %-24s %-5s %8.2f Hz -> %8.2f Hz %6.1f c %6.1f dB\n", t.stem, side, t.hz[n], peaks[n].frequency, measures::Cents(peaks[n].frequency, t.hz[n]), peaks[n].levelDb - strongest);
                 EXPECT_NEAR(measures::Cents(peaks[n].frequency, t.hz[n]), 0, t.cents) << t.stem << " " << t.hz[n] << " Hz on the " << side;
             }
         }
@@ -613,12 +610,6 @@ double FortyDecibelTime(const Stereo& s) {
     return time;
 }
 
-const Program& ProgramNamed(const char* stem) {
-    const auto found = std::find_if(Programs().begin(), Programs().end(), [&](const Program& p) { return p.stem == stem; });
-    EXPECT_NE(found, Programs().end()) << stem;
-    return found == Programs().end() ? Programs().front() : *found;
-}
-
 // What the dynamics programs promise, at the levels music has (-10 to -30 dBFS): Breathing Hall
 // lets its full three-second decay out in the pauses after a loud passage; the gated rooms cut
 // their tail as soon as the drums stop, where their normal decay would take about a second to
@@ -627,13 +618,11 @@ TEST(FactoryMeasures, DynamicsProgramsKeepTheirPromisesAtRealLevels) {
     for (double dbfs : {-10.0, -20.0}) {
         const Stereo pause = WetAfterPassage(ProgramNamed("Breathing Hall"), dbfs, 2.0, 3.0);
         const double t60 = measures::MidBandT60(pause.left, pause.right, kMeasureRate);
-        std::printf("DEV breathing %.0f dBFS t60 %.3f\n", dbfs, t60);
         EXPECT_GE(t60, 2.6) << "Breathing Hall after a passage at " << dbfs << " dBFS";
     }
     for (const char* stem : {"Gated Drum Room", "Archive Gated Room"})
         for (double dbfs : {-10.0, -20.0}) {
             const double cut = FortyDecibelTime(WetAfterPassage(ProgramNamed(stem), dbfs, 0.5, 1.0));
-            std::printf("DEV gate %s %.0f dBFS cut %.3f\n", stem, dbfs, cut);
             EXPECT_LE(cut, 0.25) << stem << " after a passage at " << dbfs << " dBFS";
         }
 }

@@ -49,8 +49,8 @@ struct Biquad {
 // [SECTION] Decay
 // =====================================================================================
 
-// Backward-integrated energy (Schroeder) of the sum of both channels' energies, normalised to
-// 1 at the start; `energy` gives the per-sample energies.
+// Backward-integrated energy (Schroeder) of the per-sample energies `energy`, normalised to 1 at
+// the start.
 inline std::vector<double> DecayCurve(const std::vector<double>& energy) {
     std::vector<double> decay(energy.size());
     double sum = 0;
