@@ -98,15 +98,24 @@ TEST(GalleryDecay, EveryBandFindsTheT60OfADecayingNoise) {
     }
 }
 
-TEST(GalleryDecay, SilenceAndADryImpulseAloneMeasureNothing) {
+// A dry impulse alone (the "Init" program) decays not at all after it; two echoes fall in steps,
+// which no straight line fits.
+TEST(GalleryDecay, ADryImpulseOrAFewEchoesGiveNoT60) {
     AudioData dryOnly = DecayingNoise(1.0, 1.0, 0.005, 1.0);
     for (std::vector<float>& channel : dryOnly.channels)
         std::fill(channel.begin() + 1, channel.end(), 0.0f);
-    const DecayAnalysis decay = AnalyseDecay(dryOnly, 0.002, 100);
-    EXPECT_FALSE(decay.broadband.measured);
-    for (const BandDecay& band : decay.bands)
-        EXPECT_FALSE(band.measured) << band.centreHz;
-    EXPECT_EQ(FormatT60(decay.broadband), "\u2013");
+    AudioData echoes = dryOnly;
+    for (std::vector<float>& channel : echoes.channels) {
+        channel[static_cast<std::size_t>(0.03 * kRate)] = 0.5f;
+        channel[static_cast<std::size_t>(0.25 * kRate)] = 0.05f;
+    }
+    for (const AudioData* response : {&dryOnly, &echoes}) {
+        const DecayAnalysis decay = AnalyseDecay(*response, 0.002, 100);
+        EXPECT_FALSE(decay.broadband.measured);
+        for (const BandDecay& band : decay.bands)
+            EXPECT_FALSE(band.measured) << band.centreHz << " Hz: " << band.t60Seconds;
+        EXPECT_EQ(FormatT60(decay.broadband), "\u2013");
+    }
 }
 
 TEST(GalleryDecay, BandsAboveTheRateAreLeftOut) {
@@ -144,6 +153,14 @@ TEST(GalleryFigures, EchoDensityIsEarlyForNoiseAndNeverForSparseEchoes) {
     for (std::size_t i = 0; i < echoes.frames(); i += static_cast<std::size_t>(0.1 * kRate))
         echoes.channels[0][i] = echoes.channels[1][i] = 0.5f;
     EXPECT_FALSE(EchoDensityTime(echoes, 0.002, seconds));
+    // A faint dense residue before the first echo (-100 dB) is no density heard.
+    AudioData residue = DecayingNoise(1.0, 1.0, 0.0);
+    for (std::vector<float>& channel : residue.channels)
+        for (float& v : channel)
+            v *= 1e-5f;
+    for (std::size_t i = static_cast<std::size_t>(0.1 * kRate); i < echoes.frames(); ++i)
+        residue.channels[0][i] = residue.channels[1][i] = echoes.channels[0][i];
+    EXPECT_FALSE(EchoDensityTime(residue, 0.002, seconds)) << seconds;
 }
 
 // ---- Dry sources -----------------------------------------------------------------------------

@@ -54,6 +54,7 @@ const char* const kGalleryUsage =
     "  --all-factory DIR           render every factory program into DIR with index.html\n"
     "                              (usage: nevikhost [options] render --all-factory DIR PLUGIN)\n"
     "  --presets FILE.zip          the programs of this archive instead of the module's own\n"
+    "  --only TEXT                 only the programs whose name holds TEXT\n"
     "  --programs N                only N programs, spread evenly over the library's order\n"
     "  --max-seconds S             no render longer than S seconds (default: full lengths)\n"
     "decode (Linux):\n"
@@ -64,6 +65,8 @@ bool ParseGalleryOption(const std::string& name, const std::string& value, Galle
     if (name == "--all-factory") {
         ok = !value.empty();
         gallery.folder = value;
+    } else if (name == "--only") {
+        gallery.only = value;
     } else if (name == "--presets") {
         ok = !value.empty();
         gallery.archive = value;
@@ -342,7 +345,7 @@ bool MakeSpeech(const fs::path& work, double sampleRate, AudioData& speech, std:
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.0f", sampleRate);
     if (!RunProgram({"espeak-ng", "-v", "en-gb", "-s", "150", "-w", spoken, kSpokenPhrase}, error) ||
-        !RunProgram({"sox", spoken, "-r", rate, "-c", "1", "-b", "16", resampled}, error))
+        !RunProgram({"sox", "-V1", spoken, "-r", rate, "-c", "1", "-b", "16", resampled}, error))
         return false;
     if (!ReadAudioFile(resampled, speech, error))
         return false;
@@ -405,10 +408,15 @@ bool BuildProgram(const Renderer& r, const FactoryProgram& program, const std::v
         figures.dcGain[1] = SampleSum(output.channels.size() > 1 ? output.channels[1] : output.channels[0]);
         figures.ringMeasured = LateTailRingDb(output, kDecaySkipSeconds, figures.ringDb);
         figures.densityMeasured = EchoDensityTime(output, kDecaySkipSeconds, figures.densitySeconds);
+        // The spectrogram's colours span -120 to -40 dBFS: a reverb's tail begins near -70 dB
+        // per bin; loud programs still have 40 dB of headroom.
         const std::string wav = (folder / "impulse.wav").string(), png = (folder / "spectrogram.png").string();
+        const double shown = PictureSeconds(figures.decay, double(output.frames()) / output.sampleRate);
+        char length[32];
+        std::snprintf(length, sizeof length, "%.3f", shown);
         if (!WriteAudioFile(wav, output, error) ||
-            !RunProgram({"sox", wav, "-n", "remix", "-", "spectrogram", "-x", "340", "-y", "161", "-z", "100", "-c", " ",
-                         "-t", page.name + " (impulse response)", "-o", png},
+            !RunProgram({"sox", "-V1", wav, "-n", "trim", "0", length, "remix", "-", "spectrogram", "-x", "340", "-y",
+                         "161", "-Z", "-40", "-z", "80", "-c", " ", "-t", page.name + " (impulse response)", "-o", png},
                         error))
             return false;
         fs::remove(wav);
@@ -419,7 +427,8 @@ bool BuildProgram(const Renderer& r, const FactoryProgram& program, const std::v
         page.spectrogramPath = page.folder + "/spectrogram.png";
         page.decayPlotPath = page.folder + "/decay.svg";
         if (!WriteText(folder / "decay.svg",
-                       DecayPlotSvg(figures.decay, page.name, page.spectrogramWidth, page.spectrogramHeight), error))
+                       DecayPlotSvg(figures.decay, page.name, page.spectrogramWidth, page.spectrogramHeight, shown),
+                       error))
             return false;
     }
     AudioData output;
@@ -438,18 +447,30 @@ std::string OneLine(std::string text) {
 }
 
 std::string TsvLine(const GalleryProgram& p) {
-    std::string line = OneLine(p.category) + "\t" + OneLine(p.name) + "\t" + p.folder;
-    for (const BandDecay& band : p.figures.decay.bands)
-        line += "\t" + FormatT60(band);
     const GalleryFigures& f = p.figures;
-    char text[200];
-    std::snprintf(text, sizeof text, "\t%.1f\t%.3f\t%.3f\t", f.levelDbfs, f.dcGain[0], f.dcGain[1]);
-    line += text;
-    line += f.ringMeasured ? (std::snprintf(text, sizeof text, "%.1f", f.ringDb), text) : "\u2013";
-    line += "\t";
-    line += f.densityMeasured ? (std::snprintf(text, sizeof text, "%.0f", f.densitySeconds * 1000), text) : "\u2013";
-    std::snprintf(text, sizeof text, "\t%.3f\t%zu\n", f.peak, f.nonFinite);
-    return line + text;
+    std::vector<std::string> fields = {OneLine(p.category), OneLine(p.name), p.folder};
+    for (const BandDecay& band : f.decay.bands)
+        fields.push_back(FormatT60(band));
+    // One decimal format per field; "–" for a figure not measured.
+    auto number = [&](int decimals, double value, bool measured = true) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        fields.emplace_back(measured ? text : "\u2013");
+    };
+    number(1, f.levelDbfs);
+    number(3, f.dcGain[0]);
+    number(3, f.dcGain[1]);
+    number(1, f.ringDb, f.ringMeasured);
+    number(0, f.densitySeconds * 1000, f.densityMeasured);
+    number(3, f.peak);
+    number(0, double(f.nonFinite));
+    std::string line;
+    for (const std::string& field : fields) {
+        line += field;
+        line += '\t';
+    }
+    line.back() = '\n';
+    return line;
 }
 
 }  // namespace
@@ -481,6 +502,12 @@ int RunGallery(const HostSettings& host, const std::string& pluginPath, const Ga
     std::vector<FactoryProgram> programs;
     if (!ListFactoryPrograms(archive, programs, error))
         return fail(error);
+    const std::size_t collection = programs.size();
+    if (!gallery.only.empty()) {
+        std::erase_if(programs, [&](const FactoryProgram& p) { return p.name.find(gallery.only) == std::string::npos; });
+        if (programs.empty())
+            return fail("no factory program's name holds \"" + gallery.only + "\"");
+    }
 
     std::unique_ptr<VstModule> module = VstModule::Load(pluginPath, error);
     if (!module)
@@ -541,7 +568,7 @@ int RunGallery(const HostSettings& host, const std::string& pluginPath, const Ga
     std::snprintf(settings, sizeof settings,
                   "%zu of %zu programs, rendered by nevikhost through %s at %.0f Hz in blocks of %d; "
                   "T60 from the energy decay between -5 and -25 dB (\u2265: the render ended first)",
-                  page.programs.size(), programs.size(), fs::path(pluginPath).filename().c_str(), rate, host.blockSize);
+                  page.programs.size(), collection, fs::path(pluginPath).filename().c_str(), rate, host.blockSize);
     page.settings = settings;
     if (!WriteText(dir / "index.html", IndexHtml(page), error) || !WriteText(dir / "figures.tsv", tsv, error))
         return fail(error);

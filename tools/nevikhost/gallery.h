@@ -37,6 +37,7 @@ namespace nevikhost {
 struct GalleryOptions {
     std::string folder;               // --all-factory DIR; empty: render does what it always did
     std::string archive;              // --presets FILE.zip; empty: the module's own archive
+    std::string only;                 // --only TEXT: the programs whose name holds TEXT
     std::size_t programs = 0;         // --programs N: N programs spread over the library; 0 = all
     double maxSeconds = 0;            // --max-seconds S: no render longer than S; 0 = full lengths
 };

@@ -192,6 +192,10 @@ AudioData MakePinkNoise(double sampleRate, double seconds, double rmsDbfs) {
 
 namespace {
 
+// A decay whose fit explains less of the curve than this (r squared) is no straight line: the
+// steps of a few echoes, a gate.
+constexpr double kStraightDecay = 0.95;
+
 // The EDC of `energy` (from its first value), the T60 fit and the kept curve.
 BandDecay DecayOf(const std::vector<double>& energy, double sampleRate, std::size_t step, double centreHz) {
     BandDecay band;
@@ -206,7 +210,7 @@ BandDecay DecayOf(const std::vector<double>& energy, double sampleRate, std::siz
     if (sum <= 0)
         return band;
     // Least squares over the samples between -5 and -25 dB: dB = a + slope * t.
-    double count = 0, st = 0, sd = 0, stt = 0, std_ = 0;
+    double count = 0, st = 0, sd = 0, stt = 0, std_ = 0, sdd = 0;
     std::size_t last = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double db = ToDb(edc[i] / sum);
@@ -217,12 +221,14 @@ BandDecay DecayOf(const std::vector<double>& energy, double sampleRate, std::siz
         if (db > -5)
             continue;
         const double t = double(i) / sampleRate;
-        count += 1, st += t, sd += db, stt += t * t, std_ += t * db;
+        count += 1, st += t, sd += db, stt += t * t, std_ += t * db, sdd += db * db;
     }
     if (count < 10 || last == 0)
         return band;
-    const double slope = (count * std_ - st * sd) / (count * stt - st * st);  // dB per second
-    if (!(slope < 0))
+    const double covariance = count * std_ - st * sd, timeSpread = count * stt - st * st;
+    const double slope = covariance / timeSpread;  // dB per second
+    const double straightness = covariance * covariance / (timeSpread * (count * sdd - sd * sd));  // r squared
+    if (!(slope < 0) || !(straightness >= kStraightDecay))
         return band;
     band.measured = true;
     band.t60Seconds = -60.0 / slope;
@@ -360,11 +366,21 @@ bool EchoDensityTime(const AudioData& response, double skipSeconds, double& seco
         weights += weight[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / double(window));
     for (double& w : weight)
         w /= weights;
+    // Windows 60 dB or more below the loudest one are left out: the density of a faint residue
+    // (rounding noise ahead of the first echo) says nothing of what is heard.
+    std::vector<double> variances;
+    double loudest = 0;
     for (std::size_t at = start; at + window <= sum.size(); at += hop) {
         double variance = 0;
         for (std::size_t i = 0; i < window; ++i)
             variance += weight[i] * sum[at + i] * sum[at + i];
-        if (variance <= 0)
+        variances.push_back(variance);
+        loudest = std::max(loudest, variance);
+    }
+    for (std::size_t w = 0; w < variances.size(); ++w) {
+        const std::size_t at = start + w * hop;
+        const double variance = variances[w];
+        if (variance <= 0 || variance < loudest * 1e-6)
             continue;
         const double deviation = std::sqrt(variance);
         double beyond = 0;

@@ -11,7 +11,8 @@
 //   EDC         energy decay curve: Schroeder's backward integral of the squared impulse
 //               response, in dB relative to its value at the start of the analysis
 //   T60         the time the EDC takes to fall by 60 dB, from a straight line fitted between -5
-//               and -25 dB (T20 extended to 60 dB)
+//               and -25 dB (T20 extended to 60 dB); none when that stretch of the curve is no
+//               straight line (r squared of the fit below 0.95: a few echoes, a gate)
 //   truncated   the render ended before the decay did: the -25 dB point lies in the second half
 //               of the analysed response; the backward integral then falls too fast near the end,
 //               so the T60 found is a lower bound
@@ -89,7 +90,8 @@ double SampleSum(const std::vector<float>& channel);
 bool LateTailRingDb(const AudioData& response, double skipSeconds, double& ringDb);
 
 // The first time (seconds after the impulse at frame 0) at which the NED of the channels' sum,
-// from `skipSeconds` on, reaches 1; false when it never does.
+// from `skipSeconds` on, reaches 1 (windows 60 dB or more below the loudest window left out);
+// false when it never does.
 bool EchoDensityTime(const AudioData& response, double skipSeconds, double& seconds);
 
 }  // namespace nevikhost

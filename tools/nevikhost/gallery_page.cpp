@@ -121,14 +121,30 @@ std::string FormatT60(const BandDecay& band) {
 // [SECTION] Decay plot
 //-----------------------------------------------------------------------------
 
-std::string DecayPlotSvg(const DecayAnalysis& decay, const std::string& programName, int width, int height) {
+double PictureSeconds(const DecayAnalysis& decay, double responseSeconds) {
+    const std::vector<float>& edc = decay.broadband.edcDb;
+    std::size_t fallen = edc.size();
+    for (std::size_t i = 0; i < edc.size(); ++i) {
+        if (edc[i] < -70.0f) {
+            fallen = i;
+            break;
+        }
+    }
+    const double seconds = 1.25 * (decay.startSeconds + double(fallen) * decay.edcStepSeconds);
+    return std::min(responseSeconds, std::max(0.25, seconds));
+}
+
+std::string DecayPlotSvg(const DecayAnalysis& decay, const std::string& programName, int width, int height,
+                         double shownSeconds) {
     constexpr double kFloorDb = -80;
     const double left = 46, right = 112, top = 14, bottom = 34;  // margins: axis labels, legend
     const double plotW = width - left - right, plotH = height - top - bottom;
     std::size_t points = decay.broadband.edcDb.size();
     for (const BandDecay& band : decay.bands)
         points = std::max(points, band.edcDb.size());
-    const double seconds = std::max(decay.edcStepSeconds * double(points), 1e-3);
+    double seconds = std::max(decay.edcStepSeconds * double(points), 1e-3);
+    if (shownSeconds > 0)
+        seconds = std::min(seconds, std::max(shownSeconds - decay.startSeconds, 1e-3));
     // A tick step of 1, 2 or 5 times a power of ten giving four to ten ticks.
     double tick = std::pow(10.0, std::floor(std::log10(seconds / 4)));
     for (double factor : {1.0, 2.0, 5.0, 10.0}) {
@@ -169,7 +185,7 @@ std::string DecayPlotSvg(const DecayAnalysis& decay, const std::string& programN
         std::string line;
         for (std::size_t i = 0; i < band.edcDb.size(); ++i) {
             line += Format("%s%.1f,%.1f", line.empty() ? "" : " ", x(double(i) * decay.edcStepSeconds), y(double(band.edcDb[i])));
-            if (double(band.edcDb[i]) <= kFloorDb)
+            if (double(band.edcDb[i]) <= kFloorDb || double(i + 1) * decay.edcStepSeconds > seconds)
                 break;
         }
         if (!line.empty())

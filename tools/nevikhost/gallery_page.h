@@ -86,8 +86,14 @@ struct GalleryPage {
 //-----------------------------------------------------------------------------
 
 // The per-band energy decay curves of `decay` as an SVG picture `width` x `height` pixels: 0 to
-// -80 dB over the analysed time, one coloured line per band and its legend with the T60.
-std::string DecayPlotSvg(const DecayAnalysis& decay, const std::string& programName, int width, int height);
+// -80 dB over the first `seconds` of the analysis (0: all of it), one coloured line per band and
+// its legend with the T60.
+std::string DecayPlotSvg(const DecayAnalysis& decay, const std::string& programName, int width, int height,
+                         double seconds = 0);
+
+// How much of a response the pictures show: until the broadband EDC has fallen by 70 dB, and a
+// quarter more; at least 0.25 s, at most all of it. In seconds from the start of the response.
+double PictureSeconds(const DecayAnalysis& decay, double responseSeconds);
 
 // The figures as "key: value" lines (figures.txt in each program's folder).
 std::string FiguresText(const GalleryProgram& program);
