@@ -98,18 +98,20 @@ TEST(GalleryDecay, EveryBandFindsTheT60OfADecayingNoise) {
     }
 }
 
-// A dry impulse alone (the "Init" program) decays not at all after it; two echoes fall in steps,
-// which no straight line fits.
+// A dry impulse alone (the "Init" program) decays not at all after it; a single echo decays only
+// as fast as the octave filters ring; two echoes fall in steps, which no straight line fits.
 TEST(GalleryDecay, ADryImpulseOrAFewEchoesGiveNoT60) {
     AudioData dryOnly = DecayingNoise(1.0, 1.0, 0.005, 1.0);
     for (std::vector<float>& channel : dryOnly.channels)
         std::fill(channel.begin() + 1, channel.end(), 0.0f);
-    AudioData echoes = dryOnly;
+    AudioData echo = dryOnly, echoes = dryOnly;
+    for (std::vector<float>& channel : echo.channels)
+        channel[static_cast<std::size_t>(0.11 * kRate)] = 0.7f;
     for (std::vector<float>& channel : echoes.channels) {
         channel[static_cast<std::size_t>(0.03 * kRate)] = 0.5f;
         channel[static_cast<std::size_t>(0.25 * kRate)] = 0.05f;
     }
-    for (const AudioData* response : {&dryOnly, &echoes}) {
+    for (const AudioData* response : {&dryOnly, &echo, &echoes}) {
         const DecayAnalysis decay = AnalyseDecay(*response, 0.002, 100);
         EXPECT_FALSE(decay.broadband.measured);
         for (const BandDecay& band : decay.bands)
@@ -141,6 +143,11 @@ TEST(GalleryFigures, TailRingSeparatesANoiseTailFromARingingOne) {
     EXPECT_GT(ringingDb, 15.0);
     double unused = 0;
     EXPECT_FALSE(LateTailRingDb(DecayingNoise(0.01, 0.05), 0.002, unused)) << "a tail shorter than one window";
+    AudioData dust = DecayingNoise(1.0, 2.0, 0.005, 1.0);  // the dry impulse, then rounding dust
+    for (std::vector<float>& channel : dust.channels)
+        for (std::size_t i = 1; i < channel.size(); ++i)
+            channel[i] = (i % 7 == 0) ? 1e-20f : 0.0f;
+    EXPECT_FALSE(LateTailRingDb(dust, 0.002, unused)) << unused;
 }
 
 TEST(GalleryFigures, EchoDensityIsEarlyForNoiseAndNeverForSparseEchoes) {

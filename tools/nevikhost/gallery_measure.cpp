@@ -230,6 +230,10 @@ BandDecay DecayOf(const std::vector<double>& energy, double sampleRate, std::siz
     const double straightness = covariance * covariance / (timeSpread * (count * sdd - sd * sd));  // r squared
     if (!(slope < 0) || !(straightness >= kStraightDecay))
         return band;
+    // An octave filter rings by itself for about four periods of its centre (to -60 dB): a
+    // decay not clearly longer is the filter's, not the response's (a single echo, a dry path).
+    if (centreHz > 0 && -60.0 / slope < 8.0 / centreHz)
+        return band;
     band.measured = true;
     band.t60Seconds = -60.0 / slope;
     band.truncated = last > n / 2;
@@ -308,6 +312,13 @@ bool LateTailRingDb(const AudioData& response, double skipSeconds, double& ringD
         total += e;
     if (total <= 0)
         return false;
+    // A tail 90 dB below the whole response (a dry path and rounding dust) has no spectrum.
+    double whole = total;
+    for (const std::vector<float>& channel : response.channels)
+        for (std::size_t i = 0; i < start; ++i)
+            whole += double(channel[i]) * double(channel[i]);
+    if (total < whole * 1e-9)
+        return false;
     std::size_t from = start;
     for (double remaining = total; from < response.frames() && remaining > total * 0.01; ++from)
         remaining -= energy[from - start];
@@ -331,6 +342,8 @@ bool LateTailRingDb(const AudioData& response, double skipSeconds, double& ringD
     const double binHz = rate / double(kWindow);
     const auto low = static_cast<std::size_t>(std::ceil(100 / binHz));
     const auto high = std::min(power.size() - 1, static_cast<std::size_t>(std::min(10000.0, 0.45 * rate) / binHz));
+    // Bins 120 dB below the strongest are dust: no ratio is taken over them.
+    const double floor = *std::max_element(power.begin(), power.end()) * 1e-12;
     double worst = 0;
     std::vector<double> around;
     for (std::size_t k = low; k <= high; ++k) {
@@ -341,7 +354,7 @@ bool LateTailRingDb(const AudioData& response, double skipSeconds, double& ringD
         around.assign(power.begin() + static_cast<std::ptrdiff_t>(first), power.begin() + static_cast<std::ptrdiff_t>(last) + 1);
         std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2), around.end());
         const double median = around[around.size() / 2];
-        if (median > 0)
+        if (median > floor)
             worst = std::max(worst, power[k] / median);
     }
     if (worst <= 0)

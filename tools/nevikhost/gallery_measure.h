@@ -12,7 +12,8 @@
 //               response, in dB relative to its value at the start of the analysis
 //   T60         the time the EDC takes to fall by 60 dB, from a straight line fitted between -5
 //               and -25 dB (T20 extended to 60 dB); none when that stretch of the curve is no
-//               straight line (r squared of the fit below 0.95: a few echoes, a gate)
+//               straight line (r squared of the fit below 0.95: a few echoes, a gate) or when it
+//               is shorter than eight periods of the band's centre (the octave filter's own ring)
 //   truncated   the render ended before the decay did: the -25 dB point lies in the second half
 //               of the analysed response; the backward integral then falls too fast near the end,
 //               so the T60 found is a lower bound
@@ -86,7 +87,8 @@ double SampleSum(const std::vector<float>& channel);
 // Hann windows over both channels; between 100 Hz and 10 kHz, the largest ratio of a bin to the
 // median of the bins within a third of an octave around it. The local median keeps the tilt of a
 // dark or bright tail out of the figure: about 3 dB for a tail as smooth as noise, tens of dB for
-// one that rings at a pitch. False when the tail is shorter than one window.
+// one that rings at a pitch. False when the tail is shorter than one window or lies 90 dB or more
+// below the whole response; bins 120 dB below the strongest are passed over.
 bool LateTailRingDb(const AudioData& response, double skipSeconds, double& ringDb);
 
 // The first time (seconds after the impulse at frame 0) at which the NED of the channels' sum,

@@ -61,7 +61,10 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 std::string ProgramFolderName(std::size_t position, std::string_view programName) {
-    std::string name = Format("%03zu-", position);
+    // Sizes go through std::to_string: MinGW's printf checking knows no %zu.
+    std::string name = std::to_string(position);
+    name.insert(0, name.size() < 3 ? 3 - name.size() : 0, '0');
+    name += '-';
     const std::size_t prefix = name.size();
     bool gap = false;
     for (char c : programName) {
@@ -217,7 +220,7 @@ std::string FiguresText(const GalleryProgram& program) {
     text += f.ringMeasured ? Format("tail-ring-db: %.1f\n", f.ringDb) : "tail-ring-db: \u2013\n";
     text += f.densityMeasured ? Format("echo-density-ms: %.0f\n", f.densitySeconds * 1000) : "echo-density-ms: \u2013\n";
     text += Format("peak: %.3f\n", f.peak);
-    text += Format("non-finite: %zu\n", f.nonFinite);
+    text += "non-finite: " + std::to_string(f.nonFinite) + "\n";
     return text;
 }
 
@@ -233,6 +236,7 @@ header { border-bottom: 1px solid #ccc; padding-bottom: 8px; }
 h1 { margin: 16px 0 4px; font-size: 24px; }
 h2 { margin: 28px 0 8px; font-size: 20px; border-bottom: 2px solid #d97a00; }
 h3 { margin: 0 0 4px; font-size: 16px; }
+header h3 { margin-top: 12px; }
 nav a { margin-right: 14px; }
 .settings { color: #555; }
 .program { background: #fff; border: 1px solid #ddd; border-radius: 4px; padding: 10px 12px; margin: 10px 0; }
@@ -267,7 +271,7 @@ std::string FiguresTable(const GalleryFigures& f) {
     for (const BandDecay& band : f.decay.bands)
         html += "<td>" + EscapeHtml(FormatT60(band)) + "</td>";
     html += "<td>" + EscapeHtml(FormatT60(f.decay.broadband)) + "</td></tr>\n";
-    const std::string span = Format(" colspan=\"%zu\"", f.decay.bands.size() + 1);
+    const std::string span = " colspan=\"" + std::to_string(f.decay.bands.size() + 1) + "\"";
     auto row = [&](const char* label, const std::string& value, const char* hint) {
         html += Format("<tr title=\"%s\"><th>%s</th><td%s>", hint, label, span.c_str()) + EscapeHtml(value) + "</td></tr>\n";
     };
@@ -279,8 +283,8 @@ std::string FiguresTable(const GalleryFigures& f) {
         "time until the normalised echo density reaches 1");
     row("peak", Format("%.3f", f.peak), "largest output sample of every render");
     if (f.nonFinite > 0)
-        html += Format("<tr><th class=\"warn\">non-finite</th><td class=\"warn\"%s>%zu samples</td></tr>\n", span.c_str(),
-                       f.nonFinite);
+        html += "<tr><th class=\"warn\">non-finite</th><td class=\"warn\"" + span + ">" + std::to_string(f.nonFinite) +
+                " samples</td></tr>\n";
     return html + "</table>\n";
 }
 
@@ -291,10 +295,10 @@ std::string IndexHtml(const GalleryPage& page) {
                        EscapeHtml(page.title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<header>\n<h1>" +
                        EscapeHtml(page.title) + "</h1>\n<p class=\"settings\">" + EscapeHtml(page.settings) + "</p>\n<nav>";
     for (std::size_t c = 0; c < page.categories.size(); ++c)
-        html += Format("<a href=\"#category-%zu\">", c) + EscapeHtml(page.categories[c]) + "</a>";
+        html += "<a href=\"#category-" + std::to_string(c) + "\">" + EscapeHtml(page.categories[c]) + "</a>";
     html += "</nav>\n<h3>Dry sources</h3>\n" + Players(page.sources) + "</header>\n<main>\n";
     for (std::size_t c = 0; c < page.categories.size(); ++c) {
-        html += Format("<section class=\"category\" id=\"category-%zu\">\n<h2>", c) + EscapeHtml(page.categories[c]) + "</h2>\n";
+        html += "<section class=\"category\" id=\"category-" + std::to_string(c) + "\">\n<h2>" + EscapeHtml(page.categories[c]) + "</h2>\n";
         for (const GalleryProgram& p : page.programs) {
             if (p.category != page.categories[c])
                 continue;
