@@ -168,6 +168,13 @@ TEST(GalleryFigures, EchoDensityIsEarlyForNoiseAndNeverForSparseEchoes) {
     for (std::size_t i = static_cast<std::size_t>(0.1 * kRate); i < echoes.frames(); ++i)
         residue.channels[0][i] = residue.channels[1][i] = echoes.channels[0][i];
     EXPECT_FALSE(EchoDensityTime(residue, 0.002, seconds)) << seconds;
+    // A dry impulse and dust after it (the "Init" program).
+    AudioData dryAndDust = residue;
+    for (std::vector<float>& channel : dryAndDust.channels) {
+        std::fill(channel.begin() + static_cast<std::ptrdiff_t>(0.1 * kRate), channel.end(), 0.0f);
+        channel[0] = 1.0f;
+    }
+    EXPECT_FALSE(EchoDensityTime(dryAndDust, 0.002, seconds)) << seconds;
 }
 
 // ---- Dry sources -----------------------------------------------------------------------------

@@ -379,21 +379,27 @@ bool EchoDensityTime(const AudioData& response, double skipSeconds, double& seco
         weights += weight[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / double(window));
     for (double& w : weight)
         w /= weights;
-    // Windows 60 dB or more below the loudest one are left out: the density of a faint residue
-    // (rounding noise ahead of the first echo) says nothing of what is heard.
-    std::vector<double> variances;
+    // Windows 60 dB or more below the loudest one (the dry impulse's included) are left out: the
+    // density of a faint residue (rounding noise ahead of the first echo, or after a dry impulse
+    // alone) says nothing of what is heard.
+    // The level gate uses plain means of squares: the taper would hide an impulse at a window's edge.
+    std::vector<double> levels;
     double loudest = 0;
-    for (std::size_t at = start; at + window <= sum.size(); at += hop) {
+    for (std::size_t at = 0; at + window <= sum.size(); at += hop) {
+        double level = 0;
+        for (std::size_t i = 0; i < window; ++i)
+            level += sum[at + i] * sum[at + i];
+        levels.push_back(level);
+        loudest = std::max(loudest, level);
+    }
+    for (std::size_t w = (start + hop - 1) / hop; w < levels.size(); ++w) {
+        const std::size_t at = w * hop;
+        if (levels[w] <= 0 || levels[w] < loudest * 1e-6)
+            continue;
         double variance = 0;
         for (std::size_t i = 0; i < window; ++i)
             variance += weight[i] * sum[at + i] * sum[at + i];
-        variances.push_back(variance);
-        loudest = std::max(loudest, variance);
-    }
-    for (std::size_t w = 0; w < variances.size(); ++w) {
-        const std::size_t at = start + w * hop;
-        const double variance = variances[w];
-        if (variance <= 0 || variance < loudest * 1e-6)
+        if (variance <= 0)
             continue;
         const double deviation = std::sqrt(variance);
         double beyond = 0;
