@@ -113,6 +113,8 @@ TEST(GalleryDecay, ADryImpulseOrAFewEchoesGiveNoT60) {
     }
     for (const AudioData* response : {&dryOnly, &echo, &echoes}) {
         const DecayAnalysis decay = AnalyseDecay(*response, 0.002, 100);
+        EXPECT_EQ(decay.silentTail, response == &dryOnly);
+        EXPECT_EQ(decay.bands.size(), kOctaveBands);
         EXPECT_FALSE(decay.broadband.measured);
         for (const BandDecay& band : decay.bands)
             EXPECT_FALSE(band.measured) << band.centreHz << " Hz: " << band.t60Seconds;

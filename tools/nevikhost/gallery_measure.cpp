@@ -252,9 +252,24 @@ DecayAnalysis AnalyseDecay(const AudioData& response, double skipSeconds, std::s
     analysis.startSeconds = double(start) / rate;
 
     std::vector<double> energy(n, 0.0);
-    for (const std::vector<float>& channel : response.channels)
-        for (std::size_t i = 0; i < n; ++i)
-            energy[i] += double(channel[start + i]) * double(channel[start + i]);
+    double tail = 0, whole = 0;
+    for (const std::vector<float>& channel : response.channels) {
+        for (std::size_t i = 0; i < response.frames(); ++i) {
+            const double e = double(channel[i]) * double(channel[i]);
+            whole += e;
+            if (i >= start) {
+                energy[i - start] += e;
+                tail += e;
+            }
+        }
+    }
+    if (tail <= whole * 1e-9) {
+        analysis.silentTail = true;
+        for (double centre : kOctaveCentresHz)
+            if (centre * std::numbers::sqrt2 < 0.45 * rate)
+                analysis.bands.push_back(BandDecay{centre, false, 0, false, {}});
+        return analysis;
+    }
     analysis.broadband = DecayOf(energy, rate, step, 0.0);
 
     for (double centre : kOctaveCentresHz) {

@@ -61,6 +61,8 @@ struct BandDecay {
 struct DecayAnalysis {
     double edcStepSeconds = 0.0;     // time between two EDC values
     double startSeconds = 0.0;       // where the analysis starts in the response
+    bool silentTail = false;         // after the start the response lies 90 dB or more below its
+                                     // whole energy (a dry path alone): nothing measured, no curves
     BandDecay broadband;             // the whole band, no filter
     std::vector<BandDecay> bands;    // kOctaveCentresHz, those below 0.45 times the rate
 };

@@ -133,7 +133,7 @@ double PictureSeconds(const DecayAnalysis& decay, double responseSeconds) {
             break;
         }
     }
-    const double seconds = 1.25 * (decay.startSeconds + double(fallen) * decay.edcStepSeconds);
+    const double seconds = decay.silentTail ? 0 : 1.25 * (decay.startSeconds + double(fallen) * decay.edcStepSeconds);
     return std::min(responseSeconds, std::max(0.25, seconds));
 }
 
@@ -181,6 +181,10 @@ std::string DecayPlotSvg(const DecayAnalysis& decay, const std::string& programN
                   left + plotW / 2, height - 4, decay.startSeconds * 1000);
     svg += Format("<text transform=\"translate(12 %.1f) rotate(-90)\" text-anchor=\"middle\">EDC (dB)</text>\n",
                   top + plotH / 2);
+    if (decay.silentTail) {
+        svg += Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">", left + plotW / 2, top + plotH / 2) +
+               EscapeHtml("no decay: after the dry path everything lies 90 dB below") + "</text>\n";
+    }
     // One line per band, clipped at the floor.
     for (std::size_t b = 0; b < decay.bands.size(); ++b) {
         const BandDecay& band = decay.bands[b];
