@@ -2,6 +2,8 @@
 # Installs everything the builds and tests need on a Debian 12 machine, as root.
 # Idempotent: packages already present are skipped by apt; the source packages for the
 # Windows builds are fetched into the build tree only when missing (see cmake/windows-deps.sh).
+#   --chromium   Chromium as well, for the screenshot of the preview gallery (tools/gallery.sh);
+#                no test needs it
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
@@ -16,7 +18,11 @@ packages=(
   wine64 xvfb xauth
   faust
   lsp-plugins-vst dragonfly-reverb-vst
+  espeak-ng sox
 )
+if [ "${1:-}" = --chromium ]; then
+  packages+=(chromium)
+fi
 
 # Source packages (zlib, minizip, libpng for the Windows builds) need deb-src entries.
 sources=/etc/apt/sources.list.d/debian.sources

@@ -3,6 +3,8 @@
 //   nevikhost [options] info PLUGIN
 //   nevikhost [options] save-program PLUGIN OUT.fxp
 //   nevikhost [options] render PLUGIN [IN.wav] OUT.wav
+//   nevikhost [options] render --all-factory DIR PLUGIN   (gallery.cpp, Linux)
+//   nevikhost decode FILE...                             (gallery.cpp, Linux)
 //   nevikhost [options] edit PLUGIN OUT.png      (edit.cpp)
 //   nevikhost [options] stress PLUGIN            (stress.cpp)
 //
@@ -20,6 +22,9 @@
 
 #include "audio_file.h"
 #include "edit.h"
+#ifndef _WIN32
+#include "gallery.h"
+#endif
 #include "program_file.h"
 #include "render.h"
 #include "stress.h"
@@ -53,6 +58,7 @@ const char* const kUsage =
     "usage: nevikhost [options] info PLUGIN\n"
     "       nevikhost [options] save-program PLUGIN OUT.fxp\n"
     "       nevikhost [options] render PLUGIN [IN.wav] OUT.wav\n"
+    "       nevikhost [options] render --all-factory DIR PLUGIN   (Linux)\n"
     "       nevikhost [options] edit PLUGIN OUT.png\n"
     "       nevikhost [options] stress PLUGIN\n"
     "\n"
@@ -106,6 +112,9 @@ struct Options {
     std::vector<std::string> positional;  // command and its arguments
     EditOptions edit;
     StressOptions stress;
+#ifndef _WIN32
+    GalleryOptions gallery;
+#endif
 };
 
 bool ParseLong(const std::string& text, long long low, long long high, long long& out) {
@@ -164,6 +173,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             std::fputs(kEditUsage, stdout);
 #ifndef _WIN32
             std::fputs(kEditX11Usage, stdout);
+            std::fputs(kGalleryUsage, stdout);
 #endif
             std::exit(0);
         }
@@ -220,6 +230,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (ParseEditOption(arg, value, o.edit, ok)) {
 #ifndef _WIN32
         } else if (ParseX11EditOption(arg, value, o.edit, ok)) {
+        } else if (ParseGalleryOption(arg, value, o.gallery, ok)) {
 #endif
         } else if (ok) {
             std::fprintf(stderr, "nevikhost: unknown option %s\n%s", arg.c_str(), kUsage);
@@ -435,6 +446,19 @@ int CommandSaveProgram(const Options& o) {
 //-----------------------------------------------------------------------------
 
 int CommandRender(const Options& options) {
+#ifndef _WIN32
+    if (!options.gallery.folder.empty()) {
+        if (options.positional.size() != 2) {
+            std::fprintf(stderr, "nevikhost: render --all-factory DIR takes the plug-in alone\n");
+            return kExitUsage;
+        }
+        return RunGallery(options.host, options.positional[1], options.gallery);
+    }
+#endif
+    if (options.positional.size() < 3) {
+        std::fprintf(stderr, "nevikhost: wrong number of arguments for render\n%s", kUsage);
+        return kExitUsage;
+    }
     Options o = options;  // the input file may set the sample rate
     const bool fromFile = o.positional.size() == 4;
     const std::string& outPath = o.positional.back();
@@ -533,11 +557,16 @@ int Run(int argc, char** argv) {
     } kCommands[] = {
         {"info", 2, 2, CommandInfo},
         {"save-program", 3, 3, CommandSaveProgram},
-        {"render", 3, 4, CommandRender},
+        {"render", 2, 4, CommandRender},  // 2: render --all-factory DIR PLUGIN
         {"stress", 2, 2, CommandStress},
         {"edit", 3, 3, [](const Options& given) {
              return RunEdit(given.host, given.positional[1], given.positional[2], given.edit);
          }},
+#ifndef _WIN32
+        {"decode", 2, SIZE_MAX, [](const Options& given) {
+             return RunDecode(std::vector<std::string>(given.positional.begin() + 1, given.positional.end()));
+         }},
+#endif
     };
     const std::string& command = o.positional[0];
     for (const auto& entry : kCommands) {
