@@ -143,7 +143,7 @@ struct ChangeCase {
     const char* name;
     ProgramRecord (*from)();
     ProgramRecord (*to)();
-    double hz;
+    double hz;   // a quarter cycle off a whole number of cycles at the change: the sine is at a peak
 };
 
 class ChangedDuringPlayback : public testing::TestWithParam<ChangeCase> {};
@@ -185,10 +185,10 @@ TEST_P(ChangedDuringPlayback, CrossfadesWithoutAStepOrAGap) {
 }
 
 const ChangeCase kChangeCases[] = {
-    {"RoomToDrierRoom", [] { return Room(30.0f, 100.0f); }, [] { return Room(100.0f, 40.0f); }, 440.0},
-    {"WetRoomToDryOnly", [] { return Room(0.0f, 100.0f); }, [] { return Room(100.0f, 0.0f); }, 440.0},
-    {"DryOnlyToChorus", [] { return Room(100.0f, 0.0f); }, [] { return Chorus(50.0f); }, 220.0},
-    {"ChorusToRoom", [] { return Chorus(50.0f); }, [] { return Room(50.0f, 100.0f); }, 1000.0},
+    {"RoomToDrierRoom", [] { return Room(30.0f, 100.0f); }, [] { return Room(100.0f, 40.0f); }, 440.5},
+    {"WetRoomToDryOnly", [] { return Room(0.0f, 100.0f); }, [] { return Room(100.0f, 0.0f); }, 440.5},
+    {"DryOnlyToChorus", [] { return Room(100.0f, 0.0f); }, [] { return Chorus(50.0f); }, 220.5},
+    {"ChorusToRoom", [] { return Chorus(50.0f); }, [] { return Room(50.0f, 100.0f); }, 1000.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedDuringPlayback, testing::ValuesIn(kChangeCases),
