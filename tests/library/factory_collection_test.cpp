@@ -378,7 +378,7 @@ TEST_P(ReverbDecay, MeasuredT60LiesInTheStatedRange) {
     NetworkHarness harness(wetOnly, SampleLoopForm::kSse2, rate);
     ASSERT_TRUE(harness.opened);
     const auto frames = static_cast<std::size_t>((0.6 * high + 0.3) * double(rate));
-    const auto at = static_cast<std::size_t>(0.02 * double(rate));  // after the wet fade-in of a reset
+    const auto at = static_cast<std::size_t>(0.02 * double(rate));  // 20 ms in
     const Stereo output = harness.Render(networktest::Impulse(frames, at, 0.5f), kSlice);
     const double t60 = MidBandT60(output.left, output.right, rate);
     RecordProperty("t60", std::to_string(t60));
