@@ -227,8 +227,9 @@ std::uint32_t FadeSamples(float sampleRateHz) {
 }  // namespace
 
 void FdnEngine::ServeRequests() {
-    if (delayMemoryClear) {
-        // Nothing sounds yet (Open or Resume cleared the lines): served at once, no fade.
+    if (delayMemoryClear || controlBlockLength == 0) {
+        // Nothing sounds (Open or Resume cleared the lines, or a rate below 50 Hz processes
+        // nothing, so a fade would never end): served at once, no fade.
         fade = ProgramFade{};
     } else if (fade.phase == FadePhase::kFadeOut) {
         return;  // served when the fade-out ends

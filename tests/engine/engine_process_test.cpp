@@ -394,6 +394,18 @@ TEST(Requests, SampleRateBelowFiftyHertzProcessesNothing) {
     EXPECT_EQ(harness.engine->blocksAcc, 1.0f);
 }
 
+// Nothing sounds below 50 Hz, so a reset asked for then is served at once, not through a
+// crossfade that would never end: the rate the host sets next takes effect.
+TEST(Requests, AfterARateBelowFiftyHertzTheNextRateTakesEffect) {
+    NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, 40.0f);
+    harness.Render(Noise(64, 1.0f));
+    harness.sampleRate = kRate;
+    harness.engine->SampleRateChanged();
+    harness.Render(Noise(64, 1.0f));
+    EXPECT_GT(harness.engine->controlBlockLength, 0u);
+    EXPECT_EQ(harness.engine->requests.resetPending, 0);
+}
+
 TEST(Requests, ResumeStartsFromSilenceWithTheWetSignalAtFullLevel) {
     NetworkHarness harness(ReverbProgram(20.0f), SampleLoopForm::kSse2, kRate);
     harness.Settle();
