@@ -4,6 +4,7 @@
 //   [SECTION] Construction, Open, Close
 //   [SECTION] Requests from the host adapter
 //   [SECTION] Process
+//   [SECTION] Program crossfade
 //   [SECTION] Reset
 //   [SECTION] Published values
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +47,16 @@ public:
         _mm_setcsr((saved & ~kMxcsrRoundingMask) | kMxcsrFlushToZero | kMxcsrRoundDown);
     }
     ~LoopFloatEnvironment() { _mm_setcsr(saved); }
+
+    // Runs `work` (a parameter update and reset in the middle of the loop) under the caller's
+    // setting, as at the start of Process, so the design arithmetic rounds as it always does.
+    template <class Work>
+    void AsCaller(Work&& work) const {
+        const unsigned int loop = _mm_getcsr();
+        _mm_setcsr(saved);
+        work();
+        _mm_setcsr(loop);
+    }
     LoopFloatEnvironment(const LoopFloatEnvironment&) = delete;
     LoopFloatEnvironment& operator=(const LoopFloatEnvironment&) = delete;
 
@@ -136,7 +148,8 @@ void FdnEngine::ClearDelayMemory() {
 // [SECTION] Process
 // ============================================================================================
 //
-//   1. parameter update (parametersDirty), then reset (resetPending)
+//   1. requests: parameter update (parametersDirty), then reset (resetPending), at once or,
+//      for a reset while the network sounds, between the two fades of the program crossfade
 //   2. load window: publish once a window of at least one second is complete
 //   3. floating-point environment for the loop
 //   4. control-block loop: targets at every block start, the sample pipeline in between
@@ -147,8 +160,7 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
     if (delayMemory == nullptr || binding.loopForm == SampleLoopForm::kNone) return;
 
     // 1. Requests.
-    if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
-    if (LoadRequest(requests.resetPending)) Reset();
+    ServeRequests();
     delayMemoryClear = 0;  // the loop below writes into it
 
     // 2. Load window (unsigned comparison: a window lasts at least one second).
@@ -181,7 +193,8 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
                 ++blocksStarted;
                 if (controlBlockLength == 0) break;  // sample rate below 50 Hz: nothing is processed
             }
-            const std::uint32_t count = std::min(samplesToNextBlock, frames - position);
+            std::uint32_t count = std::min(samplesToNextBlock, frames - position);
+            if (fade.phase != FadePhase::kNone) count = std::min(count, fade.samplesLeft);
             runSamples(*this, SampleSpan{inputs[0], inputs[1], outputs[0], outputs[1], position, count});
             samplesToNextBlock -= count;
             position += count;
@@ -189,6 +202,8 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
             // by the block's length, keeps their float rounding independent of how the host
             // slices the block, so any slicing gives bit-identical output.
             if (samplesToNextBlock == 0) AdvanceLfoPhases(*this, blockSamples);
+            // A fade-out that ends here serves the requests (a reset restarts the control blocks).
+            if (fade.phase != FadePhase::kNone && AdvanceFade(count)) environment.AsCaller([this] { FinishFadeOut(); });
         }
     }  // 5. environment restored
 
@@ -196,6 +211,70 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
     callsAcc += 1.0f;
     blocksAcc += static_cast<float>(blocksStarted);
     samplesAcc += static_cast<float>(frames);
+}
+
+// ============================================================================================
+// [SECTION] Program crossfade
+// ============================================================================================
+
+namespace {
+
+std::uint32_t FadeSamples(float sampleRateHz) {
+    const double samples = std::floor(kProgramFadeSeconds * static_cast<double>(sampleRateHz) + 0.5);
+    return static_cast<std::uint32_t>(std::clamp(samples, 1.0, 65536.0));
+}
+
+}  // namespace
+
+void FdnEngine::ServeRequests() {
+    if (delayMemoryClear || controlBlockLength == 0) {
+        // Nothing sounds (Open or Resume cleared the lines, or a rate below 50 Hz processes
+        // nothing, so a fade would never end): served at once, no fade.
+        fade = ProgramFade{};
+    } else if (fade.phase == FadePhase::kFadeOut) {
+        return;  // served when the fade-out ends
+    } else if (LoadRequest(requests.resetPending)) {
+        // During playback: fade the old network out first. A fade-in under way stops where its
+        // input and dry gains are.
+        const float dryNow = fade.phase == FadePhase::kFadeIn ? fade.dryNow : dryGain.f[0];
+        const float inputGain = fade.phase == FadePhase::kFadeIn ? fade.inputGain : 1.0f;
+        const std::uint32_t samples = FadeSamples(*binding.sampleRate);
+        fade = ProgramFade{};
+        fade.phase = FadePhase::kFadeOut;
+        fade.samplesLeft = samples;
+        fade.wetStep = -1.0f / static_cast<float>(samples);
+        fade.inputGain = inputGain;
+        fade.dryNow = dryNow;
+        return;
+    }
+    if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
+    if (LoadRequest(requests.resetPending)) Reset();
+}
+
+bool FdnEngine::AdvanceFade(std::uint32_t samples) {
+    fade.samplesLeft -= std::min(samples, fade.samplesLeft);
+    if (fade.samplesLeft != 0) return false;
+    if (fade.phase == FadePhase::kFadeIn) {
+        fade = ProgramFade{};
+        return false;
+    }
+    return true;
+}
+
+void FdnEngine::FinishFadeOut() {
+    // The new program, on empty lines, its input and dry level fading in.
+    const float oldDry = fade.dryNow;
+    if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
+    if (LoadRequest(requests.resetPending)) Reset();
+    const std::uint32_t fadeSamples = FadeSamples(*binding.sampleRate);
+    const float perSample = 1.0f / static_cast<float>(fadeSamples);
+    fade = ProgramFade{};
+    fade.phase = FadePhase::kFadeIn;
+    fade.samplesLeft = fadeSamples;
+    fade.inputGain = 0.0f;
+    fade.inputStep = perSample;
+    fade.dryNow = oldDry;
+    fade.dryStep = (dryGain.f[0] - oldDry) * perSample;
 }
 
 // ============================================================================================
@@ -219,6 +298,7 @@ void FdnEngine::Reset() {
     samplesToNextBlock = 0;
     lfoPhase[0] = lfoPhase[1] = 0.0f;
     envelope = 0.0f;
+    smoothingFromTargets = 1;
     LayOutRing(*this, true);
     StoreRequest(requests.resetPending, 0);
 }

@@ -4,6 +4,7 @@
 //   [SECTION] Lane layout and LineQuad
 //   [SECTION] EngineFlags
 //   [SECTION] Binding to the plug-in object
+//   [SECTION] Program crossfade
 //   [SECTION] FdnEngine
 //
 // The engine turns a stereo input into a stereo output through four delay lines that share one
@@ -123,6 +124,45 @@ struct EngineBinding {
 };
 
 // ============================================================================================
+// [SECTION] Program crossfade
+// ============================================================================================
+//
+// A reset clears the lines. When it comes while the network sounds (a program change, a chunk
+// load, an edit that asks for a reset, a tempo change: all during playback), serving it at once
+// would cut the wet signal to zero in one sample and jump the dry level. Process serves it
+// between two short linear fades instead, as many samples each as kProgramFadeSeconds lasts:
+//
+//   phase     samples   wet output      input into the lines   dry gain
+//   kFadeOut  F         1 -> 0          as it was              as it was
+//   (the parameter update and the reset run here, between two samples)
+//   kFadeIn   F         1 (lines empty) 0 -> 1                 old -> new
+//
+// The old network keeps running while it fades out; the new one starts empty and its input
+// rises, so even a long first echo arrives without a step. Requests that come during the fade-out
+// are served with it at its end; a reset asked for during the fade-in starts a new fade-out from
+// where the gains are. A reset while nothing sounds (the delay memory still clear from Open or
+// Resume: a program loaded before audio starts, an offline bounce) is served at once, unfaded.
+// After every reset the smoothed gains start at their targets (the first control-block update
+// sets them), so the new program's room is there from its first sample.
+//
+// Each gain is used, then stepped, once per sample; the end of a phase sets the exact values.
+
+constexpr double kProgramFadeSeconds = 0.004;
+
+enum class FadePhase : std::uint8_t { kNone = 0, kFadeOut = 1, kFadeIn = 2 };
+
+struct ProgramFade {
+    float wetGain = 1.0f;           // multiplies the wet output (lines, taps) before the dry is added
+    float wetStep = 0.0f;           //   per sample
+    float inputGain = 1.0f;         // multiplies the injection into the lines (not the dry, not the envelope)
+    float inputStep = 0.0f;         //   per sample
+    float dryNow = 0.0f;            // the dry gain used while fading, in place of dryGain
+    float dryStep = 0.0f;           //   per sample
+    std::uint32_t samplesLeft = 0;  // in the present phase
+    FadePhase phase = FadePhase::kNone;
+};
+
+// ============================================================================================
 // [SECTION] FdnEngine
 // ============================================================================================
 
@@ -170,8 +210,18 @@ struct FdnEngine {
     void ClearDelayMemory();
     // [audio-thread, inside Process] Clears the delay memory (unless it is still clear from Open
     // or Resume) and every state, lays the ring out with exact read distances and clears
-    // `resetPending`. Needs the delay memory.
+    // `resetPending`; the next control-block update starts the smoothed gains at their targets.
+    // Needs the delay memory.
     void Reset();
+    // [audio-thread, at the start of Process] Serves the requests: at once while nothing sounds
+    // or when no reset is asked for, else by starting the program crossfade (see ProgramFade).
+    void ServeRequests();
+    // [audio-thread, inside Process] `samples` samples of the crossfade's present phase were
+    // processed. True when the fade-out has ended: the caller then runs FinishFadeOut, under the
+    // floating-point setting of the caller of Process (the design code's rounding).
+    bool AdvanceFade(std::uint32_t samples);
+    // [audio-thread, inside Process] Serves the requests and starts the fade-in.
+    void FinishFadeOut();
 
     // [any-thread, no lock] Published values for the information and filter pages; a stale or
     // torn value only affects one display frame.
@@ -242,6 +292,7 @@ struct FdnEngine {
     float lfoPhase[2]{};                     // radians
     std::int32_t lfoShape[2]{};
     float envelope{};                        // mean square of the input
+    std::uint8_t smoothingFromTargets{};     // set by Reset: the next block update sets the smoothed values to their targets
 
     // --- memory ----------------------------------------------------------------------------
     float* delayMemory{};                    // kDelayMemoryFloats, owned (Open/Close)
@@ -257,6 +308,7 @@ struct FdnEngine {
 
     EngineFlags flags{};                   // published
     UpdateRequests requests{};             // written by other threads, see update_requests.h
+    ProgramFade fade{};                    // a reset served during playback (Program crossfade)
 
     // --- sample loop ----------------------------------------------------------------------
     // Longest batch of samples the loop's stages run across (1 .. kLongestBatch). Any value

@@ -91,17 +91,34 @@ void RunParameterUpdate(FdnEngine& engine) {
 // [SECTION] Control-block update
 // ============================================================================================
 
+namespace {
+
+// The first block after a reset: the lines are empty, so the smoothed values need not glide from
+// the last program's (or from zero); they start where this block's targets are, and the program
+// sounds as designed from its first sample.
+void StartSmoothingAtTargets(FdnEngine& engine) {
+    for (int s = 0; s < kReadPoints; ++s) engine.segmentGainNow[s] = engine.segmentGainTarget[s];
+    engine.lowpass[kReadEnd].coefficient = engine.endLowpassTarget;
+    engine.outputNowL = engine.outputTargetL;
+    engine.outputNowR = engine.outputTargetR;
+    engine.inverterCoefNow = engine.inverterTarget;
+    engine.smoothingFromTargets = 0;
+}
+
+}  // namespace
+
 void RunControlBlockUpdate(FdnEngine& engine, LfoWraps wraps) {
     if (!engine.flags.Has(kModulationActive)) {
         UpdateStaticStageTargets(engine);
         for (int k = 0; k < kLanes; ++k) engine.readStep.f[k] = 0.0f;
-        return;
+    } else {
+        const ControlBlockModulation modulation = BeginModulatedControlBlock(engine, wraps);
+        float endDelaySamples[kLanes];
+        SteerDelayTargets(engine, modulation.lfo.lfo1, modulation.lfo.lfo2, static_cast<float>(modulation.rms),
+                          endDelaySamples);
+        UpdateModulatedStageTargets(engine, modulation, endDelaySamples);
     }
-    const ControlBlockModulation modulation = BeginModulatedControlBlock(engine, wraps);
-    float endDelaySamples[kLanes];
-    SteerDelayTargets(engine, modulation.lfo.lfo1, modulation.lfo.lfo2, static_cast<float>(modulation.rms),
-                      endDelaySamples);
-    UpdateModulatedStageTargets(engine, modulation, endDelaySamples);
+    if (engine.smoothingFromTargets) StartSmoothingAtTargets(engine);
 }
 
 }  // namespace nevik

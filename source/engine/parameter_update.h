@@ -42,7 +42,8 @@ void RunParameterUpdate(FdnEngine& engine);
 
 // [audio-thread] At every control-block start, after the LFO phases were wrapped: the targets
 // the loop glides and smooths toward during the block. Without modulation only the static
-// values are copied and the end reads stay integer.
+// values are copied and the end reads stay integer. The first block after a reset also sets
+// every smoothed value (segment gains, end lowpass, output vectors, inverter) to its target.
 void RunControlBlockUpdate(FdnEngine& engine, LfoWraps wraps);
 
 }  // namespace nevik

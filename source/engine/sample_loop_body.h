@@ -289,6 +289,9 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     __m128 envelope = _mm_load_ss(&engine.envelope);
     const __m128 attackCoef = _mm_load_ss(&engine.attackCoef);
     const __m128 releaseCoef = _mm_load_ss(&engine.releaseCoef);
+    // Program crossfade (fdn_engine.h): the span never crosses the end of a fade phase.
+    const bool fading = engine.fade.phase != FadePhase::kNone;
+    ProgramFade fade = engine.fade;
 
     ModulatedReads moving;
     BatchSignals batch;
@@ -342,8 +345,12 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
             const __m128 inR = Ix::template Splat<1>(in);
             batch.dry[s] = in;
 
-            // 4. Injection into every line.
-            const __m128 inj = _mm_add_ps(_mm_mul_ps(inputVectorL, inL), _mm_mul_ps(inputVectorR, inR));
+            // 4. Injection into every line; while a new program fades in, times the input gain.
+            __m128 inj = _mm_add_ps(_mm_mul_ps(inputVectorL, inL), _mm_mul_ps(inputVectorR, inR));
+            if (fading) {
+                inj = _mm_mul_ps(inj, _mm_set1_ps(fade.inputGain));
+                fade.inputGain += fade.inputStep;
+            }
             batch.injection[s] = inj;
 
             // 5. Envelope follower on the input power inL^2 + inR^2.
@@ -374,8 +381,18 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
                 const __m128 o = _mm_add_ps(
                     _mm_add_ps(_mm_add_ps(batch.end[s], _mm_mul_ps(t1, tapGain1)), _mm_mul_ps(t2, tapGain2)),
                     _mm_mul_ps(t3, tapGain3));
-                const __m128 dry = _mm_mul_ps(dryGain, batch.dry[s]);
-                const __m128 out = ClampSymmetric(_mm_add_ps(StereoDot(o, outputNowL, outputNowR), dry), kOutputClamp);
+                __m128 wet = StereoDot(o, outputNowL, outputNowR);
+                __m128 dry;
+                if (fading) {
+                    // Crossfade: the wet signal times the wet gain, the dry one at the gliding dry gain.
+                    wet = _mm_mul_ps(wet, _mm_set1_ps(fade.wetGain));
+                    dry = _mm_mul_ps(_mm_set1_ps(fade.dryNow), batch.dry[s]);
+                    fade.wetGain += fade.wetStep;
+                    fade.dryNow += fade.dryStep;
+                } else {
+                    dry = _mm_mul_ps(dryGain, batch.dry[s]);
+                }
+                const __m128 out = ClampSymmetric(_mm_add_ps(wet, dry), kOutputClamp);
                 _mm_store_ss(span.outputL + i, out);
                 _mm_store_ss(span.outputR + i, Broadcast<1>(out));
             }
@@ -421,6 +438,11 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     Store(engine.outputNowL, outputNowL);
     Store(engine.outputNowR, outputNowR);
     _mm_store_ss(&engine.envelope, envelope);
+    if (fading) {
+        engine.fade.wetGain = fade.wetGain;
+        engine.fade.inputGain = fade.inputGain;
+        engine.fade.dryNow = fade.dryNow;
+    }
 }
 
 template <class Ix>

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/delay_network.h"
+#include "engine/modulation.h"
 #include "network_harness.h"
 
 namespace nevik::networktest {
@@ -261,6 +264,69 @@ TEST(ModulatedLine, LengthChangeGlidesWithinOneControlBlock) {
     const FdnEngine& e = *harness.engine;
     const std::uint32_t distance = (e.writePos.u[0] - e.readPos.u[0]) & e.ringMask.u[0];
     EXPECT_NEAR(static_cast<double>(distance) - static_cast<double>(e.readFrac.f[0]), 200.0, 1.01);
+}
+
+// A delay that sweeps at a constant slope s (samples of delay per sample) shifts a tone by the
+// ratio 1 - s: the read point runs at 1 - s times real time. Line 0 alone, its delay swept by a
+// ramp LFO from 0 to twice the time base, under a sine: away from the ramp's jumps the zero
+// crossings of the output give that ratio to within a cent, at any note, whichever way the ramp
+// runs.
+struct RampCase {
+    std::int32_t shape;   // kShapeRampUp: the delay grows; kShapeRampDown: it shrinks
+    float periodSeconds;
+    double ratio;         // 1 - s, s = +-2 time bases per period
+};
+
+TEST(ModulatedLine, RampSweepShiftsThePitchByOneMinusItsSlope) {
+    constexpr float kRate = 48000.0f;
+    constexpr double kRateHz = kRate;
+    constexpr float kTimeBaseSeconds = 0.04f;
+    const RampCase cases[] = {
+        {kShapeRampUp, 0.16f, 0.5},     // delay grows at half real time: an octave down
+        {kShapeRampDown, 0.08f, 2.0},   // shrinks as fast as time runs: an octave up
+        {kShapeRampDown, 0.16f, 1.5},   // a fifth up
+        {kShapeRampUp, 5.0f, 1.0 - 0.08 / 5.0},  // a slow detune
+    };
+    for (const RampCase& c : cases) {
+        ProgramRecord record = SingleLineProgram(1.0f);
+        record.timeBase = kTimeBaseSeconds;
+        record.lfo[0].period = c.periodSeconds;
+        record.lfo[0].shape = c.shape;
+        record.lfo[0].delayDepth = 100.0f;
+        for (const double noteHz : {110.0, 261.6, 880.0}) {
+            NetworkHarness harness(record, SampleLoopForm::kSse2, kRate);
+            const double period = static_cast<double>(c.periodSeconds) * kRateHz;
+            const auto frames = static_cast<std::size_t>(std::min(3.0 * period, 0.4 * kRateHz));
+            Stereo in(frames);
+            for (std::size_t i = 0; i < frames; ++i) {
+                in.left[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * noteHz * static_cast<double>(i) / kRateHz));
+            }
+            const Stereo out = harness.Render(in, 256);
+            // Periods between upward zero crossings (interpolated) that lie more than a quarter
+            // cycle from every jump of the ramp (RampDown jumps where its phase wraps, RampUp half
+            // a cycle later) and after the first 20 ms.
+            const double jump = c.shape == kShapeRampUp ? 0.5 : 0.0;
+            const auto clearOfJumps = [&](double at) {
+                const double phase = at / period - jump;
+                const double fromJump = std::fabs(phase - std::round(phase));
+                return fromJump > 0.25 && at > 0.02 * kRateHz;
+            };
+            double cycles = 0.0, seconds = 0.0, previous = -1.0;
+            for (std::size_t i = 1; i < frames; ++i) {
+                const double a = static_cast<double>(out.left[i - 1]), b = static_cast<double>(out.left[i]);
+                if (!(a <= 0.0 && b > 0.0)) continue;
+                const double at = static_cast<double>(i - 1) + a / (a - b);
+                if (previous >= 0.0 && clearOfJumps(previous) && clearOfJumps(at)) {
+                    cycles += 1.0;
+                    seconds += (at - previous) / kRateHz;
+                }
+                previous = at;
+            }
+            ASSERT_GT(cycles, 3.0);
+            const double cents = 1200.0 * std::log2(cycles / seconds / (noteHz * c.ratio));
+            EXPECT_NEAR(cents, 0.0, 1.0) << "ratio " << c.ratio << ", period " << c.periodSeconds << " s, note " << noteHz << " Hz";
+        }
+    }
 }
 
 // ============================================================================================

@@ -340,14 +340,16 @@ TEST(Requests, TempoAndSampleRateChangesRecomputeTheLines) {
     harness.Render(Silence(64));
     EXPECT_EQ(harness.engine->intLength.u[0], 6000u);  // 120 BPM: 0.125 s
 
+    // Both ask for a reset while the engine runs: served when the program crossfade's fade-out
+    // (a few milliseconds) has ended.
     harness.tempo = 60.0f;
     harness.engine->TempoChanged();
-    harness.Render(Silence(64));
+    harness.Render(Silence(1024));
     EXPECT_EQ(harness.engine->intLength.u[0], 12000u);
 
     harness.sampleRate = 96000.0f;
     harness.engine->SampleRateChanged();
-    harness.Render(Silence(64));
+    harness.Render(Silence(1024));
     EXPECT_EQ(harness.engine->intLength.u[0], 24000u);
     EXPECT_EQ(harness.engine->controlBlockLength, 1920u);
 }
@@ -392,7 +394,19 @@ TEST(Requests, SampleRateBelowFiftyHertzProcessesNothing) {
     EXPECT_EQ(harness.engine->blocksAcc, 1.0f);
 }
 
-TEST(Requests, ResumeStartsFromSilenceAndFadesTheWetSignalIn) {
+// Nothing sounds below 50 Hz, so a reset asked for then is served at once, not through a
+// crossfade that would never end: the rate the host sets next takes effect.
+TEST(Requests, AfterARateBelowFiftyHertzTheNextRateTakesEffect) {
+    NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, 40.0f);
+    harness.Render(Noise(64, 1.0f));
+    harness.sampleRate = kRate;
+    harness.engine->SampleRateChanged();
+    harness.Render(Noise(64, 1.0f));
+    EXPECT_GT(harness.engine->controlBlockLength, 0u);
+    EXPECT_EQ(harness.engine->requests.resetPending, 0);
+}
+
+TEST(Requests, ResumeStartsFromSilenceWithTheWetSignalAtFullLevel) {
     NetworkHarness harness(ReverbProgram(20.0f), SampleLoopForm::kSse2, kRate);
     harness.Settle();
     harness.Render(Noise(8192, 1.0f));
@@ -400,12 +414,12 @@ TEST(Requests, ResumeStartsFromSilenceAndFadesTheWetSignalIn) {
     const Stereo quiet = harness.Render(Silence(8192));
     EXPECT_LT(EnergyDb(quiet, 0, quiet.size()), -150.0);
 
-    // The output vectors restart from 0 and glide to their targets (here 1): the first echo
-    // (line 0, 512 samples) of an impulse right after a reset is heard at 1 - (1 - 0.0031)^513.
+    // The smoothed gains start at their targets after a reset (the output vectors here at 1):
+    // the first echo (line 0, 512 samples) of an impulse right after it is heard at full level.
     harness.engine->Resume(true);
     const Stereo fresh = harness.Render(Impulse(1024));
     EXPECT_NEAR(fresh.left[511], 0.0f, 1e-9);
-    EXPECT_NEAR(fresh.left[512], 1.0 - std::pow(1.0 - 0.0031, 513), 1e-4);
+    EXPECT_NEAR(fresh.left[512], 1.0f, 1e-6);
 }
 
 // ============================================================================================

@@ -143,6 +143,7 @@ struct Case {
     bool freeze = false;                     // the editor's "F"
     bool bypass = false;                     // the editor's "B"
     void (*edit)(ProgramRecord&) = nullptr;  // applied halfway, as an edit without reset
+    bool editResets = false;                 // the edit asks for a reset, as a program change: a crossfade
 };
 
 // Failure messages name the case.
@@ -161,6 +162,9 @@ const Case kCases[] = {
     {"HighEmphasisAfterOutput", [] { return WithSaturator(Reverb(), 0x200, false); }, kFeedback | kSaturationOn},
     {"ModulatedLines", [] { return WithSaturator(WithLfos(Reverb()), 0x100, false); }, kModulated | kSaturationOn},
     {"ModulatedLinesEdited", [] { return WithLfos(Reverb()); }, kModulated, false, false, EditLengthsAndFilters},
+    {"ProgramChangeCrossfade", [] { return Reverb(); }, kFeedback, false, false, EditLengthsAndFilters, true},
+    {"ModulatedProgramChangeCrossfade", [] { return Everything(512.0f / kRate); }, kEverything, false, false,
+     EditLengthsAndFilters, true},
     {"EnvelopeDynamics", [] { return WithEnvelope(Reverb()); }, kModulated},
     {"Taps", [] { return WithTaps(Reverb()); }, kFeedback | kMultitap},
     {"TapsEverythingOn", [] { return Everything(512.0f / kRate); }, kEverything},
@@ -241,6 +245,7 @@ Rendered Render(const Case& c, Way way) {
         if (at == kEditAt && c.edit != nullptr) {
             c.edit(r.harness->current);
             engine.requests.parametersDirty = engine.requests.lengthsDirty = engine.requests.modulationDirty = 1;
+            if (c.editResets) engine.requests.resetPending = 1;
         }
         const auto n = static_cast<std::uint32_t>(std::min(kSlice, kFrames - at));
         const float* inputs[2] = {in.left.data() + at, in.right.data() + at};

@@ -141,10 +141,15 @@ float TakeInput(float sample, std::uint32_t indexInCall) {
 }
 
 // 4. Injection: inj = inputVectorL inL + inputVectorR inR.
-void Inject(const FdnEngine& engine, SampleSignals& s) {
+//    While a program crossfade runs, the injection is times the fade's input gain, which then
+//    takes its step.
+void Inject(FdnEngine& engine, SampleSignals& s) {
+    const bool fading = engine.fade.phase != FadePhase::kNone;
     for (int k = 0; k < kLanes; ++k) {
         s.injection[k] = engine.inputVectorL.f[k] * s.inL + engine.inputVectorR.f[k] * s.inR;
+        if (fading) s.injection[k] = s.injection[k] * engine.fade.inputGain;
     }
+    if (fading) engine.fade.inputGain = engine.fade.inputGain + engine.fade.inputStep;
 }
 
 // 5. Envelope follower on the input power: attack while it rises, release while it falls.
@@ -296,9 +301,20 @@ void Output(FdnEngine& engine, const SampleSignals& s, float& outL, float& outR)
         left[k] = o * nowL;
         right[k] = o * nowR;
     }
-    const float dry = engine.dryGain.f[0];
-    outL = Clamp((left[0] + left[2]) + (left[1] + left[3]) + dry * s.inL, kOutputLimit);
-    outR = Clamp((right[0] + right[2]) + (right[1] + right[3]) + dry * s.inR, kOutputLimit);
+    float wetL = (left[0] + left[2]) + (left[1] + left[3]);
+    float wetR = (right[0] + right[2]) + (right[1] + right[3]);
+    float dry = engine.dryGain.f[0];
+    if (engine.fade.phase != FadePhase::kNone) {
+        // Program crossfade: the wet sums times the wet gain, the dry at the fade's dry gain;
+        // both then take their steps.
+        wetL = wetL * engine.fade.wetGain;
+        wetR = wetR * engine.fade.wetGain;
+        dry = engine.fade.dryNow;
+        engine.fade.wetGain = engine.fade.wetGain + engine.fade.wetStep;
+        engine.fade.dryNow = engine.fade.dryNow + engine.fade.dryStep;
+    }
+    outL = Clamp(wetL + dry * s.inL, kOutputLimit);
+    outR = Clamp(wetR + dry * s.inR, kOutputLimit);
 }
 
 // ============================================================================================
@@ -380,7 +396,8 @@ void RunOneSample(FdnEngine& engine, float inputL, float inputR, std::uint32_t i
 // [SECTION] The process call
 // ============================================================================================
 //
-//   1. requests: the engine's parameter update, then its reset
+//   1. requests: the engine's own serving (parameter update and reset, or the program
+//      crossfade, whose fade phases also end the control-block loop's stretches)
 //   2. (the load measurement: no part of the signal, left out)
 //   3. flush-to-zero and rounding toward negative infinity, as the loop runs
 //   4. control-block loop: at a block start the engine's own control-block update (with the LFO
@@ -389,9 +406,9 @@ void RunOneSample(FdnEngine& engine, float inputL, float inputR, std::uint32_t i
 //   5. the caller's control register restored
 
 void ReferenceProcess(FdnEngine& engine, const float* const* inputs, float* const* outputs, std::uint32_t frames) {
-    // 1. Requests.
-    if (engine.requests.parametersDirty != 0) RunParameterUpdate(engine);
-    if (engine.requests.resetPending != 0) engine.Reset();
+    // 1. Requests, served by the engine (at once, or through the program crossfade).
+    engine.ServeRequests();
+    engine.delayMemoryClear = 0;
 
     // 3. Environment.
     const unsigned int saved = _mm_getcsr();
@@ -406,13 +423,19 @@ void ReferenceProcess(FdnEngine& engine, const float* const* inputs, float* cons
             RunControlBlockUpdate(engine, WrapLfoPhases(engine));
             if (engine.controlBlockLength == 0) break;
         }
-        const std::uint32_t count = std::min(engine.samplesToNextBlock, frames - position);
+        std::uint32_t count = std::min(engine.samplesToNextBlock, frames - position);
+        if (engine.fade.phase != FadePhase::kNone) count = std::min(count, engine.fade.samplesLeft);
         for (std::uint32_t i = position; i < position + count; ++i) {
             RunOneSample(engine, inputs[0][i], inputs[1][i], i, outputs[0][i], outputs[1][i]);
         }
         engine.samplesToNextBlock -= count;
         position += count;
         if (engine.samplesToNextBlock == 0) AdvanceLfoPhases(engine, engine.blockSamples);
+        if (engine.fade.phase != FadePhase::kNone && engine.AdvanceFade(count)) {
+            _mm_setcsr(saved);
+            engine.FinishFadeOut();
+            _mm_setcsr((saved & ~kMxcsrRoundingField) | kMxcsrFlushToZero | kMxcsrRoundDown);
+        }
     }
 
     // 5. Environment restored.

@@ -6,13 +6,15 @@
 //                      steps of the pipeline in scalar float
 //
 // What it takes from the engine and what it does itself
-//   engine's own code   the parameter update and the reset (coefficient design, ring layout),
+//   engine's own code   the serving of requests with the phases of the program crossfade, the
+//                       parameter update and the reset (coefficient design, ring layout),
 //                       the control-block update (LFOs, dynamics curves, targets, read steering)
 //                       and the LFO phase bookkeeping: everything that runs per update or per block
 //   written here        every step that runs per sample: end reads (integer and interpolated),
 //                       fractional allpass, inputs, injection, envelope follower, crossfade and
 //                       clamp, tap reads, inverter, segment chains, saturator with its emphasis,
-//                       output with the smoothed vectors, tap mixing and write-back, feedback write,
+//                       output with the smoothed vectors, the crossfade's wet, input and dry
+//                       gains, tap mixing and write-back, feedback write,
 //                       and the per-sample smoothing of every glided value
 //
 // State is the engine's: the reference reads its coefficients and targets from an FdnEngine and

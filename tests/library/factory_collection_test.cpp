@@ -13,6 +13,7 @@
 
 #include "engine/fdn_engine.h"
 #include "engine/network_harness.h"
+#include "decay_measure.h"
 #include "library/file_name_encoding.h"
 #include "library/preset_library.h"
 #include "preset_source.h"
@@ -382,7 +383,7 @@ TEST_P(ReverbDecay, MeasuredT60LiesInTheStatedRange) {
     NetworkHarness harness(wetOnly, SampleLoopForm::kSse2, rate);
     ASSERT_TRUE(harness.opened);
     const auto frames = static_cast<std::size_t>((0.6 * high + 0.3) * double(rate));
-    const auto at = static_cast<std::size_t>(0.02 * double(rate));  // after the wet fade-in of a reset
+    const auto at = static_cast<std::size_t>(0.02 * double(rate));  // 20 ms in
     const Stereo output = harness.Render(networktest::Impulse(frames, at, 0.5f), kSlice);
     const double t60 = measures::MidBandT60(output.left, output.right, rate);
     RecordProperty("t60", std::to_string(t60));
