@@ -13,7 +13,6 @@
 
 #include "engine/fdn_engine.h"
 #include "engine/network_harness.h"
-#include "decay_measure.h"
 #include "library/file_name_encoding.h"
 #include "library/preset_library.h"
 #include "preset_source.h"

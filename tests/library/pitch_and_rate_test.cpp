@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "decay_measure.h"
+#include "response_measures.h"
 #include "engine/fdn_engine.h"
 #include "engine/network_harness.h"
 #include "preset_source.h"
@@ -151,7 +151,7 @@ double InterruptedNoiseT60(ProgramRecord record, float rate) {
     const Stereo out = harness.Render(in, 512);
     const std::vector<float> left(out.left.begin() + static_cast<std::ptrdiff_t>(burst), out.left.end());
     const std::vector<float> right(out.right.begin() + static_cast<std::ptrdiff_t>(burst), out.right.end());
-    return MidBandT60(left, right, static_cast<double>(rate));
+    return measures::MidBandT60(left, right, static_cast<double>(rate));
 }
 
 // Not yet true, so not run (--gtest_also_run_disabled_tests runs it): the program's tail is
@@ -189,9 +189,9 @@ TEST_P(ShortRoom, AnImpulseAtTheFirstSampleAfterTheLoadHasTheWholeRoom) {
     const std::vector<float> left(afterWhile.left.begin() + static_cast<std::ptrdiff_t>(later), afterWhile.left.end());
     const std::vector<float> right(afterWhile.right.begin() + static_cast<std::ptrdiff_t>(later), afterWhile.right.end());
 
-    const double expected = MidBandT60(left, right, kRate);
+    const double expected = measures::MidBandT60(left, right, kRate);
     ASSERT_GT(expected, 0.05);
-    EXPECT_NEAR(MidBandT60(atOnce.left, atOnce.right, kRate) / expected, 1.0, 0.05) << expected << " s later";
+    EXPECT_NEAR(measures::MidBandT60(atOnce.left, atOnce.right, kRate) / expected, 1.0, 0.05) << expected << " s later";
     Stereo laterResponse(frames);
     laterResponse.left = left;
     laterResponse.right = right;
