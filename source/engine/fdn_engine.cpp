@@ -207,6 +207,7 @@ void FdnEngine::Reset() {
     const LineQuad zero{};
     writePos = readPos = readFrac = readStep = zero;
     outputNowL = outputNowR = zero;
+    dryGainNow = dryGain;  // the dry signal is there from the first sample, as before smoothing
     for (int s = 0; s < kReadPoints; ++s) {
         segmentGainNow[s] = zero;
         lowpass[s].state = zero;
