@@ -157,7 +157,7 @@ void Render(VstInstance& instance, const AudioData& input, double tailSeconds, A
         for (const AutomationRamp& ramp : ramps) {
             const double span = ramp.seconds > 0.0 ? ramp.seconds * input.sampleRate : double(inputFrames);
             const double along = span > 0.0 ? std::min(double(pos) / span, 1.0) : 1.0;
-            const auto value = static_cast<float>(ramp.from + (ramp.to - ramp.from) * along);
+            const auto value = static_cast<float>(double(ramp.from) + double(ramp.to - ramp.from) * along);
             if (ramp.index >= 0 && instance.effect()->setParameter)
                 instance.effect()->setParameter(instance.effect(), ramp.index, value);
         }
