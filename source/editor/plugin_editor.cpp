@@ -289,11 +289,13 @@ void PluginEditor::Draw() {
     glPopMatrix();
 
     if (beforeWriteBack) beforeWriteBack(beforeWriteBackContext);
-    WriteProgramState(generation);
+    HostParamEdits edits{};
+    WriteProgramState(generation, edits);
+    TellHostAboutEdits(edits);
 }
 
 // Steps 3 and 4: write back when nobody else wrote since the copy, then settle a snapshot.
-void PluginEditor::WriteProgramState(std::uint64_t generation) {
+void PluginEditor::WriteProgramState(std::uint64_t generation, HostParamEdits& edits) {
     SpinGuard guard(*binding.programLock, kUnboundedAttempts);
     if (!guard.Held()) return;
     const std::uint64_t now = ++*binding.editGeneration;
@@ -311,6 +313,21 @@ void PluginEditor::WriteProgramState(std::uint64_t generation) {
             if (raised[i]) StoreRequest(*targets[i], 1);
     };
 
+    // The host parameters before and after this write-back, for step 5.
+    const ProgramRecord& before = bank->currentRecord;
+    const std::uint8_t freezeBefore = LoadRequest(requests.freeze);
+    const std::uint8_t bypassBefore = LoadRequest(requests.bypass);
+    if (binding.params && (freezeToggle != freezeBefore || bypassToggle != bypassBefore ||
+                           std::memcmp(&workingRecord, &before, sizeof workingRecord) != 0)) {
+        for (std::int32_t i = 0; i < kHostParamCount; ++i) {
+            const float was = HostParamNormalized(i, before, freezeBefore, bypassBefore);
+            const float will = HostParamNormalized(i, workingRecord, freezeToggle, bypassToggle);
+            if (will == was) continue;
+            edits.changed |= 1u << i;
+            edits.normalized[i] = will;
+        }
+    }
+
     bool written = false;
     if (std::memcmp(&workingRecord, &bank->currentRecord, sizeof workingRecord) != 0) {
         if (!historyJump) snapshotPending = 1;
@@ -318,7 +335,7 @@ void PluginEditor::WriteProgramState(std::uint64_t generation) {
         bank->currentRecord = workingRecord;
         raiseRequests();
         written = true;
-        if (renamed && binding.sink) binding.sink->UpdateHostDisplay();
+        edits.renamed = renamed ? 1 : 0;
         // An export dialog would now write another program than the one it was opened for.
         if (dialogOpen) libraryWorker.RequestDialogClose();
     } else if (engineProgram != requests.programIndex) {
@@ -332,6 +349,29 @@ void PluginEditor::WriteProgramState(std::uint64_t generation) {
     if (snapshotPending && !leftDown && !rightDown && !written) {
         CurrentHistory().Append(workingRecord, pageState);
         snapshotPending = 0;
+    }
+}
+
+// Step 5. A change while a button is held belongs to a drag: begin once, automate per change; the
+// first frame with the buttons up ends every open gesture. Other changes are automated alone.
+void PluginEditor::TellHostAboutEdits(const HostParamEdits& edits) {
+    if (edits.renamed && binding.sink) binding.sink->UpdateHostDisplay();
+    HostParamSink* sinkOfEdits = binding.params;
+    if (sinkOfEdits == nullptr) return;
+    const bool held = leftDown || rightDown;
+    for (std::int32_t i = 0; i < kHostParamCount; ++i) {
+        const std::uint32_t bit = 1u << i;
+        if (edits.changed & bit) {
+            if (held && !(paramGestures & bit)) {
+                sinkOfEdits->BeginParamEdit(i);
+                paramGestures |= bit;
+            }
+            sinkOfEdits->AutomateParam(i, edits.normalized[i]);
+        }
+        if (!held && (paramGestures & bit)) {
+            sinkOfEdits->EndParamEdit(i);
+            paramGestures &= ~bit;
+        }
     }
 }
 

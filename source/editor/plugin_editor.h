@@ -14,6 +14,10 @@
 //      program state meanwhile) is the copy written back, with the update requests; otherwise
 //      the frame's edits are dropped and the next frame starts from the new state
 //   4. once an edit has settled (a frame without change, the mouse up) an undo snapshot is taken
+//   5. after the lock is released: the host parameters the write-back changed are told to the
+//      host (host_params.h): a change with a mouse button held is part of a drag gesture, which
+//      opens with a begin edit and closes with an end edit in the first frame with the buttons up;
+//      other changes (a click, a key, undo) are one automate each
 //
 // so the audio thread never waits for more than one record copy and compare, and a drag over
 // many frames makes one snapshot. The pages live in files of their own:
@@ -47,6 +51,7 @@
 
 #include "base/spin_semaphore.h"
 #include "editor/calculator.h"
+#include "editor/host_params.h"
 #include "editor/impulse_preview.h"
 #include "editor/library_view.h"
 #include "editor/program_history.h"
@@ -82,6 +87,7 @@ struct EditorBinding {
     std::int32_t* currentProgram = nullptr;      // slot 0..3
     UpdateRequests* requests = nullptr;          // the engine's request bytes and programIndex
     ProgramSink* sink = nullptr;                 // audioMasterUpdateDisplay (UpdateHostDisplay)
+    HostParamSink* params = nullptr;             // edits of host parameters told to the host; null: none
     SettingsStore* settings = nullptr;           // the instance's editor settings
     const FdnEngine* engine = nullptr;           // published load window and flags (no lock); the
                                                  //   impulse preview's capture (instanceLock)
@@ -166,6 +172,16 @@ struct EditorUpdateFlags {
 struct PageColours {
     UiColor bottom, top;
 };
+
+// What one frame's write-back changed that the host shows: the host parameters, with their new
+// values 0..1, and the program's name. Told to the host after programLock is released
+// (TellHostAboutEdits): a host may answer with calls that take the lock.
+struct HostParamEdits {
+    std::uint32_t changed;                   // bit i: parameter i
+    float normalized[kHostParamCount];
+    std::uint8_t renamed;                    // the program's name changed: audioMasterUpdateDisplay
+};
+static_assert(kHostParamCount <= 32, "HostParamEdits keeps one bit per parameter");
 
 // The information page's sub-pages (`infoSelection`).
 enum InfoSubPage : std::int32_t { kInfoPlugin = 1, kInfoHost = 2, kInfoSystem = 3 };
@@ -306,6 +322,7 @@ public:
     std::int32_t dialogOpen = 0;      // a file dialog this editor asked the library for is open
     std::uint8_t historyJump = 0;     // undo or redo pressed this frame
     std::uint8_t snapshotPending = 0; // an edit was written back and waits to settle
+    std::uint32_t paramGestures = 0;  // host parameters inside a begin/end edit gesture (bit i)
     ProgramHistory histories[kProgramSlots];
     float plotView[2] = {-0.25f, -0.1f};  // the decay plot's turn and tilt
     UiColor pageColour{};             // the visible page's backdrop, for the impulse preview
@@ -357,7 +374,8 @@ private:
     void CollectFileDialog();            // every frame: a finished dialog's file is used
     void CloseFileDialogOfThisEditor();  // teardown: waits for the worker to let the request go
     bool ReadProgramState(std::uint64_t& generation);  // step 1 of the transaction
-    void WriteProgramState(std::uint64_t generation);  // step 3 and 4
+    void WriteProgramState(std::uint64_t generation, HostParamEdits& edits);  // step 3 and 4
+    void TellHostAboutEdits(const HostParamEdits& edits);  // step 5, without programLock
 };
 
 }  // namespace nevik

@@ -236,7 +236,7 @@ void FdnEngine::ServeRequests() {
     } else if (LoadRequest(requests.resetPending)) {
         // During playback: fade the old network out first. A fade-in under way stops where its
         // input and dry gains are.
-        const float dryNow = fade.phase == FadePhase::kFadeIn ? fade.dryNow : dryGain.f[0];
+        const float dryNow = fade.phase == FadePhase::kFadeIn ? fade.dryNow : dryGainNow.f[0];
         const float inputGain = fade.phase == FadePhase::kFadeIn ? fade.inputGain : 1.0f;
         const std::uint32_t samples = FadeSamples(*binding.sampleRate);
         fade = ProgramFade{};
@@ -286,6 +286,7 @@ void FdnEngine::Reset() {
     const LineQuad zero{};
     writePos = readPos = readFrac = readStep = zero;
     outputNowL = outputNowR = zero;
+    dryGainNow = dryGain;  // the dry signal is there from the first sample, as before smoothing
     for (int s = 0; s < kReadPoints; ++s) {
         segmentGainNow[s] = zero;
         lowpass[s].state = zero;

@@ -243,7 +243,7 @@ struct FdnEngine {
     LineQuad tapOutputGain[3]{};             // taps 1..3 into the output sum
     LineQuad outputVectorL{}, outputVectorR{}; // static output vectors
     LineQuad outputTargetL{}, outputTargetR{}; // after modulation and dynamics, per control block
-    LineQuad dryGain{};                      // lane 0 used
+    LineQuad dryGain{};                      // lane 0 used; the target of dryGainNow
 
     // --- segment gains and filter design -------------------------------------------------
     LineQuad segmentGain[kReadPoints]{};        // static, per read point
@@ -263,6 +263,10 @@ struct FdnEngine {
     // --- smoothed values and filter states used by the loop ------------------------------
     LineQuad segmentGainNow[kReadPoints]{};
     LineQuad outputNowL{}, outputNowR{};
+    // The dry gain as the loop applies it, smoothed toward dryGain like the output vectors (all
+    // lanes alike, lane 0 used), so that automating dry or bypass does not click; a reset sets
+    // it to dryGain at once.
+    LineQuad dryGainNow{};
     OnePoleQuad lowpass[kReadPoints]{};
     OnePoleQuad highpass[kReadPoints]{};
     MidQuad mid[kReadPoints]{};

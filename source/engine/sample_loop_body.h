@@ -284,7 +284,8 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     const __m128 outputTargetR = Load(engine.outputTargetR);
     __m128 outputNowL = Load(engine.outputNowL);
     __m128 outputNowR = Load(engine.outputNowR);
-    const __m128 dryGain = Broadcast<0>(Load(engine.dryGain));
+    const __m128 dryTarget = Load(engine.dryGain);
+    __m128 dryNow = Load(engine.dryGainNow);
     const __m128 leak = _mm_set1_ps(kAllpassLeak);
     __m128 envelope = _mm_load_ss(&engine.envelope);
     const __m128 attackCoef = _mm_load_ss(&engine.attackCoef);
@@ -364,17 +365,19 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
         // 8. Colouring before the output tap.
         if (filtersBeforeOutput) RunColouringStages<kMultitap>(engine, stages, batch, n);
 
-        // 9. Output: smoothed output vectors, tap outputs, dry signal, output clamp. Without
+        // 9. Output: smoothed output vectors, tap outputs, smoothed dry signal, output clamp. Without
         //    taps the tap terms are zeros (kept: they decide the sign of a zero output).
-        const bool outputAtRest =
-            SmoothingAtRest(outputNowL, outputTargetL) && SmoothingAtRest(outputNowR, outputTargetR);
+        const bool outputAtRest = SmoothingAtRest(outputNowL, outputTargetL) &&
+                                  SmoothingAtRest(outputNowR, outputTargetR) && SmoothingAtRest(dryNow, dryTarget);
         WithGlide(outputAtRest, [&](auto gliding) {
             for (std::uint32_t s = 0; s < n; ++s) {
                 const std::uint32_t i = first + s;
                 if constexpr (gliding) {
                     outputNowL = SmoothToward(outputNowL, outputTargetL);
                     outputNowR = SmoothToward(outputNowR, outputTargetR);
+                    dryNow = SmoothToward(dryNow, dryTarget);
                 }
+                const __m128 dryGain = Broadcast<0>(dryNow);
                 const __m128 t1 = kMultitap ? batch.tap[0][s] : _mm_setzero_ps();
                 const __m128 t2 = kMultitap ? batch.tap[1][s] : _mm_setzero_ps();
                 const __m128 t3 = kMultitap ? batch.tap[2][s] : _mm_setzero_ps();
@@ -437,6 +440,7 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     Store(engine.fracAllpassState, allpassState);
     Store(engine.outputNowL, outputNowL);
     Store(engine.outputNowR, outputNowR);
+    Store(engine.dryGainNow, dryNow);
     _mm_store_ss(&engine.envelope, envelope);
     if (fading) {
         engine.fade.wetGain = fade.wetGain;

@@ -181,6 +181,13 @@ public:
     virtual bool GetProgramName(char* text, std::int32_t slot);                  // [any-thread], no lock; 24 chars + NUL
     virtual bool GetPinProperties(bool isOutput, std::int32_t pin, void* properties);  // [main-thread], no lock
     virtual VstIntPtr CanDo(const char* text);                                   // [main-thread], no lock
+    // The parameter calls, `index` checked against the table and `normalized` clamped to 0..1.
+    // Defaults keep the value in the table entry (SetNormalized, then ParameterChanged) and answer
+    // from it; a plug-in whose parameters are views of other state overrides all three.
+    virtual void WriteParameter(std::int32_t index, float normalized);          // [any-thread], no lock
+    virtual float ReadParameter(std::int32_t index);                            // [any-thread], no lock
+    // effGetParamDisplay and effGetParamLabel: both fields kParamFieldSize bytes.
+    virtual void ParameterText(std::int32_t index, char* number, char* label);  // [any-thread], no lock
     // GetChunk runs with instanceLock held when the lock could be had, and without it when the
     // audio thread keeps it busy: it must read the program state under programLock only.
 
@@ -188,7 +195,7 @@ public:
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);  // [any-thread]
     void ProcessBlock(float** inputs, float** outputs, VstInt32 sampleFrames);  // [audio-thread]
     void SetParameterValue(VstInt32 index, float value);                        // [any-thread], no lock
-    float GetParameterValue(VstInt32 index) const;                              // [any-thread], no lock
+    float GetParameterValue(VstInt32 index);                                    // [any-thread], no lock
 
     // EditorWindowOwner. [window-thread] Ask the host to resize its frame (only when
     // canSizeWindow); the key policy follows the host's quirk code (host_quirks.h).
@@ -260,6 +267,9 @@ public:
     // refuses nothing: it only tells the next holder of the lock (the next block, or a guarded
     // call) that there is something to apply, and effGetChunk that waiting longer is worth it.
     std::atomic<std::uint8_t> lockFailed{0};
+    // A program was loaded (program change, chunk load): the host is told at the next dispatcher
+    // call that tells it (see Dispatch), so that it rereads the parameters.
+    std::atomic<std::uint8_t> hostDisplayStale{0};
     float sampleRate = 0.0f;
     std::int32_t blockSize = 0;
     std::int32_t currentProgram = 0;          // 0..numPrograms-1
@@ -276,6 +286,7 @@ public:
     char hostStringBuffer[kHostStringBufferSize] = {};  // the host writes its vendor and product here
 
 private:
+    VstIntPtr DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     bool AcquireInstanceLockPatiently();
     void WriteSilence(float** outputs, VstInt32 sampleFrames);
     VstIntPtr GetParameterProperties(VstInt32 index, void* properties);

@@ -1,4 +1,8 @@
-// fdn_plugin.cpp: FdnPlugin construction, destruction and capabilities.
+// fdn_plugin.cpp: FdnPlugin construction, destruction, capabilities and host parameters.
+//
+// Index of this file
+//   [SECTION] Construction and destruction
+//   [SECTION] Host parameters
 
 #include "plugin/fdn_plugin.h"
 
@@ -29,12 +33,18 @@ SampleLoopForm LoopFormFor(const CpuFeatures& features) {
 
 }  // namespace
 
+//-----------------------------------------------------------------------------
+// [SECTION] Construction and destruction
+//-----------------------------------------------------------------------------
+
 FdnPlugin::FdnPlugin(AudioMasterCallback callback)
-    : EffectPlugin(callback, kNumPrograms, 0),
+    : EffectPlugin(callback, kNumPrograms, kHostParamCount),
       // 1. The engine state starts zeroed; it reads the instance's state through this binding.
       engine(EngineBinding{&sampleRate, &tempo, &currentProgram, &programLock, nullptr, &bankRecords,
                            LoopFormFor(cpuFeatures)}) {
-    // 2.-3. What the host is told.
+    // 2.-3. What the host is told; the parameter table's entries are fixed from here on (the
+    //    base sized it, and numParams, at kHostParamCount, or at 0 without memory for it).
+    for (std::int32_t i = 0; i < parameterTable.count; ++i) DescribeHostParam(i, parameterTable.items[i]);
     effect.flags |= kFdnEffectFlags;
     effect.numInputs = kNumChannels;
     effect.numOutputs = kNumChannels;
@@ -64,6 +74,7 @@ EditorBinding FdnPlugin::EditorBindingFor() {
     binding.currentProgram = &currentProgram;
     binding.requests = &engine.requests;
     binding.sink = this;
+    binding.params = this;
     binding.settings = &editorSettings;
     binding.engine = &engine;
     binding.hostProduct = hostProduct;
@@ -85,5 +96,64 @@ FdnPlugin::~FdnPlugin() {
 }
 
 VstIntPtr FdnPlugin::CanDo(const char* text) { return LookUpCapability(text); }
+
+//-----------------------------------------------------------------------------
+// [SECTION] Host parameters
+//-----------------------------------------------------------------------------
+// The table entries hold the names, labels and properties only; values are read from the current
+// program each time, under programLock (a few float operations), so the audio thread's update and
+// the editor's frame never see a write half done. Nothing here allocates.
+
+void FdnPlugin::WriteParameter(std::int32_t index, float normalized) {
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    if (programBank == nullptr) return;
+    UpdateRequests& requests = engine.requests;
+    HostParamState state{&programBank->currentRecord, LoadRequest(requests.freeze), LoadRequest(requests.bypass)};
+    const HostParamRequests raised = WriteHostParam(index, normalized, state);
+    if (!raised.parametersDirty) return;  // the value it has already: nothing changes, nobody is told
+    // As the editor's write-back: a frame that copied the state before this write drops its edits.
+    ++editGeneration;
+    StoreRequest(requests.freeze, state.freeze);
+    StoreRequest(requests.bypass, state.bypass);
+    if (raised.lengthsDirty) StoreRequest(requests.lengthsDirty, 1);
+    if (raised.modulationDirty) StoreRequest(requests.modulationDirty, 1);
+    StoreRequest(requests.parametersDirty, 1);
+}
+
+float FdnPlugin::ReadParameter(std::int32_t index) {
+    SpinGuard guard(programLock, kUnboundedAttempts);
+    if (programBank == nullptr) return 0.0f;
+    const UpdateRequests& requests = engine.requests;
+    return HostParamNormalized(index, programBank->currentRecord, LoadRequest(requests.freeze),
+                               LoadRequest(requests.bypass));
+}
+
+void FdnPlugin::ParameterText(std::int32_t index, char* number, char* label) {
+    ParamInfo now;
+    {
+        SpinGuard guard(programLock, kUnboundedAttempts);
+        if (programBank == nullptr) {
+            number[0] = 0;
+            label[0] = 0;
+            return;
+        }
+        const UpdateRequests& requests = engine.requests;
+        now = HostParamNow(index, programBank->currentRecord, LoadRequest(requests.freeze),
+                           LoadRequest(requests.bypass));
+    }
+    HostParamText(index, now, number, label);
+}
+
+void FdnPlugin::BeginParamEdit(std::int32_t index) {
+    if (hostCallback) hostCallback(&effect, audioMasterBeginEdit, index, 0, nullptr, 0.0f);
+}
+
+void FdnPlugin::AutomateParam(std::int32_t index, float normalized) {
+    if (hostCallback) hostCallback(&effect, audioMasterAutomate, index, 0, nullptr, normalized);
+}
+
+void FdnPlugin::EndParamEdit(std::int32_t index) {
+    if (hostCallback) hostCallback(&effect, audioMasterEndEdit, index, 0, nullptr, 0.0f);
+}
 
 }  // namespace nevik

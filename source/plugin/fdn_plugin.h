@@ -3,12 +3,13 @@
 //
 // The class is split over three files so that the engine and the program bank connect in one
 // place each:
-//   fdn_plugin.cpp           construction, destruction, capabilities
+//   fdn_plugin.cpp           construction, destruction, capabilities, host parameters
 //   fdn_plugin_engine.cpp    Process, Open, Close, SampleRateChanged, TempoChanged, Resume
 //   fdn_plugin_programs.cpp  SetProgram, SetProgramName, GetProgramName, LoadChunk, GetChunk
 
 #pragma once
 
+#include "editor/host_params.h"
 #include "engine/fdn_engine.h"
 #include "neviklib/settings-store.h"
 #include "plugin/effect_plugin.h"
@@ -31,7 +32,7 @@ constexpr float kHighestSampleRate = 384000.0f;
 // Samples per engine call when a host channel is missing and a stand-in buffer takes its place.
 constexpr std::uint32_t kStandInFrames = 256;
 
-class FdnPlugin : public EffectPlugin {
+class FdnPlugin : public EffectPlugin, public HostParamSink {
 public:
     explicit FdnPlugin(AudioMasterCallback callback);  // [main-thread]
     ~FdnPlugin() override;
@@ -48,6 +49,17 @@ public:
     std::int32_t GetChunk(void** out, bool isPreset) override;
     bool GetProgramName(char* text, std::int32_t slot) override;
     VstIntPtr CanDo(const char* text) override;
+
+    // Host parameters (editor/host_params.h): views of the current program and of the freeze and
+    // bypass requests. A write goes through the program state as the editor's frame does: under
+    // programLock, editGeneration raised, the update requests raised. [any-thread]
+    void WriteParameter(std::int32_t index, float normalized) override;
+    float ReadParameter(std::int32_t index) override;
+    void ParameterText(std::int32_t index, char* number, char* label) override;
+    // HostParamSink: the editor's edits told to the host. [window-thread], no lock
+    void BeginParamEdit(std::int32_t index) override;
+    void AutomateParam(std::int32_t index, float normalized) override;
+    void EndParamEdit(std::int32_t index) override;
 
     // What the program operations touch in this instance (built per call: it holds references).
     ProgramContext Programs();

@@ -30,6 +30,7 @@ void FdnPlugin::SetProgram(std::int32_t slot) {
     if (programBank == nullptr) return;
     ProgramContext context = Programs();
     programBank->SetProgram(context, slot);
+    hostDisplayStale.store(1, std::memory_order_release);  // every parameter may have changed
 }
 
 // [main-thread] or the editor. Not routed by the dispatcher (effSetProgramName does nothing).
@@ -55,6 +56,7 @@ void FdnPlugin::LoadChunk(const void* data, std::int32_t size, bool silent, std:
     ProgramContext context = Programs();
     programBank->LoadChunk(context, static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size), silent,
                            slot);
+    hostDisplayStale.store(1, std::memory_order_release);  // every parameter may have changed
 }
 
 // instanceLock held: effGetChunk. The data stays valid until the next GetChunk of this instance.

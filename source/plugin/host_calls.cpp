@@ -80,7 +80,20 @@ void InstallHostCalls(AEffect& effect) {
 // or one long block (the first after a reset, say) is enough to miss it: state must not be lost
 // over it.
 
+// After a program load (SetProgram, LoadChunk: they set hostDisplayStale) the host is asked to
+// reread every parameter and name. The call is made here, with no lock held (a host may answer it
+// with getParameter, which takes programLock), and only from the calls hosts make on their main
+// thread after a load or regularly: a load applied on the audio thread (a kept request) is told
+// at the next of these, never from the audio thread.
 VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    const VstIntPtr result = DispatchOpcode(opcode, index, value, ptr, opt);
+    const bool tellsLoads = opcode == effSetProgram || opcode == effSetChunk || opcode == effEditIdle ||
+                            opcode == effGetProgram;
+    if (tellsLoads && hostDisplayStale.exchange(0, std::memory_order_acq_rel)) UpdateHostDisplay();
+    return result;
+}
+
+VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     auto* text = static_cast<char*>(ptr);
     const bool hasEditor = (effect.flags & effFlagsHasEditor) && editorWindow;
     const bool paramInRange = index >= 0 && index < parameterTable.count;
@@ -131,13 +144,14 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
 
     case effGetParamLabel:
     case effGetParamDisplay:
+    {
         if (!paramInRange || !text) return 0;
-        parameterTable.items[index].RefreshDisplay();
-        CopyHostText(text,
-                     opcode == effGetParamLabel ? parameterTable.items[index].labelText
-                                                : parameterTable.items[index].displayText,
-                     kVstMaxParamStrLen);
+        char number[kParamFieldSize] = {};
+        char label[kParamFieldSize] = {};
+        ParameterText(index, number, label);
+        CopyHostText(text, opcode == effGetParamLabel ? label : number, kVstMaxParamStrLen);
         return 0;
+    }
 
     case effGetParamName: {
         if (!paramInRange || !text) return 0;
@@ -328,13 +342,26 @@ void EffectPlugin::SetParameterValue(VstInt32 index, float value) {
     if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(parameterTable.count)) return;
     if (!(value > 0.0f)) value = 0.0f;  // NaN included
     if (value > 1.0f) value = 1.0f;
-    parameterTable.items[index].SetNormalized(value);
+    WriteParameter(index, value);
+}
+
+float EffectPlugin::GetParameterValue(VstInt32 index) {
+    if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(parameterTable.count)) return 0.0f;
+    return ReadParameter(index);
+}
+
+void EffectPlugin::WriteParameter(std::int32_t index, float normalized) {
+    parameterTable.items[index].SetNormalized(normalized);
     ParameterChanged(index);
 }
 
-float EffectPlugin::GetParameterValue(VstInt32 index) const {
-    if (static_cast<std::uint32_t>(index) >= static_cast<std::uint32_t>(parameterTable.count)) return 0.0f;
-    return parameterTable.items[index].normalized;
+float EffectPlugin::ReadParameter(std::int32_t index) { return parameterTable.items[index].normalized; }
+
+void EffectPlugin::ParameterText(std::int32_t index, char* number, char* label) {
+    ParamInfo& info = parameterTable.items[index];
+    info.RefreshDisplay();
+    SetParamText(number, static_cast<int>(kParamFieldSize), info.displayText);
+    SetParamText(label, static_cast<int>(kParamFieldSize), info.labelText);
 }
 
 // effGetParameterProperties. Every text field is cut to leave room for its NUL, so hosts that read

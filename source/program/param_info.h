@@ -1,9 +1,10 @@
 // param_info.h: ParamInfo, one host parameter: its mapping between the host's normalized value
 // 0..1 and the plain value, and its display.
 //
-// NevikVerb announces no parameters (its state travels in programs and chunks), but the host
-// adapter's base keeps the facility: a plug-in derived from EffectPlugin fills its
-// `parameterTable` and the parameter calls and opcodes 6, 7, 8 and 56 answer from it.
+// A plug-in derived from EffectPlugin fills its `parameterTable` and the parameter calls and
+// opcodes 6, 7, 8 and 56 answer from it. NevikVerb's state travels in programs and chunks; its
+// parameters (editor/host_params.h) are views of the current program, so its table holds the
+// names, ranges and texts and the values are read from the program at each call.
 //
 // Mapping kinds (t = offset + x * span, x normalized):
 //   kind           FromNormalized(x)                 ToNormalized(v), c = (v - offset) / span

@@ -316,6 +316,59 @@ TEST_F(HeaderTest, AnEditRacingTheHostIsDroppedAndTheHostsValueStays) {
     editor->beforeWriteBack = nullptr;
 }
 
+// ---- Edits told to the host ------------------------------------------------------------------
+
+// The kinds of the reports for one parameter, in order ("BAAE" for a drag of three frames).
+std::string ReportsFor(const EditorInstance& instance, std::int32_t index) {
+    std::string kinds;
+    for (const EditorInstance::ParamCall& call : instance.paramCalls)
+        if (call.index == index) kinds += call.kind;
+    return kinds;
+}
+
+TEST_F(HeaderTest, ADragIsOneGestureWithAnAutomatePerChangedFrame) {
+    instance.paramCalls.clear();
+    const UiPoint dry = HeaderUnit(kDryX, kDryY);
+    MoveTo(dry.x, dry.y);
+    Frame();
+    Press();
+    Frame();
+    for (int i = 0; i < 3; ++i) {
+        MoveTo(px, py - 10.0f);
+        Frame();
+    }
+    EXPECT_EQ(ReportsFor(instance, kHostParamDry), "BAAA");  // still held: no end yet
+    Release();
+    Frame();
+    Frames(2);
+    EXPECT_EQ(ReportsFor(instance, kHostParamDry), "BAAAE");
+    ASSERT_GE(instance.paramCalls.size(), 2u);
+    const EditorInstance::ParamCall& last = instance.paramCalls[instance.paramCalls.size() - 2];
+    EXPECT_EQ(last.value, HostParamNormalized(kHostParamDry, Current(), 0, 0));
+    for (const EditorInstance::ParamCall& call : instance.paramCalls)
+        EXPECT_EQ(call.index, kHostParamDry) << "only the dragged parameter is reported";
+}
+
+TEST_F(HeaderTest, ClicksUndoAndUnitStepsAreAutomatedWithoutAGesture) {
+    instance.paramCalls.clear();
+    Click(HeaderUnit(kBypassX, kBypassY));
+    EXPECT_EQ(ReportsFor(instance, kHostParamBypass), "A");
+    ASSERT_EQ(instance.paramCalls.size(), 1u);
+    EXPECT_EQ(instance.paramCalls[0].value, 0.75f);  // "on" of a two-step switch
+
+    DragHeader(kWetX, kWetY, -40.0f);
+    Frame();
+    instance.paramCalls.clear();
+    Click(Unit(1.5f, 11.0f));  // undo: the wet level comes back
+    EXPECT_EQ(ReportsFor(instance, kHostParamWet), "A");
+    EXPECT_EQ(instance.paramCalls.back().value, 0.5f);
+
+    // The unit selector changes the time base's mode: its value is reported again, at once.
+    instance.paramCalls.clear();
+    Click(HeaderUnit(kUnitX, kUnitY));
+    EXPECT_EQ(ReportsFor(instance, kHostParamTimeBase), "A");
+}
+
 // ---- Renaming on the Summary page ------------------------------------------------------------
 
 TEST_F(HeaderTest, RenamingUpdatesTheHostAndMarksTheProgramModified) {

@@ -1,7 +1,8 @@
 // editor_instance.h: EditorInstance, the instance state a PluginEditor binds to, standing in for
 // the plug-in instance: programLock, instanceLock, editGeneration, a program bank with the factory
 // programs, the request bytes, a settings store, the host's facts and an engine bound to the
-// current record (PlayCurrentProgram runs it); counts the host display updates.
+// current record (PlayCurrentProgram runs it); counts the host display updates and records the
+// host parameter edits the editor reports (begin, automate, end).
 //
 // Free of any test framework: the editor's view tests (editor_harness.h) and the editor's frame
 // benchmarks (bench/editor_bench.cpp) both bind their editors to it.
@@ -18,7 +19,7 @@
 namespace nevik::test {
 
 // The instance state an editor binds to.
-class EditorInstance final : public ProgramSink {
+class EditorInstance final : public ProgramSink, public HostParamSink {
 public:
     EditorInstance() {
         bank = ProgramBank::Create();
@@ -34,6 +35,7 @@ public:
         engineBinding.currentRecord = bank ? &bank->currentRecord : nullptr;
         engineBinding.loopForm = SampleLoopForm::kSse2;
         engine = std::make_unique<FdnEngine>(engineBinding);
+        paramCalls.reserve(1024);  // a frame that reports an edit allocates nothing of its own
     }
     ~EditorInstance() {
         engine->Close();
@@ -53,6 +55,7 @@ public:
         b.currentProgram = &currentProgram;
         b.requests = &requests;
         b.sink = this;
+        b.params = this;
         b.settings = &settings;
         b.engine = engine.get();
         b.hostProduct = hostProduct;
@@ -80,6 +83,17 @@ public:
 
     bool PostLoadChunk(const void*, std::uint32_t, std::int32_t) override { return false; }
     void UpdateHostDisplay() override { ++displayUpdates; }
+
+    // One report of a host parameter edit: 'B' begin, 'A' automate (with the value), 'E' end.
+    struct ParamCall {
+        char kind;
+        std::int32_t index;
+        float value;
+    };
+    void BeginParamEdit(std::int32_t index) override { paramCalls.push_back({'B', index, 0.0f}); }
+    void AutomateParam(std::int32_t index, float value) override { paramCalls.push_back({'A', index, value}); }
+    void EndParamEdit(std::int32_t index) override { paramCalls.push_back({'E', index, 0.0f}); }
+    std::vector<ParamCall> paramCalls;
 
     SpinSemaphore programLock;
     SpinSemaphore instanceLock;

@@ -298,6 +298,7 @@ std::vector<StatePart> LoopState(const FdnEngine& e) {
         {"emphasisStateB", &e.emphasisStateB, sizeof e.emphasisStateB},
         {"outputNowL", &e.outputNowL, sizeof e.outputNowL},
         {"outputNowR", &e.outputNowR, sizeof e.outputNowR},
+        {"dryGainNow", &e.dryGainNow, sizeof e.dryGainNow},
     };
 }
 

@@ -282,9 +282,9 @@ void Colour(FdnEngine& engine, SampleSignals& s) {
 // [SECTION] Step 9: output
 // ============================================================================================
 
-// 9. The output vectors are smoothed toward their targets, then
+// 9. The output vectors and the dry gain are smoothed toward their targets, then
 //      o_k  = v_k + t1_k tapOutputGain[0]_k + t2_k tapOutputGain[1]_k + t3_k tapOutputGain[2]_k
-//      outL = sum over k of o_k outputNowL_k + dryGain_0 inL     (outR likewise)
+//      outL = sum over k of o_k outputNowL_k + dryGainNow_0 inL     (outR likewise)
 //    each held to +-4. The four products are summed in pairs, (line 0 + line 2) + (line 1 +
 //    line 3), the order of the loop's 4-wide horizontal sum: float addition does not associate,
 //    and the order is part of the result.
@@ -303,7 +303,8 @@ void Output(FdnEngine& engine, const SampleSignals& s, float& outL, float& outR)
     }
     float wetL = (left[0] + left[2]) + (left[1] + left[3]);
     float wetR = (right[0] + right[2]) + (right[1] + right[3]);
-    float dry = engine.dryGain.f[0];
+    for (int k = 0; k < kLanes; ++k) engine.dryGainNow.f[k] = SmoothToward(engine.dryGainNow.f[k], engine.dryGain.f[k]);
+    float dry = engine.dryGainNow.f[0];
     if (engine.fade.phase != FadePhase::kNone) {
         // Program crossfade: the wet sums times the wet gain, the dry at the fade's dry gain;
         // both then take their steps.

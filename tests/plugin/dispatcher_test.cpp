@@ -296,8 +296,11 @@ TEST_F(FdnDispatcher, FixedAnswersAndIgnoredOpcodes) {
     }
 }
 
-TEST_F(FdnDispatcher, HasNoParametersAndLeavesParameterBuffersUntouched) {
-    for (VstInt32 index : {-1, 0, 1, 1000}) {
+// Indices outside the table of host parameters (editor/host_params.h) answer 0 and leave the
+// host's buffers as they were.
+TEST_F(FdnDispatcher, ParametersOutsideTheTableLeaveParameterBuffersUntouched) {
+    ASSERT_EQ(effect->numParams, 19);
+    for (VstInt32 index : {-1, 19, 20, 1000}) {
         EXPECT_EQ(effect->getParameter(effect, index), 0.0f);
         effect->setParameter(effect, index, 0.7f);
         EXPECT_EQ(effect->getParameter(effect, index), 0.0f);

@@ -84,6 +84,8 @@ const char* const kUsage =
     "  --tail SECONDS              silence processed after the input (default 2)\n"
     "  --signal KIND               built-in input: impulse (default), sine, noise, silence\n"
     "  --length SECONDS            length of the built-in input (default 1)\n"
+    "  --automate NAME=FROM:TO[:SECONDS]  ramp parameter NAME (its name or index) from FROM to TO\n"
+    "                              (0..1) over SECONDS (default: the input); repeatable\n"
     "stress (audio at real-time pace, chunk and program requests from a second thread):\n"
     "  --seconds S                 how long the audio runs (default 180)\n"
     "  --request-interval US       microseconds between dispatcher requests (default 200)\n"
@@ -109,6 +111,7 @@ struct Options {
     double tailSeconds = 2.0;
     TestSignal signal = TestSignal::Impulse;
     double signalSeconds = 1.0;
+    std::vector<AutomationRamp> automation;
     std::vector<std::string> positional;  // command and its arguments
     EditOptions edit;
     StressOptions stress;
@@ -219,6 +222,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.tailSeconds = x;
         } else if (arg == "--signal") {
             ok = ParseTestSignal(value, o.signal);
+        } else if (arg == "--automate") {
+            AutomationRamp ramp;
+            if ((ok = ParseAutomationRamp(value, ramp)))
+                o.automation.push_back(ramp);
         } else if (arg == "--length" && (ok = ParseReal(value, 0.0, 3600.0, x))) {
             o.signalSeconds = x;
         } else if (arg == "--seconds" && (ok = ParseReal(value, 0.0, 86400.0, x))) {
@@ -352,6 +359,65 @@ bool OpenSession(const Options& o, const std::string& path, Session& s) {
 // [SECTION] info
 //-----------------------------------------------------------------------------
 
+// A parameter's display and label as one text, bytes above 0x7F written as "\xHH" (an SI micro
+// sign is one such byte), so that the lines compare alike on every system.
+std::string ParameterText(VstInstance& instance, VstInt32 index) {
+    std::string text = "[" + instance.GetString(effGetParamDisplay, index) + "] [" +
+                       instance.GetString(effGetParamLabel, index) + "]";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+        out += escaped;
+    }
+    return out;
+}
+
+// Per parameter: its current value and text, its properties' label and category, and its text and
+// the value read back after setting it to 0, 0.5 and 1 ("param.N.at"). The program is restored
+// through its chunk afterwards, so the lines that follow see the program as it was.
+void PrintParameters(VstInstance& instance) {
+    AEffect* effect = instance.effect();
+    if (effect->numParams <= 0 || !effect->getParameter || !effect->setParameter)
+        return;
+    const bool chunks = instance.hasFlag(effFlagsProgramChunks);
+    const std::vector<std::uint8_t> saved = chunks ? instance.GetChunk(true) : std::vector<std::uint8_t>{};
+    std::vector<float> values;
+    for (VstInt32 i = 0; i < effect->numParams; ++i) {
+        const std::string key = "param." + std::to_string(i);
+        char value[32];
+        values.push_back(effect->getParameter(effect, i));
+        std::snprintf(value, sizeof(value), "%.4f", static_cast<double>(values.back()));
+        PrintField(key + ".value", value);
+        PrintField(key + ".text", ParameterText(instance, i));
+        VstParameterProperties properties{};
+        if (instance.Dispatch(effGetParameterProperties, i, 0, &properties) == 1) {
+            properties.label[sizeof properties.label - 1] = 0;
+            properties.categoryLabel[sizeof properties.categoryLabel - 1] = 0;
+            PrintField(key + ".properties", std::string(properties.label) + " / " + properties.categoryLabel +
+                                                " / flags " + std::to_string(properties.flags));
+        }
+        std::string sweep;
+        for (const float x : {0.0f, 0.5f, 1.0f}) {
+            effect->setParameter(effect, i, x);
+            char readBack[48];
+            std::snprintf(readBack, sizeof(readBack), "%g -> %.4f ", static_cast<double>(x),
+                          static_cast<double>(effect->getParameter(effect, i)));
+            sweep += (sweep.empty() ? "" : " / ") + std::string(readBack) + ParameterText(instance, i);
+        }
+        PrintField(key + ".at", sweep);
+        if (chunks)
+            instance.SetChunk(saved, true);
+        else
+            effect->setParameter(effect, i, values.back());
+    }
+}
+
 int CommandInfo(const Options& o) {
     Session s;
     if (!OpenSession(o, o.positional[1], s))
@@ -382,6 +448,7 @@ int CommandInfo(const Options& o) {
     PrintField("params", effect->numParams);
     for (VstInt32 i = 0; i < effect->numParams; ++i)
         PrintField("param." + std::to_string(i), instance.GetString(effGetParamName, i));
+    PrintParameters(instance);
     PrintHex("flags", static_cast<std::uint32_t>(effect->flags));
     PrintField("category", static_cast<long long>(instance.Dispatch(effGetPlugCategory)));
     PrintHex("identify", static_cast<std::uint32_t>(instance.Dispatch(effIdentify)));
@@ -489,9 +556,14 @@ int CommandRender(const Options& options) {
         const auto channels = static_cast<std::size_t>(std::max(instance.effect()->numInputs, 1));
         input = MakeTestSignal(o.signal, o.host.sampleRate, o.signalSeconds, channels);
     }
+    std::vector<AutomationRamp> ramps = o.automation;
+    if (!ResolveAutomation(instance, ramps, error)) {
+        std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
+        return kExitUsage;
+    }
     AudioData output;
     RenderStats stats;
-    Render(instance, input, o.tailSeconds, output, stats);
+    Render(instance, input, o.tailSeconds, output, stats, ramps);
     if (!WriteAudioFile(outPath, output, error)) {
         std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
         return kExitFailure;

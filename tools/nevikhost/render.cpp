@@ -1,9 +1,12 @@
-// render.cpp: the block loop behind "nevikhost render" and its built-in test signals.
+// render.cpp: the block loop behind "nevikhost render", its built-in test signals and its
+// parameter ramps.
 
 #include "render.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace nevikhost {
@@ -54,8 +57,60 @@ AudioData MakeTestSignal(TestSignal signal, double sampleRate, double seconds, s
     return audio;
 }
 
+bool ParseAutomationRamp(const std::string& text, AutomationRamp& ramp) {
+    const auto eq = text.rfind('=');
+    if (eq == std::string::npos || eq == 0)
+        return false;
+    ramp.name = text.substr(0, eq);
+    double values[3] = {0.0, 0.0, -1.0};
+    std::size_t count = 0;
+    std::size_t at = eq + 1;
+    while (count < 3) {
+        const std::size_t colon = text.find(':', at);
+        const std::string part = text.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        char* end = nullptr;
+        const double value = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || !std::isfinite(value))
+            return false;
+        values[count++] = value;
+        if (colon == std::string::npos)
+            break;
+        at = colon + 1;
+    }
+    if (count < 2 || (count == 3 && text.find(':', at) != std::string::npos))
+        return false;
+    const auto unit = [](double v) { return v >= 0.0 && v <= 1.0; };
+    if (!unit(values[0]) || !unit(values[1]) || (count == 3 && !(values[2] > 0.0)))
+        return false;
+    ramp.from = static_cast<float>(values[0]);
+    ramp.to = static_cast<float>(values[1]);
+    ramp.seconds = count == 3 ? values[2] : -1.0;
+    return true;
+}
+
+bool ResolveAutomation(VstInstance& instance, std::vector<AutomationRamp>& ramps, std::string& error) {
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const VstInt32 count = instance.effect()->numParams;
+    for (AutomationRamp& ramp : ramps) {
+        ramp.index = -1;
+        for (VstInt32 i = 0; i < count && ramp.index < 0; ++i) {
+            if (lower(instance.GetString(effGetParamName, i)) == lower(ramp.name) || std::to_string(i) == ramp.name)
+                ramp.index = i;
+        }
+        if (ramp.index < 0) {
+            error = "the plug-in has no parameter '" + ramp.name + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
 void Render(VstInstance& instance, const AudioData& input, double tailSeconds, AudioData& output,
-            RenderStats& stats) {
+            RenderStats& stats, const std::vector<AutomationRamp>& ramps) {
     const AEffect* effect = instance.effect();
     const auto numInputs = static_cast<std::size_t>(std::max(effect->numInputs, 0));
     const auto numOutputs = static_cast<std::size_t>(std::max(effect->numOutputs, 0));
@@ -99,6 +154,13 @@ void Render(VstInstance& instance, const AudioData& input, double tailSeconds, A
         }
         for (auto& buffer : outBuffers)
             std::fill(buffer.begin(), buffer.end(), 0.0f);
+        for (const AutomationRamp& ramp : ramps) {
+            const double span = ramp.seconds > 0.0 ? ramp.seconds * input.sampleRate : double(inputFrames);
+            const double along = span > 0.0 ? std::min(double(pos) / span, 1.0) : 1.0;
+            const auto value = static_cast<float>(double(ramp.from) + double(ramp.to - ramp.from) * along);
+            if (ramp.index >= 0 && instance.effect()->setParameter)
+                instance.effect()->setParameter(instance.effect(), ramp.index, value);
+        }
         instance.Process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(n));
         ++stats.blocks;
         for (std::size_t c = 0; c < numOutputs; ++c) {

@@ -1,0 +1,515 @@
+// automation_test.cpp: the main controls as host parameters, through the plug-in's record as a
+// host drives it: the table (names, texts at 0, 0.5 and 1, the round trip through getParameter),
+// writes that reach the program with their update requests, chunks that stay as they were, the
+// host told about program loads, automation racing audio and chunk loads on three threads, and
+// the largest sample-to-sample step of automated output against the same program held still.
+
+#include "editor/host_params.h"
+#include "plugin/effect_plugin.h"
+#include "plugin/entry.h"
+#include "plugin/fdn_plugin.h"
+#include "plugin/plugin_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nevik::test {
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+// Chunk bytes of a record word (the chunk leaves out word 3, `spare`).
+constexpr std::size_t ChunkOffset(std::size_t word) { return word < 3 ? word * 4 : (word - 1) * 4; }
+
+void Put(std::vector<std::uint8_t>& chunk, std::size_t word, float value) {
+    std::memcpy(chunk.data() + ChunkOffset(word), &value, 4);  // little-endian like the machine
+}
+float Take(const std::vector<std::uint8_t>& chunk, std::size_t word) {
+    float value = 0.0f;
+    std::memcpy(&value, chunk.data() + ChunkOffset(word), 4);
+    return value;
+}
+
+// A NevikVerb instance opened and resumed at 48 kHz with a small plate-like program loaded
+// through its chunk: seconds mode, feedback, filters on, LFOs slow, envelope off.
+class Automation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        effect = VSTPluginMain(FakeHostCallback);
+        ASSERT_NE(effect, nullptr);
+        Dispatch(effect, effOpen);
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, kRate);
+        Dispatch(effect, effMainsChanged, 0, 1);
+        program = Chunk();
+        ASSERT_EQ(program.size(), 880u);
+        MakeProgram(program);
+        SetChunk(program);
+        program = Chunk();
+    }
+    void TearDown() override {
+        if (effect) Dispatch(effect, effClose);
+    }
+
+    static void MakeProgram(std::vector<std::uint8_t>& c) {
+        const std::uint32_t header[2] = {kProgramMagic, kProgramVersion};
+        std::memcpy(c.data(), header, sizeof header);
+        const std::uint32_t flags = 0;  // seconds mode, no taps
+        std::memcpy(c.data() + ChunkOffset(2), &flags, 4);
+        std::memset(c.data() + ChunkOffset(4), 0, 28);
+        std::memcpy(c.data() + ChunkOffset(4), "Plate", 5);
+        Put(c, NEVIK_PROGRAM_WORD(dryLevel), 100.0f);
+        Put(c, NEVIK_PROGRAM_WORD(wetLevel), 40.0f);
+        Put(c, NEVIK_PROGRAM_WORD(timeBase), 0.01f);
+        const float lengths[4] = {2.9f, 3.7f, 4.3f, 5.3f};
+        for (int i = 0; i < 4; ++i) {
+            Put(c, NEVIK_PROGRAM_WORD(delayLength) + static_cast<std::size_t>(i), lengths[i]);
+            Put(c, NEVIK_PROGRAM_WORD(tap1Position) + static_cast<std::size_t>(i), 0.3f);
+            Put(c, NEVIK_PROGRAM_WORD(tap2Position) + static_cast<std::size_t>(i), 0.5f);
+            Put(c, NEVIK_PROGRAM_WORD(tap3Position) + static_cast<std::size_t>(i), 0.7f);
+            Put(c, NEVIK_PROGRAM_WORD(lineHalfLife) + static_cast<std::size_t>(i), 1.0f);
+            Put(c, NEVIK_PROGRAM_WORD(inputVector) + 2 * static_cast<std::size_t>(i), i % 2 ? 0.0f : 0.7f);
+            Put(c, NEVIK_PROGRAM_WORD(inputVector) + 2 * static_cast<std::size_t>(i) + 1, i % 2 ? 0.7f : 0.0f);
+            Put(c, NEVIK_PROGRAM_WORD(outputVector) + 2 * static_cast<std::size_t>(i), i % 2 ? 0.0f : 0.7f);
+            Put(c, NEVIK_PROGRAM_WORD(outputVector) + 2 * static_cast<std::size_t>(i) + 1, i % 2 ? 0.7f : 0.0f);
+        }
+        Put(c, NEVIK_PROGRAM_WORD(halfLife), 40.0f);
+        const float u[4] = {0.5f, 0.5f, 0.5f, 0.5f}, v[4] = {0.5f, -0.5f, 0.5f, -0.5f};
+        for (int i = 0; i < 4; ++i) {
+            Put(c, NEVIK_PROGRAM_WORD(matrixU) + static_cast<std::size_t>(i), u[i]);
+            Put(c, NEVIK_PROGRAM_WORD(matrixV) + static_cast<std::size_t>(i), v[i]);
+        }
+        Put(c, NEVIK_PROGRAM_WORD(alpha), 45.0f);
+        Put(c, NEVIK_PROGRAM_WORD(beta), 30.0f);
+        Put(c, NEVIK_PROGRAM_WORD(lowcut), 40.0f);
+        Put(c, NEVIK_PROGRAM_WORD(highcut), 8000.0f);
+        Put(c, NEVIK_PROGRAM_WORD(inverterFreq), 50001.0f);
+        Put(c, NEVIK_PROGRAM_WORD(drive), 0.0f);
+        Put(c, NEVIK_PROGRAM_WORD(midCenter), 1000.0f);
+        Put(c, NEVIK_PROGRAM_WORD(midQ), 1.0f);
+        Put(c, NEVIK_PROGRAM_WORD(midStretch), 1.0f);
+        for (int l = 0; l < 2; ++l) {
+            const std::size_t lfo = NEVIK_PROGRAM_WORD(lfo) + 8 * static_cast<std::size_t>(l);
+            Put(c, lfo + 0, l == 0 ? 1.0f : 2.0f);  // period
+            Put(c, lfo + 1, 0.0f);                  // delay depth
+        }
+        Put(c, NEVIK_PROGRAM_WORD(attack), 0.01f);
+        Put(c, NEVIK_PROGRAM_WORD(release), 0.1f);
+        Put(c, NEVIK_PROGRAM_WORD(envDelayDepth), 0.0f);
+        Put(c, NEVIK_PROGRAM_WORD(decayRatio), 1.0f);
+        Put(c, NEVIK_PROGRAM_WORD(outputRatio), 1.0f);
+        Put(c, NEVIK_PROGRAM_WORD(decayThreshold), -30.0f);
+        Put(c, NEVIK_PROGRAM_WORD(outputThreshold), -30.0f);
+        Put(c, NEVIK_PROGRAM_WORD(support), 0.2f);
+        Put(c, NEVIK_PROGRAM_WORD(inputGain), 1.0f);
+        Put(c, NEVIK_PROGRAM_WORD(outputGain), 1.0f);
+    }
+
+    FdnPlugin& Fdn() { return static_cast<FdnPlugin&>(*EffectPlugin::FromEffect(effect)); }
+
+    std::vector<std::uint8_t> Chunk() {
+        void* data = nullptr;
+        const VstIntPtr size = Dispatch(effect, effGetChunk, 0, 0, &data);
+        if (size <= 0 || !data) return {};
+        return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    }
+    void SetChunk(std::vector<std::uint8_t> chunk) {
+        Dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+    }
+    void Set(VstInt32 index, float value) { effect->setParameter(effect, index, value); }
+    float Get(VstInt32 index) { return effect->getParameter(effect, index); }
+    std::string Text(VstInt32 index) {
+        char number[64] = {}, label[64] = {};
+        Dispatch(effect, effGetParamDisplay, index, 0, number);
+        Dispatch(effect, effGetParamLabel, index, 0, label);
+        std::string text = std::string(number) + " " + label;
+        text.erase(0, text.find_first_not_of(' '));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+    std::string Name(VstInt32 index) {
+        char name[64] = {};
+        Dispatch(effect, effGetParamName, index, 0, name);
+        return name;
+    }
+
+    FakeHost host;
+    FakeHost::Scope scope{host};
+    AEffect* effect = nullptr;
+    std::vector<std::uint8_t> program;
+};
+
+// ---- The table --------------------------------------------------------------------------------
+
+struct TableRow {
+    const char* name;
+    const char* now;      // the test program's value
+    const char* atZero;   // after setParameter 0, 0.5 and 1
+    const char* atHalf;
+    const char* atOne;
+};
+
+// The editor's texts for these values (the boxes' formats; "off" where a box shows a dash, the
+// ratio as the Slope box writes it), through the host's eight characters.
+constexpr TableRow kTable[kHostParamCount] = {
+    {"Dry", "100.00 %", "0.00 %", "50.00 %", "100.00 %"},
+    {"Wet", "40.00 %", "0.00 %", "50.00 %", "100.00 %"},
+    {"TimeBase", "10.00 ms", "1.000 \xB5s", "1.000 ms", "1.000 s"},
+    {"HalfLife", "40.00 x", "off", "10.00 x", "1000.00 x"},
+    {"Freeze", "off", "off", "on", "on"},
+    {"Bypass", "off", "off", "on", "on"},
+    {"Lowcut", "40 Hz", "off", "63 Hz", "2000 Hz"},
+    {"Highcut", "8000 Hz", "50 Hz", "1581 Hz", "off"},
+    {"InvFreq", "off", "0 Hz", "112 Hz", "off"},
+    {"Drive", "0.0 x", "0.0 x", "25.0 x", "50.0 x"},
+    {"MidCentr", "1000 Hz", "24 Hz", "620 Hz", "16000 Hz"},
+    {"MidStrch", "1.00 x", "0.10 x", "1.26 x", "16.00 x"},
+    {"L1Period", "1.000 s", "1.000 ms", "141.4 ms", "20.00 s"},
+    {"L1Delay", "off", "off", "1.00 %", "100.00 %"},
+    {"L2Period", "2.000 s", "1.000 ms", "141.4 ms", "20.00 s"},
+    {"L2Delay", "off", "off", "1.00 %", "100.00 %"},
+    {"EnvDelay", "off", "off", "10.00 %", "10000.00 %"},
+    {"DecRatio", "off", "15.0:1", "1:1.4", "1:30.0"},
+    {"OutGain", "0.0 dB", "-60.0 dB", "0.0 dB", "60.0 dB"},
+};
+
+TEST_F(Automation, EveryParameterShowsTheEditorsTextAndRoundTrips) {
+    ASSERT_EQ(effect->numParams, kHostParamCount);
+    for (VstInt32 i = 0; i < kHostParamCount; ++i) {
+        const TableRow& row = kTable[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Name(i), row.name);
+        EXPECT_EQ(Text(i), row.now);
+        const ParamInfo& entry = Fdn().parameterTable.items[i];
+        // One step of the field's resolution: a switch's step, else float rounding.
+        const float step = entry.kind == kParamInteger ? 1.0f / entry.span : 1e-5f;
+        const struct {
+            float x;
+            const char* text;
+        } points[3] = {{0.0f, row.atZero}, {0.5f, row.atHalf}, {1.0f, row.atOne}};
+        for (const auto& point : points) {
+            Set(i, point.x);
+            EXPECT_EQ(Text(i), point.text) << "at " << point.x;
+            EXPECT_NEAR(Get(i), point.x, step) << "at " << point.x;
+        }
+        SetChunk(program);
+    }
+}
+
+// The time base in its other modes: the range and the texts follow the program's mode.
+TEST_F(Automation, TheTimeBaseFollowsTheProgramsMode) {
+    const struct {
+        std::uint32_t mode;
+        float timeBase;
+        const char* now;
+        const char* atZero;
+        const char* atHalf;
+        const char* atOne;
+    } cases[] = {
+        {kTimeBaseFrequency, 0.01f, "100.0 Hz", "1.000 Hz", "1.000 kHz", "1.000 MHz"},
+        {kTimeBaseTempo, 4.0f, "1/4 note", "~1/1 note", "1/8 note", "1/64 note"},
+        {3, 0.25f, "n/a", "n/a", "n/a", "n/a"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> chunk = program;
+        const std::uint32_t flags = c.mode << kTimeBaseModeShift;
+        std::memcpy(chunk.data() + ChunkOffset(2), &flags, 4);
+        Put(chunk, NEVIK_PROGRAM_WORD(timeBase), c.timeBase);
+        SetChunk(chunk);
+        SCOPED_TRACE(c.mode);
+        EXPECT_EQ(Text(kHostParamTimeBase), c.now);
+        Set(kHostParamTimeBase, 0.0f);
+        EXPECT_EQ(Text(kHostParamTimeBase), c.atZero);
+        Set(kHostParamTimeBase, 0.5f);
+        EXPECT_EQ(Text(kHostParamTimeBase), c.atHalf);
+        Set(kHostParamTimeBase, 1.0f);
+        EXPECT_EQ(Text(kHostParamTimeBase), c.atOne);
+        if (c.mode == 3) {
+            EXPECT_EQ(Take(Chunk(), NEVIK_PROGRAM_WORD(timeBase)), c.timeBase);  // nothing written
+        }
+    }
+}
+
+TEST_F(Automation, PropertiesNameSwitchesAndCategories) {
+    VstParameterProperties properties{};
+    ASSERT_EQ(Dispatch(effect, effGetParameterProperties, kHostParamFreeze, 0, &properties), 1);
+    EXPECT_NE(properties.flags & kVstParameterIsSwitch, 0);
+    EXPECT_STREQ(properties.categoryLabel, "Mix");
+    ASSERT_EQ(Dispatch(effect, effGetParameterProperties, kHostParamMidCenter, 0, &properties), 1);
+    EXPECT_EQ(properties.flags & kVstParameterIsSwitch, 0);
+    EXPECT_STREQ(properties.label, "Mid Center");
+    EXPECT_STREQ(properties.categoryLabel, "Filter");
+    EXPECT_EQ(Dispatch(effect, effCanBeAutomated, kHostParamMidCenter), 1);
+}
+
+// ---- Writes through the program state ---------------------------------------------------------
+
+TEST_F(Automation, WritesReachTheProgramWithTheEditorsRequests) {
+    const struct {
+        VstInt32 index;
+        float value;
+        std::size_t word;     // the field it writes, or 0 for a request toggle
+        float stored;
+        bool lengths, modulation;
+    } cases[] = {
+        {kHostParamDry, 0.25f, NEVIK_PROGRAM_WORD(dryLevel), 25.0f, false, false},
+        {kHostParamTimeBase, 0.5f, NEVIK_PROGRAM_WORD(timeBase), 0.001f, true, false},
+        {kHostParamHighcut, 1.0f, NEVIK_PROGRAM_WORD(highcut), 50001.0f, false, false},
+        {kHostParamLfo1Period, 0.0f, NEVIK_PROGRAM_WORD(lfo[0].period), 0.001f, false, true},
+        {kHostParamOutGain, 1.0f, NEVIK_PROGRAM_WORD(outputGain), 1000.0f, false, true},
+        {kHostParamBypass, 1.0f, 0, 0.0f, false, false},
+    };
+    UpdateRequests& requests = Fdn().engine.requests;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        StoreRequest(requests.parametersDirty, 0);
+        StoreRequest(requests.lengthsDirty, 0);
+        StoreRequest(requests.modulationDirty, 0);
+        const std::uint64_t generation = Fdn().editGeneration;
+        Set(c.index, c.value);
+        EXPECT_EQ(Fdn().editGeneration, generation + 1);
+        EXPECT_EQ(LoadRequest(requests.parametersDirty), 1);
+        EXPECT_EQ(LoadRequest(requests.lengthsDirty), c.lengths ? 1 : 0);
+        EXPECT_EQ(LoadRequest(requests.modulationDirty), c.modulation ? 1 : 0);
+        if (c.word != 0) {
+            EXPECT_NEAR(Take(Chunk(), c.word), c.stored, c.stored * 1e-5f);
+        } else {
+            EXPECT_EQ(LoadRequest(requests.bypass), 1);
+        }
+        // The same value again changes nothing and tells nobody.
+        Set(c.index, Get(c.index));
+        EXPECT_EQ(Fdn().editGeneration, generation + 1);
+    }
+}
+
+// The envelope's depth keeps its sign; LFO2 following LFO1 sets LFO1's period, as its box does;
+// freeze cannot hold a network without feedback.
+TEST_F(Automation, FieldsTheEditorEditsTogether) {
+    std::vector<std::uint8_t> chunk = program;
+    Put(chunk, NEVIK_PROGRAM_WORD(envDelayDepth), -5.0f);
+    Put(chunk, NEVIK_PROGRAM_WORD(lfo[1].period), -2.0f);
+    SetChunk(chunk);
+    Set(kHostParamEnvDelayDepth, 1.0f);
+    EXPECT_NEAR(Take(Chunk(), NEVIK_PROGRAM_WORD(envDelayDepth)), -10000.0f, 0.01f);
+    Set(kHostParamLfo2Period, 0.0f);
+    EXPECT_NEAR(Take(Chunk(), NEVIK_PROGRAM_WORD(lfo[0].period)), 0.001f, 1e-7f);
+    EXPECT_EQ(Take(Chunk(), NEVIK_PROGRAM_WORD(lfo[1].period)), -2.0f);
+
+    Set(kHostParamHalfLife, 0.0f);
+    Set(kHostParamFreeze, 1.0f);
+    EXPECT_EQ(Text(kHostParamFreeze), "off");
+    Set(kHostParamHalfLife, 0.5f);
+    Set(kHostParamFreeze, 1.0f);
+    EXPECT_EQ(Text(kHostParamFreeze), "on");
+}
+
+// ---- Chunks and program loads -----------------------------------------------------------------
+
+TEST_F(Automation, ChunksStayAsTheyWereAndKeepEveryValue) {
+    // Reading every parameter and writing the values back, as a host restoring a project does,
+    // leaves the chunk byte for byte as it was; its size and version are unchanged.
+    std::vector<float> values;
+    for (VstInt32 i = 0; i < kHostParamCount; ++i) values.push_back(Get(i));
+    for (VstInt32 i = 0; i < kHostParamCount; ++i) Set(i, values[static_cast<std::size_t>(i)]);
+    const std::vector<std::uint8_t> after = Chunk();
+    EXPECT_EQ(after, program);
+    std::uint32_t version = 0;
+    std::memcpy(&version, after.data() + 4, 4);
+    EXPECT_EQ(version, kProgramVersion);
+
+    // Automate everything, save as a host does, change everything again, restore: every value
+    // comes back.
+    for (VstInt32 i = 0; i < kHostParamCount; ++i) Set(i, 0.3f);
+    std::vector<float> automated;
+    for (VstInt32 i = 0; i < kHostParamCount; ++i) automated.push_back(Get(i));
+    const std::vector<std::uint8_t> saved = Chunk();
+    ASSERT_EQ(saved.size(), 880u);
+    for (VstInt32 i = 0; i < kHostParamCount; ++i) Set(i, 0.9f);
+    SetChunk(saved);
+    for (VstInt32 i = 0; i < kHostParamCount; ++i) {
+        // Freeze and bypass are requests, not program fields: the chunk does not carry them.
+        if (i == kHostParamFreeze || i == kHostParamBypass) continue;
+        EXPECT_EQ(Get(i), automated[static_cast<std::size_t>(i)]) << Name(i);
+    }
+}
+
+TEST_F(Automation, ProgramLoadsAskTheHostToRereadEverything) {
+    host.ClearCalls();
+    Dispatch(effect, effSetProgram, 0, 1);
+    EXPECT_EQ(host.CountOf(audioMasterUpdateDisplay), 1);
+    SetChunk(program);
+    EXPECT_EQ(host.CountOf(audioMasterUpdateDisplay), 2);
+    Set(kHostParamDry, 0.5f);  // the host's own writes are not echoed
+    Dispatch(effect, effEditIdle);
+    EXPECT_EQ(host.CountOf(audioMasterUpdateDisplay), 2);
+    EXPECT_EQ(host.CountOf(audioMasterAutomate), 0);
+}
+
+// ---- Threads ----------------------------------------------------------------------------------
+
+// The audio thread processes while a second thread automates every parameter and a third loads
+// two chunks in turn and reads the chunk back: no race (TSan), every block written, every chunk
+// read back whole (its name and its matrix angle, neither a parameter, from one load), and a
+// write after the race is kept.
+TEST_F(Automation, AutomationRacesAudioAndChunkLoads) {
+    std::vector<std::uint8_t> a = program, b = program;
+    std::memcpy(b.data() + ChunkOffset(4), "Other", 5);
+    Put(b, NEVIK_PROGRAM_WORD(alpha), 10.0f);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> unwritten{0}, torn{0};
+    std::thread audio([&] {
+        StereoBuffers buffers(64, 0.1f);
+        while (!stop.load()) {
+            std::fill(buffers.out0.begin(), buffers.out0.end(), NAN);
+            effect->processReplacing(effect, buffers.inputs, buffers.outputs, 64);
+            if (!std::all_of(buffers.out0.begin(), buffers.out0.end(), [](float v) { return std::isfinite(v); }))
+                ++unwritten;
+        }
+    });
+    std::thread automation([&] {
+        for (int round = 0; !stop.load(); ++round) {
+            for (VstInt32 i = 0; i < kHostParamCount; ++i) {
+                Set(i, static_cast<float>((round * 7 + i) % 11) / 10.0f);
+                (void)Get(i);
+                char text[64];
+                Dispatch(effect, effGetParamDisplay, i, 0, text);
+            }
+        }
+    });
+    for (int load = 0; load < 200; ++load) {
+        SetChunk(load % 2 ? b : a);
+        const std::vector<std::uint8_t> back = Chunk();
+        const bool isA = back.size() == 880 && std::memcmp(back.data() + ChunkOffset(4), "Plate", 5) == 0;
+        const bool isB = back.size() == 880 && std::memcmp(back.data() + ChunkOffset(4), "Other", 5) == 0;
+        const float alpha = back.size() == 880 ? Take(back, NEVIK_PROGRAM_WORD(alpha)) : 0.0f;
+        if (!((isA && alpha == 45.0f) || (isB && alpha == 10.0f))) ++torn;
+    }
+    stop = true;
+    automation.join();
+    audio.join();
+    EXPECT_EQ(unwritten.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    Set(kHostParamWet, 0.25f);
+    EXPECT_EQ(Get(kHostParamWet), 0.25f);
+    EXPECT_EQ(Take(Chunk(), NEVIK_PROGRAM_WORD(wetLevel)), 25.0f);
+}
+
+// ---- Clicks and zipper noise ------------------------------------------------------------------
+// A 110 Hz sine (its own largest step is small, so a jump shows) runs through the test program.
+// For each parameter: the largest sample-to-sample step of the output with the parameter held at
+// 0 and held at 1 (after the same warm-up), against the largest step while it is automated: a
+// ramp from 0 to 1 in 10 ms, then a 20 Hz square wave between 0 and 1. The host writes before
+// every block of 32 frames, as a host with sample-accurate automation slices its blocks.
+
+constexpr VstInt32 kSlice = 32;
+constexpr int kWarmUpSlices = 300;    // 0.2 s
+constexpr int kRampSlices = 15;       // 10 ms
+constexpr int kHoldSlices = 75;       // 50 ms
+constexpr int kSquareSlices = 600;    // 0.4 s: eight periods of 20 Hz
+constexpr int kHalfPeriodSlices = 38; // 25 ms, rounded up to whole slices
+
+class AutomationSteps : public Automation {
+protected:
+    // Runs `slices` slices with the parameter at value(slice) and returns the largest step of
+    // either output channel from the first slice on.
+    template <class Value>
+    float LargestStep(VstInt32 index, int slices, Value value) {
+        StereoBuffers buffers(kSlice, 0.0f);
+        float largest = 0.0f;
+        for (int slice = 0; slice < slices; ++slice) {
+            if (index >= 0) Set(index, value(slice));
+            for (VstInt32 i = 0; i < kSlice; ++i) {
+                const double t = static_cast<double>(phase++) / static_cast<double>(kRate);
+                buffers.in0[static_cast<std::size_t>(i)] = static_cast<float>(0.25 * std::sin(2.0 * 3.14159265358979 * 110.0 * t));
+                buffers.in1[static_cast<std::size_t>(i)] = buffers.in0[static_cast<std::size_t>(i)];
+            }
+            effect->processReplacing(effect, buffers.inputs, buffers.outputs, kSlice);
+            for (VstInt32 i = 0; i < kSlice; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                const float l = buffers.out0[at], r = buffers.out1[at];
+                largest = std::max({largest, std::fabs(l - lastLeft), std::fabs(r - lastRight)});
+                lastLeft = l;
+                lastRight = r;
+            }
+        }
+        return largest;
+    }
+    // The program from its start with the parameter at `start`, warmed up.
+    void Restart(VstInt32 index, float start) {
+        Set(kHostParamFreeze, 0.0f);  // requests, not program fields: the chunk leaves them
+        Set(kHostParamBypass, 0.0f);
+        SetChunk(program);
+        Dispatch(effect, effMainsChanged, 0, 0);
+        Dispatch(effect, effMainsChanged, 0, 1);
+        phase = 0;
+        LargestStep(index, kWarmUpSlices, [start](int) { return start; });
+    }
+    float Held(VstInt32 index, float value) {
+        Restart(index, value);
+        return LargestStep(index, kRampSlices + kHoldSlices + kSquareSlices, [value](int) { return value; });
+    }
+    float Automated(VstInt32 index) {
+        Restart(index, 0.0f);
+        const float ramp = LargestStep(index, kRampSlices + kHoldSlices, [](int slice) {
+            return std::min(1.0f, static_cast<float>(slice + 1) / static_cast<float>(kRampSlices));
+        });
+        const float square = LargestStep(index, kSquareSlices, [](int slice) {
+            return (slice / kHalfPeriodSlices) % 2 ? 1.0f : 0.0f;
+        });
+        return std::max(ramp, square);
+    }
+
+    std::uint64_t phase = 0;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+};
+
+struct StepBound {
+    VstInt32 index;
+    float ratio;  // largest automated step / largest held step may reach this
+};
+
+// 1 where the change reaches the loop smoothed (dry, wet, bypass, out gain: the output vectors
+// and the dry gain glide) or through a control-rate target (mid centre, LFO periods, decay
+// slope). Above 1, with the ratio measured on this program (x86_64, SSE2) and a quarter of room,
+// where the engine takes the change at once:
+//   TimeBase                      30.5  the delay lengths: the read points jump at the ring's
+//                                       new layout, no crossfade
+//   L1Delay, L2Delay, EnvDelay    12.0, 14.9, 19.4  modulation switched on and off at depth 0:
+//                                       the read points jump back to the unmodulated layout
+//   HalfLife                       6.7  feedback switched off at the zero stop, and the decay
+//                                       swinging between 0.1 and 1000 times the time base
+//   Freeze                         3.9  the freeze switch is taken at once
+//   Drive                         36.8  the saturator's settings are taken at once
+//   Highcut, MidStrch              6.1, 2.2  filter coefficients taken at once
+//   Lowcut, InvFreq                1.4, 1.4  the same, smaller
+constexpr StepBound kStepBounds[kHostParamCount] = {
+    {kHostParamDry, 1.0f},          {kHostParamWet, 1.0f},           {kHostParamTimeBase, 38.0f},
+    {kHostParamHalfLife, 8.5f},     {kHostParamFreeze, 5.0f},        {kHostParamBypass, 1.0f},
+    {kHostParamLowcut, 1.75f},      {kHostParamHighcut, 7.6f},       {kHostParamInverterFreq, 1.75f},
+    {kHostParamDrive, 46.0f},       {kHostParamMidCenter, 1.0f},     {kHostParamMidStretch, 2.7f},
+    {kHostParamLfo1Period, 1.0f},   {kHostParamLfo1DelayDepth, 15.0f}, {kHostParamLfo2Period, 1.0f},
+    {kHostParamLfo2DelayDepth, 18.7f}, {kHostParamEnvDelayDepth, 24.2f}, {kHostParamDecayRatio, 1.0f},
+    {kHostParamOutGain, 1.0f},
+};
+
+TEST_F(AutomationSteps, FastAutomationStaysWithinTheHeldProgramsLargestStep) {
+    for (const StepBound& bound : kStepBounds) {
+        const float held = std::max(Held(bound.index, 0.0f), Held(bound.index, 1.0f));
+        const float automated = Automated(bound.index);
+        const float ratio = automated / held;
+        std::printf("step %-9s held %.5f automated %.5f ratio %.3f\n", Name(bound.index).c_str(),
+                    static_cast<double>(held), static_cast<double>(automated), static_cast<double>(ratio));
+        EXPECT_LE(ratio, bound.ratio) << Name(bound.index);
+    }
+}
+
+}  // namespace
+}  // namespace nevik::test
