@@ -42,11 +42,12 @@ struct EditInput {
 // Steps only the X11 edit has, each taken before the input of index `before` (the number of
 // inputs given before it on the command line).
 struct EditX11Step {
-    enum Kind { kResize, kChord };
+    enum Kind { kResize, kChord, kQuickClick, kReadClipboard };
     Kind kind = kResize;
     std::size_t before = 0;
-    EditPoint size;     // kResize: the host's window's new width and height
-    std::string chord;  // kChord: "[ctrl+]KEY[*N]", KEY an X keysym name (v, BackSpace)
+    EditPoint size;     // kResize: the host's window's new width and height; kQuickClick: where
+    std::string chord;  // kChord: "[ctrl+]KEY[*N]", KEY an X keysym name (v, BackSpace);
+                        // kReadClipboard: the target asked for, UTF8_STRING or STRING
 };
 
 struct EditOptions {
