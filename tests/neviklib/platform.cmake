@@ -121,11 +121,16 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
   set_tests_properties(neviklib.edit.library_exports_and_imports_through_the_file_dialog
     PROPERTIES FIXTURES_REQUIRED library_export)
   # Closing the editor while its export dialog is open closes the dialog (the worker's thread
-  # returns from it), with or without the overwrite question on top of it.
+  # returns from it), with or without the overwrite question on top of it. Once the instance is
+  # deleted no thread that started in the plug-in is left: the library's worker (started in
+  # NevikVerb.dll) serves every editor until the last instance goes. The thread wine keeps after
+  # the dialog starts in rpcrt4.dll: the RPC service thread of the dialog's shell objects, wine's
+  # own for the life of the process (nevikhost names each thread's module).
   nevik_edit_test(library_dialog_closes_with_the_editor
     ARGS --seconds 1 --click 610,70 --click 380,20 --dialog-keys "x"
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-library-close.png
-    EXPECT "dialog.0: 1" "close.0: 1" "dialogs-after-close.0: 0")
+    EXPECT "dialog.0: 1" "close.0: 1" "dialogs-after-close.0: 0" "threads-added-while-closed-in-plugin: 1"
+           "threads-left-after-unload-in-plugin: 0")
   # The same with the question whether to replace a file that exists (a message box of the
   # dialog's thread, over the disabled dialog): the question is answered No and the dialog closed.
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/edit-library-existing.fxp "a file that is there")
