@@ -7,8 +7,8 @@
 //   copy   WriteClipboardText keeps the text as UTF-8; the editor window whose frame wrote it
 //          claims CLIPBOARD at its next idle call (with the time of its last input event, never
 //          CurrentTime) and answers the requests of other clients from its idle calls: TARGETS,
-//          UTF8_STRING, and STRING (Latin-1; characters beyond it become '?'); any other target is
-//          refused. No INCR: the editor's texts are short.
+//          TIMESTAMP, UTF8_STRING, and STRING (Latin-1; characters beyond it become '?'); any other
+//          target is refused. No INCR: the editor's texts are short.
 //
 // The screen's resolution comes from a display connection of its own, opened once and closed.
 //
@@ -176,12 +176,14 @@ void ClaimClipboardIfWritten(X11Window& window, Time time) {
         claimWanted = false;
     }
     XSetSelectionOwner(window.display, XInternAtom(window.display, "CLIPBOARD", False), window.window, time);
+    window.clipboardSince = time;
     XFlush(window.display);
 }
 
 void AnswerClipboardRequest(X11Window& window, const XSelectionRequestEvent& request) {
     Display* display = window.display;
     const Atom targets = XInternAtom(display, "TARGETS", False);
+    const Atom timestamp = XInternAtom(display, "TIMESTAMP", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
@@ -200,9 +202,13 @@ void AnswerClipboardRequest(X11Window& window, const XSelectionRequestEvent& req
     if (request.selection != XInternAtom(display, "CLIPBOARD", False) || request.owner != window.window) {
         reply.property = None;
     } else if (request.target == targets) {
-        const Atom offered[] = {targets, utf8, XA_STRING};
+        const Atom offered[] = {targets, timestamp, utf8, XA_STRING};
         XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), 3);
+                        reinterpret_cast<const unsigned char*>(offered), 4);
+    } else if (request.target == timestamp) {
+        const long since = static_cast<long>(window.clipboardSince);  // format 32 is a long in Xlib
+        XChangeProperty(display, request.requestor, reply.property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&since), 1);
     } else if (request.target == utf8 || request.target == XA_STRING) {
         if (request.target == XA_STRING) {
             const std::vector<std::uint16_t> units = Utf16Of(reinterpret_cast<const unsigned char*>(text.data()),

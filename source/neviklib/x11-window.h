@@ -34,6 +34,7 @@ struct X11Window {
     std::uint64_t pasteSinceMs = 0;      // a Ctrl+V waits for the CLIPBOARD text since then; 0 = none
     std::vector<XKeyEvent> keysDuringPaste;  // keys that came while it waits: handled after it
     Time lastInputTime = CurrentTime;    // server time of the last key or button event
+    Time clipboardSince = CurrentTime;   // when it last claimed CLIPBOARD (answers TIMESTAMP)
 };
 
 // [window-thread] Asks the CLIPBOARD owner for its text as UTF-8 into a property of `window`;
@@ -46,8 +47,8 @@ void ReceiveClipboardText(X11Window& window, const XSelectionEvent* event);
 // claim, the window becomes the CLIPBOARD owner as of `time` (the input that asked for the copy).
 void ClaimClipboardIfWritten(X11Window& window, Time time);
 // [window-thread] A SelectionRequest to `window`: the copied text as the target asks (TARGETS,
-// UTF8_STRING, STRING) in the requestor's property, then the SelectionNotify; other targets and
-// selections are refused (property None).
+// TIMESTAMP, UTF8_STRING, STRING) in the requestor's property, then the SelectionNotify; other
+// targets and selections are refused (property None).
 void AnswerClipboardRequest(X11Window& window, const XSelectionRequestEvent& request);
 
 }  // namespace nevik

@@ -237,13 +237,14 @@ if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)
          edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-pasted.png
     EXPECT "program-name.0: Echo Room")
   # Ctrl+C in the field makes the editor the CLIPBOARD owner with the field's text, which the host
-  # reads as UTF8_STRING and as STRING. The field takes the keyboard from a click whose press and
-  # release reach the editor together, as xdotool's click and a touchpad's tap give them.
+  # reads as UTF8_STRING and as STRING, among the targets offered. The field takes the keyboard
+  # from a click whose press and release reach the editor together, as xdotool's click and a
+  # touchpad's tap give them.
   nevik_x11_edit_test(clipboard_copy_reaches_the_host
     ARGS --quick-click 470,25 --chord ctrl+c --read-clipboard UTF8_STRING --read-clipboard STRING
-         edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-copied.png
+         --read-clipboard TARGETS edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-copied.png
     EXPECT "clipboard-read.0: Ruzure ru vez Irevorizu" "clipboard-read.1: Ruzure ru vez Irevorizu"
-           "program-name.0: Ruzure ru vez Irevorizu")
+           "clipboard-read.2: TARGETS TIMESTAMP UTF8_STRING STRING" "program-name.0: Ruzure ru vez Irevorizu")
   # The round trip: the host's text pasted (with a character beyond ASCII), edited, copied back;
   # the host reads what the field holds in both encodings.
   nevik_x11_edit_test(clipboard_round_trip

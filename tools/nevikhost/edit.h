@@ -52,7 +52,7 @@ struct EditX11Step {
     std::size_t before = 0;
     EditPoint size;     // kResize: the host's window's new width and height; kQuickClick: where
     std::string chord;  // kChord: "[ctrl+]KEY[*N]", KEY an X keysym name (v, BackSpace);
-                        // kReadClipboard: the target asked for, UTF8_STRING or STRING
+                        // kReadClipboard: the target asked for, UTF8_STRING, STRING or TARGETS
 };
 
 struct EditOptions {

@@ -55,7 +55,8 @@ const char* const kEditX11Usage =
     "                              between them (as xdotool's click; an input step)\n"
     "  --read-clipboard TARGET     the host asks the CLIPBOARD owner for its text as TARGET\n"
     "                              (UTF8_STRING or STRING; an input step): \"clipboard-read.N: TEXT\"\n"
-    "                              (STRING's Latin-1 shown as UTF-8), or \"(none)\" after 2 seconds\n"
+    "                              (STRING's Latin-1 shown as UTF-8), or \"(none)\" after 2 seconds;\n"
+    "                              TARGETS: the names of the targets offered\n"
     "  Linux also reports the threads of the process at load, after the editors closed and after\n"
     "  the instances were deleted, and the dialog programs still running at each close.\n"
     "  --idle 0                    never send effEditIdle\n"
@@ -116,7 +117,7 @@ bool ParseX11EditOption(const std::string& name, const std::string& value, EditO
     } else if (name == "--read-clipboard") {
         step.kind = EditX11Step::kReadClipboard;
         step.chord = value;
-        ok = value == "UTF8_STRING" || value == "STRING";
+        ok = value == "UTF8_STRING" || value == "STRING" || value == "TARGETS";
         edit.x11Steps.push_back(step);
     } else if (name == "--placeholder") {
         const auto comma = value.find(',');
@@ -247,7 +248,7 @@ void AnswerSelectionRequest(Host& host, const XSelectionRequestEvent& request) {
 }
 
 // The answer to our own request (--read-clipboard): the text in the frame's property, taken and
-// deleted. STRING is Latin-1 and shown as UTF-8.
+// deleted. STRING is Latin-1 and shown as UTF-8; TARGETS, a list of atoms, as their names.
 constexpr char kReadProperty[] = "NEVIKHOST_CLIPBOARD";
 
 void ReceiveSelection(Host& host, const XSelectionEvent& notify) {
@@ -272,6 +273,14 @@ void ReceiveSelection(Host& host, const XSelectionEvent& notify) {
             }
         }
         host.clipboardRead = text;
+    } else if (data != nullptr && format == 32 && type == XA_ATOM) {
+        std::string names;  // TARGETS: the atoms' names
+        for (unsigned long i = 0; i < items; ++i) {
+            char* name = XGetAtomName(host.display, reinterpret_cast<const Atom*>(data)[i]);
+            names += (names.empty() ? "" : " ") + std::string(name ? name : "?");
+            if (name) XFree(name);
+        }
+        host.clipboardRead = names;
     }
     if (data) XFree(data);
 }
