@@ -98,6 +98,12 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
     ARGS --seconds 1.5 --click 460,25 --keys "!"
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-rename.png
     EXPECT "open.0: 1" "program-name.0: Ruzure ru vez Irevorizu!" "close.0: 1")
+  # Control+C in the name field (after a click into it) puts the field's text on the clipboard,
+  # where the host reads it.
+  nevik_edit_test(name_field_copies_to_the_clipboard
+    ARGS --seconds 1.5 --click 460,25 --key ctrl+c
+         edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-copy.png
+    EXPECT "open.0: 1" "clipboard: Ruzure ru vez Irevorizu" "close.0: 1")
   # The library page (its icon at 610,70) has IMPORT and EXPORT in its top row at page units
   # (16, 11) and (19, 11): x 320 and 380, row 20. Each opens the system's file dialog on the
   # library worker's thread; the test waits for it, brings it to the front and types a full path

@@ -608,6 +608,21 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
     std::printf("chunk-hash.0: %016llx\n", static_cast<unsigned long long>(chunkAfter));
     std::printf("chunk-changed.0: %d\n", chunkAfter != chunkBefore ? 1 : 0);
 
+    // What the clipboard holds after the input (a text field's Control+C puts its text there), as
+    // UTF-8; "(none)" without Unicode text.
+    std::string clipboardText = "(none)";
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* units = static_cast<const wchar_t*>(GlobalLock(memory))) {
+                char utf8[1024] = {};
+                if (WideCharToMultiByte(CP_UTF8, 0, units, -1, utf8, sizeof utf8, nullptr, nullptr) > 0) clipboardText = utf8;
+                GlobalUnlock(memory);
+            }
+        }
+        CloseClipboard();
+    }
+    std::printf("clipboard: %s\n", clipboardText.c_str());
+
     // Close in order; the window class and hook must go with the last editor.
     WNDCLASSA info;
     HINSTANCE classModule = child ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(child, GWLP_HINSTANCE)) : nullptr;

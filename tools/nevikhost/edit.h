@@ -12,7 +12,8 @@
 // (on Windows also the file dialogs of the process still open, "dialogs-after-close.N: n").
 // Windows also prints a hash of the first editor's program chunk (effGetChunk) before and after
 // the input ("chunk-hash-before.0: HEX", "chunk-hash.0: HEX") and whether they differ
-// ("chunk-changed.0: 1"): an edit made in the editor must reach what the host saves. Both report
+// ("chunk-changed.0: 1"): an edit made in the editor must reach what the host saves, and the
+// clipboard's text after the input ("clipboard: TEXT"). Both report
 // the threads the plug-in leaves: those beyond the ones at load once the editors are closed
 // ("threads-added-while-closed: N") and once the instances are deleted
 // ("threads-left-after-unload: N"); Windows names each one's start module and counts those in the
