@@ -32,7 +32,8 @@ struct SettingChoice {
     float value;       // the setting's value; a button is lit when the setting equals it exactly
 };
 
-constexpr SettingChoice kSizeChoices[3] = {{3, "small", 0.8f}, {4, "normal", 1.0f}, {5, "large", 1.2f}};
+constexpr SettingChoice kSizeChoices[3] = {
+    {3, "small", kDisplaySizes[0]}, {4, "normal", kDisplaySizes[1]}, {5, "large", kDisplaySizes[2]}};
 constexpr SettingChoice kStyleChoices[2] = {{6, "serif", kFontStyleSerif}, {7, "sans", kFontStyleSans}};
 constexpr SettingChoice kStartChoices[3] = {{8, "Summary", kPageSummary}, {9, "Editor", kPageEditor},
                                             {10, "Library", kPageLibrary}};

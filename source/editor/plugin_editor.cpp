@@ -20,6 +20,7 @@
 #include "library/preset_library.h"
 #include "neviklib/editor-window.h"
 #include "neviklib/gl-api.h"
+#include "neviklib/platform-services.h"
 #include "neviklib/ui-palette.h"
 #include "neviklib/ui-text.h"
 #include "vfs/resource_node.h"
@@ -77,14 +78,26 @@ EditorMetrics MetricsForScale(float displayScale) {
     return EditorMetrics{u, 32.0f * u, 16.0f * u, 4.0f * u, u, 19.0f * u, 25.5f * u};
 }
 
+float DefaultDisplayScale(float dotsPerInch) {
+    if (!(dotsPerInch > 0.0f) || !std::isfinite(dotsPerInch)) return kDisplaySizes[1];
+    // 96 dots per inch is the scale 1 of the desktops; the boundaries lie halfway between sizes.
+    const float scale = dotsPerInch / 96.0f;
+    if (scale < (kDisplaySizes[0] + kDisplaySizes[1]) / 2) return kDisplaySizes[0];
+    if (scale < (kDisplaySizes[1] + kDisplaySizes[2]) / 2) return kDisplaySizes[1];
+    return kDisplaySizes[2];
+}
+
 void PluginEditor::LoadSettings() {
     SettingsStore* store = binding.settings;
     if (store) store->Load(kEditorSettingsName);
     auto text = [store](const EditorSettingInfo& info) {
         return store ? store->GetOr(info.key, info.defaultText) : info.defaultText;
     };
-    displayScale = Clamped(ReadReal(text(kDisplayScaleSetting)), kDisplayScaleSetting.minimum,
-                           kDisplayScaleSetting.maximum);
+    // The display scale follows the screen until one is saved.
+    const char* storedScale = store ? store->Get(kDisplayScaleSetting.key) : nullptr;
+    displayScale = storedScale != nullptr ? Clamped(ReadReal(storedScale), kDisplayScaleSetting.minimum,
+                                                    kDisplayScaleSetting.maximum)
+                                          : DefaultDisplayScale(ScreenDotsPerInch());
     fontStyle = static_cast<std::int32_t>(Clamped(ReadInteger(text(kFontStyleSetting)), 1L, 2L));
     fontLodBias = Clamped(ReadReal(text(kFontLodBiasSetting)), kFontLodBiasSetting.minimum,
                           kFontLodBiasSetting.maximum);
@@ -231,7 +244,28 @@ void PluginEditor::FreeResources() {
     for (UiFontmap& face : fonts) face.Unload();
 }
 
-void PluginEditor::OnResize(float newWidth, float newHeight) { SetSize(newWidth, newHeight); }
+float FitDisplayScale(float width, float height) {
+    const EditorMetrics one = MetricsForScale(1.0f);
+    const float scale = std::fmin(width / one.editorWidth, height / one.editorHeight);
+    if (!(scale > 0.0f)) return kDisplayScaleSetting.minimum;
+    return Clamped(scale, kDisplayScaleSetting.minimum, kDisplayScaleSetting.maximum);
+}
+
+void PluginEditor::OnResize(float newWidth, float newHeight) {
+    const auto pixels = [](float size) { return static_cast<unsigned>(size); };
+    if (pixels(newWidth) != pixels(metrics.editorWidth) || pixels(newHeight) != pixels(metrics.editorHeight)) {
+        displayScale = FitDisplayScale(newWidth, newHeight);
+        UpdateMetrics();
+        for (UiTextStyle& style : textStyles) style.textScale = displayScale;
+        textScale = displayScale;
+        // The window follows the editor's own size at the new scale (and tells the host); its
+        // resize comes back here at the size the editor has.
+        if (window != nullptr && (pixels(newWidth) != pixels(metrics.editorWidth) ||
+                                  pixels(newHeight) != pixels(metrics.editorHeight)))
+            window->PostResize(pixels(metrics.editorWidth), pixels(metrics.editorHeight));
+    }
+    SetSize(metrics.editorWidth, metrics.editorHeight);
+}
 
 void PluginEditor::OnCommand(int command) {
     if (command != kCommandRefresh || binding.programLock == nullptr) return;

@@ -116,6 +116,13 @@ inline constexpr EditorSettingInfo kFontStyleSetting{kSettingFontStyle, "2", 1.0
 inline constexpr EditorSettingInfo kFontLodBiasSetting{kSettingFontLodBias, "-0.25", -1.0f, 1.0f};
 inline constexpr EditorSettingInfo kStartPageSetting{kSettingStartPage, "0", 0.0f, 2.0f};
 
+// The display sizes the settings page offers ("small", "normal", "large").
+inline constexpr float kDisplaySizes[3] = {0.8f, 1.0f, 1.2f};
+// The display scale of an editor whose settings hold none, from the screen's resolution: the
+// offered size nearest to dots per inch / 96 (below 0.9 "small", from 1.1 "large"), "normal" when
+// the resolution is unknown (0). A stored scale always wins over this.
+float DefaultDisplayScale(float dotsPerInch);
+
 enum EditorFontStyle : std::int32_t { kFontStyleSerif = 1, kFontStyleSans = 2 };
 
 // The seven font maps, in this order.
@@ -159,6 +166,9 @@ struct EditorMetrics {
     float headerMixX;    // 25.5u: its dry/wet group
 };
 EditorMetrics MetricsForScale(float displayScale);
+// The display scale at which the editor fills as much of a window of width x height pixels as its
+// shape allows (32u x 16u), within the setting's range 0.2 to 5.
+float FitDisplayScale(float width, float height);
 
 // The editor's request copies, written back at the end of a frame.
 struct EditorUpdateFlags {
@@ -229,6 +239,10 @@ public:
     // View operations.
     void OnGlCreate(int openWindows) override;   // textures, fonts, text styles; library start
     void OnGlDestroy(int openWindows) override;  // frees them
+    // The window was given another size (the host resized its window): the editor scales to fit
+    // it, anchored at the top left, and asks the window for its own size at that scale, which the
+    // window passes on to the host. The size it already has (command 2 of the settings page) only
+    // sizes the view.
     void OnResize(float newWidth, float newHeight) override;
     void Draw() override;                        // one frame (the transaction above)
     void OnCommand(int command) override;        // 3: every history reseeded from the bank

@@ -273,8 +273,10 @@ LRESULT CALLBACK KeyboardHookProcedure(int code, WPARAM wParam, LPARAM lParam) {
     const auto mapped = static_cast<std::uint16_t>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0xFFFFu);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool capsLock = (GetKeyState(VK_CAPITAL) & 1) != 0;
-    const std::uint16_t character = ShiftedSymbol(KeyCharacter(mapped, shift, capsLock, WideUpper, WideLower),
-                                                  shift, virtualKey, lParam);
+    const std::uint16_t character =
+        ControlCharacter(ShiftedSymbol(KeyCharacter(mapped, shift, capsLock, WideUpper, WideLower), shift, virtualKey,
+                                       lParam),
+                         GetKeyState(VK_CONTROL) < 0);
     const HostKeyPolicy policy = link->root->KeyPolicy();
     HWND hostWindow = GetAncestor(focus, GA_ROOT);
 

@@ -31,7 +31,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <new>
+#include <vector>
 
 namespace nevik {
 
@@ -148,8 +150,9 @@ GLXFBConfig ChooseConfig(Display* display, int screen) {
 // (KeyCodeForKeysym), else one event per character of the text the keyboard layout gives for it
 // (through the input method when there is one: dead keys and Compose sequences give their
 // composed character; otherwise XLookupString's Latin-1). Ctrl+V types character 22, which asks
-// for the clipboard's text first: its event is sent when the text has arrived. Keys the editor
-// does not handle go to the host's window as RouteHookKey decides for the host's key policy.
+// for the clipboard's text first: its event is sent when the text has arrived, and keys that come
+// meanwhile are handled after it. Keys the editor does not handle go to the host's window as
+// RouteHookKey decides for the host's key policy.
 
 unsigned ModifierOfKeysym(KeySym keysym) {
     switch (keysym) {
@@ -193,6 +196,7 @@ void RepostKey(X11Window& w, const XKeyEvent& key) {
 
 void HandleKey(X11Window& w, XKeyEvent& key) {
     const bool pressed = key.type == KeyPress;
+    w.lastInputTime = key.time;
     const KeySym plain = XLookupKeysym(&key, 0);
     const unsigned own = ModifierOfKeysym(plain);
     modifierState.store(pressed ? (key.state | own) : (key.state & ~own), std::memory_order_relaxed);
@@ -234,6 +238,23 @@ void HandleKey(X11Window& w, XKeyEvent& key) {
     if (RouteHookKey(false, handled, policy).postToHost) RepostKey(w, key);
 }
 
+// The clipboard's answer to a Ctrl+V came (or none in time, null): the paste goes to the editor,
+// then the keys that came while it waited, in order, up to another Ctrl+V, which waits in turn.
+void FinishPaste(X11Window& w, const XSelectionEvent* answer) {
+    w.pasteSinceMs = 0;
+    ReceiveClipboardText(w, answer);
+    SendKey(w, 0, 22);
+    std::vector<XKeyEvent> held;
+    held.swap(w.keysDuringPaste);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (w.pasteSinceMs != 0) {
+            w.keysDuringPaste.assign(held.begin() + static_cast<std::ptrdiff_t>(i), held.end());
+            break;
+        }
+        HandleKey(w, held[i]);
+    }
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Events
 //-----------------------------------------------------------------------------
@@ -248,9 +269,12 @@ void HandleKey(X11Window& w, XKeyEvent& key) {
 //   LeaveNotify    | not into a child, not a grab's           | 4
 //   FocusIn        | the input method's focus                 | none
 //   FocusOut       | not to a child or the pointer, no grab   | 7
-//   KeyPress/-Rel. | the Keys section                         | 8
+//   KeyPress/-Rel. | the Keys section (held while a paste     | 8
+//                  | waits)                                   |
 //   ConfigureNotify| of the host's window at a new size       | command 1 (resize) to the ring
 //   SelectionNotify| the clipboard's answer; then the Ctrl+V   | 8, character 22
+//   SelectionReq.  | answered with the copied text (we own     | none
+//                  | CLIPBOARD after a copy)                  |
 //   Map/UnmapNotify| visibility for the tick                  | none
 // The pointer stays with the window from a press to its release (the X server's implicit grab),
 // so a release outside the window is still delivered.
@@ -280,6 +304,7 @@ void HandleEvent(X11Window& w, XEvent& event) {
     case ButtonPress: {
         const XButtonEvent& b = event.xbutton;
         modifierState.store(b.state, std::memory_order_relaxed);
+        w.lastInputTime = b.time;
         if (b.button >= Button1 && b.button <= Button3) {
             XSetInputFocus(w.display, w.window, RevertToParent, b.time);
             SendMouse(w, kEventButtonDown, b.x, b.y, UiButtonOf(b.button));
@@ -293,6 +318,7 @@ void HandleEvent(X11Window& w, XEvent& event) {
     case ButtonRelease: {
         const XButtonEvent& b = event.xbutton;
         modifierState.store(b.state, std::memory_order_relaxed);
+        w.lastInputTime = b.time;
         if (b.button >= Button1 && b.button <= Button3) SendMouse(w, kEventButtonUp, b.x, b.y, UiButtonOf(b.button));
         break;
     }
@@ -317,10 +343,16 @@ void HandleEvent(X11Window& w, XEvent& event) {
         SendPlain(w, kEventFocusLost);
         break;
     case KeyPress:
-    case KeyRelease: HandleKey(w, event.xkey); break;
+    case KeyRelease:
+        // While a Ctrl+V waits for the clipboard's text, later keys wait behind it.
+        if (w.pasteSinceMs != 0) w.keysDuringPaste.push_back(event.xkey);
+        else HandleKey(w, event.xkey);
+        break;
     case ConfigureNotify: {
-        // The host resized its window: the editor follows at its next tick (and reports the size
-        // back to the host, which already has it). Only a new size of the host's window counts:
+        // The host resized its window: at its next tick the window takes the new size and the
+        // editor view scales to fit it (PluginEditor::OnResize), then asks for its own size at
+        // that scale, which goes to the host (audioMasterSizeWindow) and keeps the editor at the
+        // top left, with no band of its own. Only a new size of the host's window counts:
         // hosts open the editor in a window of a placeholder size (Audacity: a 20 x 20 widget),
         // read effEditGetRect and size the window after it, and move it meanwhile; the notices of
         // those moves still carry the placeholder size, which is no request of the host's.
@@ -334,12 +366,9 @@ void HandleEvent(X11Window& w, XEvent& event) {
         break;
     }
     case SelectionNotify:
-        if (w.pasteSinceMs != 0) {
-            w.pasteSinceMs = 0;
-            ReceiveClipboardText(w, &event.xselection);
-            SendKey(w, 0, 22);
-        }
+        if (w.pasteSinceMs != 0) FinishPaste(w, &event.xselection);
         break;
+    case SelectionRequest: AnswerClipboardRequest(w, event.xselectionrequest); break;
     case MapNotify:
         if (event.xmap.window == w.window) w.mapped = true;
         break;
@@ -482,7 +511,8 @@ void FocusChildWindow(void* handle) {
 // 1. Every event already queued on the connection, in order (the input method filters first).
 // 2. A Ctrl+V whose clipboard text has not come within a second pastes nothing.
 // 3. The tick, when 33 ms have passed since the last one. Last, because a tick may rebuild the
-//    window and context, after which `w` is gone.
+//    window and context, after which `w` is gone. A frame that copied text to the clipboard makes
+//    the window the CLIPBOARD owner right after it.
 
 void IdleChildWindow(void* handle) {
     auto* w = static_cast<X11Window*>(handle);
@@ -496,11 +526,7 @@ void IdleChildWindow(void* handle) {
             if (XFilterEvent(&event, None)) continue;
             HandleEvent(*w, event);
         }
-        if (w->pasteSinceMs != 0 && NowMs() - w->pasteSinceMs >= kPasteWaitMs) {
-            w->pasteSinceMs = 0;
-            ReceiveClipboardText(*w, nullptr);
-            SendKey(*w, 0, 22);
-        }
+        if (w->pasteSinceMs != 0 && NowMs() - w->pasteSinceMs >= kPasteWaitMs) FinishPaste(*w, nullptr);
     }
     const std::uint64_t now = NowMs();
     w->inIdle = false;
@@ -513,7 +539,10 @@ void IdleChildWindow(void* handle) {
     tick.type = kEventTick;
     DispatchEvent(w, &tick, root);
     // `w` may have been rebuilt by the tick; the root's window is the current one.
-    if (root->window) XFlush(static_cast<X11Window*>(root->window)->display);
+    if (auto* current = static_cast<X11Window*>(root->window)) {
+        ClaimClipboardIfWritten(*current, current->lastInputTime);
+        XFlush(current->display);
+    }
 }
 
 //-----------------------------------------------------------------------------

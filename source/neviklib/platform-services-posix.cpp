@@ -5,6 +5,7 @@
 //   [SECTION] Message box
 //   [SECTION] File dialog
 //   [SECTION] File browser
+//   [SECTION] Clipboard text held
 //
 // A plug-in on Linux has no toolkit of its own to ask with, so questions and file dialogs go to
 // the desktop's dialog program: zenity (GNOME and most others) or kdialog (KDE), whichever is
@@ -13,9 +14,13 @@
 // read from its standard output and its exit status. Without a dialog program nothing can be
 // asked: Confirm answers false (nothing is confirmed, nothing gets overwritten) and ChooseFile
 // reports that no file was chosen. The clipboard is the window system's
-// (platform-services-x11.cpp; none in programs without one, platform-services-offscreen.cpp).
+// (platform-services-x11.cpp; the process's own in programs without one,
+// platform-services-offscreen.cpp); both hand out the text they hold through the handles here.
 
 #include "neviklib/platform-services.h"
+
+#include "base/spin_semaphore.h"
+#include "neviklib/clipboard-posix.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +299,55 @@ void RevealFolder(const char* hostPath) {
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Clipboard text held
+//-----------------------------------------------------------------------------
+
+struct ClipboardText {
+    std::vector<std::uint16_t> units;  // UTF-16 with a terminating 0, as Windows' CF_UNICODETEXT
+};
+
+namespace {
+
+SpinSemaphore clipboardLock;          // around the two below
+std::vector<std::uint16_t> heldText;  // with its 0; empty: no text
+int clipboardHandles = 0;
+
+}  // namespace
+
+void HoldClipboardText(std::vector<std::uint16_t> units, bool present) {
+    if (present) units.push_back(0);
+    else units.clear();
+    SpinGuard guard(clipboardLock, kUnboundedAttempts);
+    heldText = std::move(units);
+}
+
+ClipboardText* ReadClipboardText(bool unicode) {
+    SpinGuard guard(clipboardLock, kUnboundedAttempts);
+    if (!unicode || heldText.empty()) return nullptr;
+    auto* handle = new (std::nothrow) ClipboardText{heldText};
+    if (handle == nullptr) return nullptr;
+    ++clipboardHandles;
+    return handle;
+}
+
+const void* ClipboardData(const ClipboardText* handle) { return handle ? handle->units.data() : nullptr; }
+std::size_t ClipboardSize(const ClipboardText* handle) {
+    return handle ? handle->units.size() * sizeof(std::uint16_t) : 0;
+}
+
+void ReleaseClipboardText(ClipboardText* handle) {
+    if (handle == nullptr) return;
+    SpinGuard guard(clipboardLock, kUnboundedAttempts);
+    delete handle;
+    --clipboardHandles;
+}
+
+int OpenClipboardHandles() {
+    SpinGuard guard(clipboardLock, kUnboundedAttempts);
+    return clipboardHandles;
 }
 
 }  // namespace nevik

@@ -4,6 +4,7 @@
 //   [SECTION] Message box
 //   [SECTION] File dialog
 //   [SECTION] File browser
+//   [SECTION] Screen
 //   [SECTION] Clipboard
 
 #include "neviklib/platform-services.h"
@@ -135,6 +136,21 @@ void RevealFolder(const char* hostPath) {
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Screen
+//-----------------------------------------------------------------------------
+
+float ScreenDotsPerInch() {
+    static const float dotsPerInch = [] {
+        HDC screen = GetDC(nullptr);
+        if (screen == nullptr) return 0.0f;
+        const int dots = GetDeviceCaps(screen, LOGPIXELSX);
+        ReleaseDC(nullptr, screen);
+        return dots > 0 ? static_cast<float>(dots) : 0.0f;
+    }();
+    return dotsPerInch;
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Clipboard
 //-----------------------------------------------------------------------------
 
@@ -166,6 +182,31 @@ ClipboardText* ReadClipboardText(bool unicode) {
     }
     ++clipboardHandles;
     return handle;
+}
+
+// The text goes into movable global memory that the clipboard owns once SetClipboardData took it.
+// EmptyClipboard makes the window that opened the clipboard its owner, and with no window
+// SetClipboardData is refused: the window with the keyboard focus opens it (the editor's, which
+// took the Control+C).
+bool WriteClipboardText(const std::uint16_t* units, std::size_t count) {
+    if (units == nullptr) count = 0;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (count + 1) * sizeof(std::uint16_t));
+    if (memory == nullptr) return false;
+    if (void* data = GlobalLock(memory)) {
+        if (count > 0) std::memcpy(data, units, count * sizeof(std::uint16_t));
+        static_cast<std::uint16_t*>(data)[count] = 0;
+        GlobalUnlock(memory);
+    }
+    SpinGuard guard(clipboardLock, kUnboundedAttempts);
+    // Emptying would free the data a held read handle points into: no write while one is held.
+    if (clipboardHandles != 0 || !OpenClipboard(GetFocus())) {
+        GlobalFree(memory);
+        return false;
+    }
+    const bool written = EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!written) GlobalFree(memory);  // not taken: still ours
+    CloseClipboard();
+    return written;
 }
 
 const void* ClipboardData(const ClipboardText* handle) { return handle ? handle->data : nullptr; }

@@ -7,12 +7,14 @@
 //                                without a shell) asks the questions and shows the file dialogs
 //                                when one is installed; xdg-open shows folders
 //   platform-services-x11.cpp    Linux with X11 (the plug-in): the CLIPBOARD selection
-//   platform-services-offscreen.cpp  Linux without a window system (tests): no clipboard
+//   platform-services-offscreen.cpp  Linux without a window system (tests and tools): a clipboard
+//                                kept in the process
 //
 // Index of this file
 //   [SECTION] Message box
 //   [SECTION] File dialog
 //   [SECTION] File browser
+//   [SECTION] Screen
 //   [SECTION] Clipboard
 //
 // Nothing here has a thread of its own; every function is [any-thread] unless its comment says
@@ -88,6 +90,16 @@ const char* FileDialogUnavailableReason();
 void RevealFolder(const char* hostPath);
 
 //-----------------------------------------------------------------------------
+// [SECTION] Screen
+//-----------------------------------------------------------------------------
+
+// The screen's resolution in dots per inch, asked once per process and kept; 0 when it cannot be
+// known. Windows: LOGPIXELSX of the screen (96 in a process the system scales itself). X11: the
+// desktop's Xft.dpi resource when it is set, else the default screen's pixels over its physical
+// width; without a display 0. Without a window system: 0.
+float ScreenDotsPerInch();
+
+//-----------------------------------------------------------------------------
 // [SECTION] Clipboard
 //-----------------------------------------------------------------------------
 
@@ -95,8 +107,17 @@ void RevealFolder(const char* hostPath);
 struct ClipboardText;
 
 // UTF-16 text from the clipboard (only `unicode` = true has data), or null when there is none.
-// Linux: the CLIPBOARD text that the editor window read for the last Ctrl+V.
+// Linux: the CLIPBOARD text that the editor window read for the last Ctrl+V; without a window
+// system the text last written by WriteClipboardText.
 ClipboardText* ReadClipboardText(bool unicode);
+// [window-thread] Puts `count` UTF-16 units (no terminating 0 needed) on the clipboard in place
+// of what it held; true when the text is there. Windows: CF_UNICODETEXT, owned by the window that
+// has the keyboard focus. X11: the text is kept in the process and the editor window whose frame
+// wrote it claims the CLIPBOARD selection at its next idle call; it answers other clients' requests
+// from its own idle calls while it stays open (the selection goes with the window: with no
+// clipboard manager running, what was copied is gone once the editor is closed). Without a window
+// system: kept in the process for ReadClipboardText.
+bool WriteClipboardText(const std::uint16_t* units, std::size_t count);
 const void* ClipboardData(const ClipboardText* handle);  // null for a null handle
 std::size_t ClipboardSize(const ClipboardText* handle);  // bytes; 0 for a null handle
 void ReleaseClipboardText(ClipboardText* handle);        // null is ignored

@@ -64,6 +64,13 @@ std::uint16_t KeyCharacter(std::uint16_t mapped, bool shiftDown, bool capsLockOn
     return (shiftDown || capsLockOn) ? toUpper(mapped) : toLower(mapped);
 }
 
+std::uint16_t ControlCharacter(std::uint16_t character, bool controlDown) {
+    if (!controlDown) return character;
+    if (character >= 'a' && character <= 'z') return static_cast<std::uint16_t>(character - 'a' + 1);
+    if (character >= 'A' && character <= 'Z') return static_cast<std::uint16_t>(character - 'A' + 1);
+    return character;
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Keyboard hook rules
 //-----------------------------------------------------------------------------

@@ -116,6 +116,10 @@ int KeyCodeForKeysym(unsigned keysym);
 // platform's wide-character case maps (towupper/towlower).
 std::uint16_t KeyCharacter(std::uint16_t mapped, bool shiftDown, bool capsLockOn,
                            std::uint16_t (*toUpper)(std::uint16_t), std::uint16_t (*toLower)(std::uint16_t));
+// With Control held a letter types its control character, as on a terminal and as X11's key
+// lookup gives it: Control+A is 1 ... Control+C 3 (copy in a text field), Control+V 22 (paste).
+// Every other character, and any character without Control, stays as it is.
+std::uint16_t ControlCharacter(std::uint16_t character, bool controlDown);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Keyboard hook rules

@@ -15,11 +15,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "neviklib/platform-services.h"
 #include "neviklib/ui-assert.h"
 #include "neviklib/ui-event.h"
 #include "neviklib/ui-fontmap.h"
+#include "neviklib/ui-text.h"
 
 namespace nevik {
 
@@ -50,21 +52,39 @@ UiContext::~UiContext() { DeleteTextFieldLayout(textLayout); }
 //-----------------------------------------------------------------------------
 // The handlers only record state; widgets read it in the next frame.
 
-void UiContext::OnLeftButton(bool down, float px, float py) {
-    leftDown = down;
+void UiContext::OnLeftButton(bool down, float px, float py) { ButtonEvent(leftDown, leftHeld, down, px, py); }
+
+void UiContext::OnRightButton(bool down, float px, float py) { ButtonEvent(rightDown, rightHeld, down, px, py); }
+
+void UiContext::ButtonEvent(bool& buttonDown, HeldRelease& held, bool down, float px, float py) {
+    if (!down && held.pressUnseen) {
+        // Released before any frame saw the press (a click of a test tool, a tap on a touchpad):
+        // the button stays down for the next frame and the release comes after it.
+        held.releaseHeld = true;
+        heldReleaseAt = UiPoint{px, py};
+        movedAfterRelease = false;
+        return;
+    }
+    buttonDown = down;
+    moveWaits = false;
+    held.pressUnseen = down;
+    // A press again before the frame: the held release is void, one click is all a frame shows.
+    held.releaseHeld = false;
     // The press also tells where it happened: a press that arrives without a move before it (a
     // host or a test that sends only the button) still lands on the widget under it.
     mouseX = px;
     mouseY = py;
 }
 
-void UiContext::OnRightButton(bool down, float px, float py) {
-    rightDown = down;
-    mouseX = px;
-    mouseY = py;
-}
-
 void UiContext::OnMouseMove(float px, float py) {
+    if (leftHeld.releaseHeld || rightHeld.releaseHeld) {
+        // After a held release: the next frame sees the pointer where the button went down, the
+        // one after it the release, and then this.
+        movedTo = UiPoint{px, py};
+        movedAfterRelease = true;
+        return;
+    }
+    moveWaits = false;
     mouseX = px;
     mouseY = py;
 }
@@ -134,6 +154,24 @@ void UiContext::EndFrame() {
     // 5. Wheel movement that no widget used this frame is dropped.
     wheelX = 0.0f;
     wheelY = 0.0f;
+
+    // 6. Releases held back for this frame: this frame saw the presses, the next one sees the
+    //    releases where they happened, and the pointer's moves since then wait one frame more.
+    if (moveWaits) {
+        mouseX = movedTo.x;
+        mouseY = movedTo.y;
+        moveWaits = false;
+    }
+    if (leftHeld.releaseHeld || rightHeld.releaseHeld) {
+        if (leftHeld.releaseHeld) leftDown = false;
+        if (rightHeld.releaseHeld) rightDown = false;
+        mouseX = heldReleaseAt.x;
+        mouseY = heldReleaseAt.y;
+        moveWaits = movedAfterRelease;
+        movedAfterRelease = false;
+    }
+    leftHeld = HeldRelease{};
+    rightHeld = HeldRelease{};
 
     // Keys queued while no text field had the keyboard in this frame have nobody to go to: they
     // are dropped rather than typed into the next field that takes the keyboard.
@@ -263,6 +301,23 @@ void UiContext::QueueClipboardText() {
     ReleaseClipboardText(clipboard);
 }
 
+void UiContext::CopyToClipboard(const char* text) {
+    std::vector<std::uint16_t> units;
+    TextDecoder decoder(text, font != nullptr ? font->Encoding() : kEncodingByte,
+                        font != nullptr ? font->Entities() : true);
+    std::uint32_t codePoint = 0;
+    std::size_t last = 0;
+    while (decoder.Next(codePoint, last)) {
+        if (codePoint >= 0x10000 && codePoint <= 0x10FFFF) {
+            units.push_back(static_cast<std::uint16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(codePoint <= 0xFFFF ? codePoint : 0xFFFD));
+        }
+    }
+    WriteClipboardText(units.data(), units.size());
+}
+
 void UiContext::CaptureMouse(bool on) {
     if (host != nullptr) host->SetCapture(on ? this : nullptr);
 }
@@ -300,6 +355,10 @@ void UiContext::CaptureMouse(bool on) {
 //   3     | down   | over B   | -1       | hot = B; B may not take it and    | keeps -1
 //         |        |          |          | looks normal                      |
 //   4     | up     | over B   | -1       | no click                          | activeId 0
+//   Pressed and released between two frames (a test tool's click, a tap):
+//   2     | down   | over A   | 0        | A takes it (the release is held)  | keeps A; the held
+//         |        |          |          |                                   | release: button up
+//   3     | up     | over A   | A        | A fires                           | activeId 0
 //
 // The right button has its own owner, rightActiveId, settled the same way (StepButton takes it).
 

@@ -134,7 +134,8 @@ public:
     ~UiContext() override;
 
     // View handlers: they only record state for the next frame. The button handlers also take
-    // the pointer position of the press or release.
+    // the pointer position of the press or release; a release that comes before any frame saw its
+    // press waits for the EndFrame after that frame (so a quick click still clicks once).
     void OnLeftButton(bool down, float px, float py) override;
     void OnRightButton(bool down, float px, float py) override;
     void OnMouseMove(float px, float py) override;
@@ -216,8 +217,8 @@ public:
 
     // Fields after the UiView fields, in order.
     bool mouseInside = false;          // the pointer is over this view
-    bool leftDown = false;             // button states
-    bool rightDown = false;
+    bool leftDown = false;             // button states as the next frame sees them (a release
+    bool rightDown = false;            //   may wait for a frame, see releaseHeld)
     float mouseX = 0.0f;               // pointer, view pixels, y up
     float mouseY = 0.0f;
     float wheelX = 0.0f;               // notches since the last EndFrame; a widget that uses
@@ -251,6 +252,10 @@ protected:
     // Queues the clipboard's text as characters, one UTF-16 code unit each, while the queue has
     // room (Control+V in a text field).
     virtual void QueueClipboardText();
+    // Puts a text field's byte string on the clipboard as UTF-16 (Control+C in a text field): the
+    // bytes decoded as the context's font reads them, so a character reference goes as the
+    // character it stands for, and a paste gives back the same text.
+    virtual void CopyToClipboard(const char* text);
 
     // Queues one key value when the queue has room for it; false when full.
     bool QueueKey(std::uint32_t value);
@@ -267,9 +272,26 @@ private:
     int PaletteEntry(int fullId, int style, bool over) const;
     void DrawWidgetText(const char* text, UiRect placed, float size, int align, int entry);
 
+    // Clicks quicker than a frame. A frame sees only the button states, so a press and its
+    // release that both arrive between two frames would never be seen. Until a frame has seen a
+    // press, its release waits here with its pointer position, and EndFrame applies it: the next
+    // frame sees the release where it happened, and the one after that the pointer's moves since.
+    // (See the table in ui-im-main.cpp.)
+    struct HeldRelease {
+        bool pressUnseen = false;      // pressed since the last EndFrame
+        bool releaseHeld = false;      // released before a frame saw the press
+    };
+    HeldRelease leftHeld, rightHeld;
+    UiPoint heldReleaseAt{};           // where the held release happened
+    UiPoint movedTo{};                 // the pointer after it: applied one frame later
+    bool movedAfterRelease = false;
+    bool moveWaits = false;            // movedTo waits for the next EndFrame
+    void ButtonEvent(bool& buttonDown, HeldRelease& held, bool down, float px, float py);
+
     // The text field's layout (ui-text-field.cpp), reused from frame to frame.
     UiTextFieldLayout* textLayout = nullptr;  // created with the context
     bool keyboardTakenThisFrame = false;
+    std::vector<std::uint32_t> keysAfterPaste;  // TextField's Control+V: keys typed after it
     char shownText[64] = {};           // NumberDrag's text, reused every frame
 };
 

@@ -22,7 +22,9 @@
 //   key                   | effect
 //   ----------------------+-------------------------------------------------------------------
 //   Backspace (char 8)    | deletes the byte before the caret
-//   Control+V (char 22)   | queues the clipboard's text, one UTF-16 code unit per character
+//   Control+C (char 3)    | puts the whole text on the clipboard (the field has no selection)
+//   Control+V (char 22)   | queues the clipboard's text, one UTF-16 code unit per character,
+//                         | ahead of the keys queued after it
 //   chars 32..255         | inserted at the caret while the text is shorter than maxLength
 //   chars above 255       | "&#<decimal>;" inserted when all of it fits within maxLength
 //   other chars           | ignored (Enter, Tab, Escape, controls)
@@ -324,8 +326,20 @@ bool UiContext::TextField(int id, UiRect r, char* text, float size, int align, i
                         DeleteByte(text, length, --at);
                         edited = true;
                     }
+                } else if (character == 3) {
+                    CopyToClipboard(text);
                 } else if (character == 22) {
+                    // The clipboard's text goes in where Control+V was typed: the keys queued
+                    // after it (typed before the text arrived) are queued again behind the text.
+                    keysAfterPaste.clear();
+                    std::uint32_t later = 0;
+                    while (keyQueue.Queued() >= sizeof later) {
+                        keyQueue.Read(&later, sizeof later);
+                        keysAfterPaste.push_back(later);
+                    }
                     QueueClipboardText();  // read on by this loop
+                    for (std::uint32_t key : keysAfterPaste)
+                        if (!QueueKey(key)) break;
                 } else if (character >= 32 && character <= 255) {
                     if (length < maxLength) {
                         const char byte = static_cast<char>(static_cast<unsigned char>(character));

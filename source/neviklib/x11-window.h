@@ -8,6 +8,7 @@
 #include <GL/glx.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace nevik {
 
@@ -31,6 +32,9 @@ struct X11Window {
     bool focused = false;                // has the keyboard focus (FocusIn without FocusOut)
     bool inIdle = false;                 // IdleChildWindow is running (a host's re-entrant idle returns)
     std::uint64_t pasteSinceMs = 0;      // a Ctrl+V waits for the CLIPBOARD text since then; 0 = none
+    std::vector<XKeyEvent> keysDuringPaste;  // keys that came while it waits: handled after it
+    Time lastInputTime = CurrentTime;    // server time of the last key or button event
+    Time clipboardSince = CurrentTime;   // when it last claimed CLIPBOARD (answers TIMESTAMP)
 };
 
 // [window-thread] Asks the CLIPBOARD owner for its text as UTF-8 into a property of `window`;
@@ -39,5 +43,12 @@ void RequestClipboardText(X11Window& window, Time time);
 // [window-thread] The SelectionNotify of that request (null: no answer in time): keeps the text
 // (none when the owner had none) as what ReadClipboardText hands out next.
 void ReceiveClipboardText(X11Window& window, const XSelectionEvent* event);
+// [window-thread] After a frame of `window`: when text was written to the clipboard since the last
+// claim, the window becomes the CLIPBOARD owner as of `time` (the input that asked for the copy).
+void ClaimClipboardIfWritten(X11Window& window, Time time);
+// [window-thread] A SelectionRequest to `window`: the copied text as the target asks (TARGETS,
+// TIMESTAMP, UTF8_STRING, STRING) in the requestor's property, then the SelectionNotify; other
+// targets and selections are refused (property None).
+void AnswerClipboardRequest(X11Window& window, const XSelectionRequestEvent& request);
 
 }  // namespace nevik

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "editor/editor_harness.h"
 
@@ -51,6 +53,69 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{kSettingDisplayScale, "nan", 0.2f, kPageSummary, 2},
                       SettingCase{kSettingFontStyle, "0", 1.0f, kPageSummary, 1},
                       SettingCase{kSettingFontStyle, "7", 1.0f, kPageSummary, 2}));
+
+// Without a stored scale the editor takes the offered size nearest to the screen's resolution
+// over 96 dots per inch; an unknown resolution (0, or garbage) gives "normal".
+TEST(DisplayScaleDefault, IsTheOfferedSizeNearestToTheScreensResolution) {
+    const struct {
+        float dotsPerInch;
+        float scale;
+    } cases[] = {
+        {0.0f, 1.0f},   {-96.0f, 1.0f}, {std::nanf(""), 1.0f}, {std::numeric_limits<float>::infinity(), 1.0f},  // unknown
+        {96.0f, 1.0f},  {90.0f, 1.0f},  {105.0f, 1.0f},  // around the desktops' 96
+        {72.0f, 0.8f},  {86.0f, 0.8f},  {30.0f, 0.8f},   // below 86.4: small
+        {106.0f, 1.2f}, {120.0f, 1.2f}, {144.0f, 1.2f}, {192.0f, 1.2f},  // from 105.6: large, the largest
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(DefaultDisplayScale(c.dotsPerInch), c.scale) << c.dotsPerInch;
+}
+
+// The scale at which the editor's 32 x 16 units fill a window: the smaller of the two ratios,
+// within the setting's range.
+TEST(DisplayScaleFit, FillsTheWindowAsFarAsTheEditorsShapeAllows) {
+    const struct {
+        float width, height;
+        float scale;
+    } cases[] = {
+        {640.0f, 320.0f, 1.0f},    {720.0f, 360.0f, 1.125f}, {800.0f, 360.0f, 1.125f}, {640.0f, 400.0f, 1.0f},
+        {1280.0f, 640.0f, 2.0f},   {100.0f, 50.0f, 0.2f},    {20.0f, 20.0f, 0.2f},     {0.0f, 0.0f, 0.2f},
+        {9000.0f, 4000.0f, 5.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(FitDisplayScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
+}
+
+// The host gives its window another size (window command 1, as the X11 window posts it): the editor
+// scales to fit and the window takes the editor's own size at that scale, so the editor fills it
+// from the top left with no band; the scale is the editor's until something else changes it.
+TEST_F(EditorHarness, AnotherWindowSizeScalesTheEditorToFitAndTheWindowTakesItsSize) {
+    const struct {
+        unsigned width, height;
+        float scale;
+        float editorWidth, editorHeight;
+    } cases[] = {
+        {800, 360, 1.125f, 720.0f, 360.0f},  // wider than the editor's shape: as high as the window
+        {640, 400, 1.0f, 640.0f, 320.0f},    // higher: as wide, and the band goes with the height
+        {1280, 640, 2.0f, 1280.0f, 640.0f},
+        {640, 320, 1.0f, 640.0f, 320.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        ASSERT_TRUE(root->PostResize(c.width, c.height));
+        root->RunCommands();
+        EXPECT_EQ(root->QueuedCommandWords(), 0);
+        EXPECT_FLOAT_EQ(editor->displayScale, c.scale);
+        EXPECT_FLOAT_EQ(editor->unit, 20.0f * c.scale);
+        EXPECT_FLOAT_EQ(editor->textScale, c.scale);
+        EXPECT_FLOAT_EQ(editor->width, c.editorWidth);
+        EXPECT_FLOAT_EQ(editor->height, c.editorHeight);
+        EXPECT_FLOAT_EQ(root->width, c.editorWidth);
+        EXPECT_FLOAT_EQ(root->height, c.editorHeight);
+        EXPECT_EQ(root->rect.right, static_cast<std::int16_t>(c.editorWidth));
+        EXPECT_EQ(root->rect.bottom, static_cast<std::int16_t>(c.editorHeight));
+        EXPECT_EQ(editor->settingsDirty, 0);
+        Frame();  // drawn at the new scale
+    }
+}
 
 TEST_F(EditorHarness, SavedSettingsAreReadByTheNextEditor) {
     editor->displayScale = 1.2f;

@@ -98,6 +98,12 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
     ARGS --seconds 1.5 --click 460,25 --keys "!"
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-rename.png
     EXPECT "open.0: 1" "program-name.0: Ruzure ru vez Irevorizu!" "close.0: 1")
+  # Control+C in the name field (after a click into it) puts the field's text on the clipboard,
+  # where the host reads it.
+  nevik_edit_test(name_field_copies_to_the_clipboard
+    ARGS --seconds 1.5 --click 460,25 --key ctrl+c
+         edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-copy.png
+    EXPECT "open.0: 1" "clipboard: Ruzure ru vez Irevorizu" "close.0: 1")
   # The library page (its icon at 610,70) has IMPORT and EXPORT in its top row at page units
   # (16, 11) and (19, 11): x 320 and 380, row 20. Each opens the system's file dialog on the
   # library worker's thread; the test waits for it, brings it to the front and types a full path
@@ -121,11 +127,16 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
   set_tests_properties(neviklib.edit.library_exports_and_imports_through_the_file_dialog
     PROPERTIES FIXTURES_REQUIRED library_export)
   # Closing the editor while its export dialog is open closes the dialog (the worker's thread
-  # returns from it), with or without the overwrite question on top of it.
+  # returns from it), with or without the overwrite question on top of it. Once the instance is
+  # deleted no thread that started in the plug-in is left: the library's worker (started in
+  # NevikVerb.dll) serves every editor until the last instance goes. The thread wine keeps after
+  # the dialog starts in rpcrt4.dll: the RPC service thread of the dialog's shell objects, wine's
+  # own for the life of the process (nevikhost names each thread's module).
   nevik_edit_test(library_dialog_closes_with_the_editor
     ARGS --seconds 1 --click 610,70 --click 380,20 --dialog-keys "x"
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-library-close.png
-    EXPECT "dialog.0: 1" "close.0: 1" "dialogs-after-close.0: 0")
+    EXPECT "dialog.0: 1" "close.0: 1" "dialogs-after-close.0: 0" "threads-added-while-closed-in-plugin: 1"
+           "threads-left-after-unload-in-plugin: 0")
   # The same with the question whether to replace a file that exists (a message box of the
   # dialog's thread, over the disabled dialog): the question is answered No and the dialog closed.
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/edit-library-existing.fxp "a file that is there")
@@ -146,20 +157,26 @@ endif()
 
 if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)
   find_program(NEVIK_XVFB_RUN xvfb-run REQUIRED)
-  set(x11_host "${NEVIK_XVFB_RUN}|-a|-s|-screen 0 1280x1024x24|$<TARGET_FILE:nevikhost>")
   set(x11_checker ${PROJECT_SOURCE_DIR}/tests/tools/run_and_expect.cmake)
   set(x11_plugin $<TARGET_FILE:NevikVerb>)
+  # nevik_x11_edit_test(NAME ARGS nevikhost-arguments... EXPECT whole-lines... [SERVER Xvfb-arguments]
+  # [ENV VAR=value...]): the editor settings come from an empty folder of the build's (no display
+  # scale saved by a user), the X server is 1280 x 1024 at 24 bits unless SERVER says otherwise.
   function(nevik_x11_edit_test name)
-    cmake_parse_arguments(E "" "" "ARGS;EXPECT" ${ARGN})
+    cmake_parse_arguments(E "" "SERVER" "ARGS;EXPECT;ENV" ${ARGN})
+    if(NOT E_SERVER)
+      set(E_SERVER "-screen 0 1280x1024x24")
+    endif()
     list(JOIN E_ARGS "|" args)
     list(JOIN E_EXPECT "|" lines)
     add_test(NAME neviklib.x11edit.${name}
-      COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${x11_host}|${args}" "-DEXPECT=${lines}" -P ${x11_checker})
+      COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${NEVIK_XVFB_RUN}|-a|-s|${E_SERVER}|$<TARGET_FILE:nevikhost>|${args}"
+              "-DEXPECT=${lines}" -P ${x11_checker})
     # Mesa's software renderer keeps state that is lost when the plug-in's libGL is unloaded with
     # it; LeakSanitizer reports those blocks without a module name, so no suppression can name
     # them. The plug-in's own code is leak-checked by the tests that draw offscreen.
     set_tests_properties(neviklib.x11edit.${name} PROPERTIES LABELS neviklib TIMEOUT 120 RESOURCE_LOCK xvfb
-                         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+                         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/x11edit-settings;${E_ENV}")
   endfunction()
   # Page icons: x = W - 1.5u, y from the top = 16u - (4u + y u), u = 20 (Editor 10.5, Library 8.5);
   # the frame's own colour (16 32 48) shows wherever the editor has not drawn. The Summary page's
@@ -179,12 +196,28 @@ if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)
          edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-two.png
     EXPECT "open.0: 1" "open.1: 1" "child-after-close: 0" "reopen: 1" "pixel.300,200: 58 58 58"
            "close.0: 1" "child-after-close.0: 0" "close.1: 1" "child-after-close.1: 0")
-  # The host makes its window larger: the editor follows, draws the new size and tells the host.
-  # (700, 340), outside the first size, shows the header strip's grey metal, not the frame.
+  # The host makes its window larger: the editor scales to fit it (720 x 360 is scale 1.125), draws
+  # the new size and tells the host. (700, 340), outside the first size, shows the header strip's
+  # grey metal (as the metal picture falls at that scale), not the frame.
   nevik_x11_edit_test(follows_the_host_window_size
     ARGS --resize 720,360 --probe 700,340 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-resized.png
-    EXPECT "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-resized.png 720x360" "pixel.700,340: 166 168 174"
+    EXPECT "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-resized.png 720x360" "pixel.700,340: 148 150 155"
            "size-window.0: 720 360" "close.0: 1")
+  # A host window of another shape (800 x 360): the editor scales to its height, keeps its own
+  # shape (720 x 360) at the top left and asks the host for that size, which the host gives; the
+  # page fills the window from its top row (row 2 is the page's backdrop, not the frame's colour
+  # 16 32 48), the header strip its bottom.
+  nevik_x11_edit_test(keeps_its_shape_in_a_wider_host_window
+    ARGS --resize 800,360 --probe 300,2 --probe 700,340
+         edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-wider.png
+    EXPECT "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-wider.png 720x360" "pixel.300,2: 15 15 15"
+           "pixel.700,340: 148 150 155" "size-window.0: 720 360" "close.0: 1")
+  # Without a saved display scale the editor takes the screen's: a 120-dpi screen gives "large".
+  nevik_x11_edit_test(display_scale_follows_the_screen
+    SERVER "-screen 0 1280x1024x24 -dpi 120"
+    ARGS edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-dpi.png
+    EXPECT "editor-rect.0: 1 0 0 384 768" "open.0: 1"
+           "screenshot: ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-dpi.png 768x384" "close.0: 1")
   # A toolkit host (Audacity) opens the editor in a widget of a placeholder size, moves it into
   # place, then sizes it after effEditGetRect: the moves at the placeholder size are no resize, so
   # the editor keeps its own size and the host's window takes it.
@@ -209,4 +242,28 @@ if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)
     ARGS --clipboard "Echo Room" --click 470,25 --chord BackSpace*30 --chord ctrl+v
          edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-pasted.png
     EXPECT "program-name.0: Echo Room")
+  # Ctrl+C in the field makes the editor the CLIPBOARD owner with the field's text, which the host
+  # reads as UTF8_STRING and as STRING, among the targets offered. The field takes the keyboard
+  # from a click whose press and release reach the editor together, as xdotool's click and a
+  # touchpad's tap give them.
+  nevik_x11_edit_test(clipboard_copy_reaches_the_host
+    ARGS --quick-click 470,25 --chord ctrl+c --read-clipboard UTF8_STRING --read-clipboard STRING
+         --read-clipboard TARGETS edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-copied.png
+    EXPECT "clipboard-read.0: Ruzure ru vez Irevorizu" "clipboard-read.1: Ruzure ru vez Irevorizu"
+           "clipboard-read.2: TARGETS TIMESTAMP UTF8_STRING STRING" "program-name.0: Ruzure ru vez Irevorizu")
+  # The round trip: the host's text pasted (with a character beyond ASCII), edited, copied back;
+  # the host reads what the field holds in both encodings.
+  nevik_x11_edit_test(clipboard_round_trip
+    ARGS --clipboard "Écho Room" --quick-click 470,25 --chord BackSpace*30 --chord ctrl+v --keys " 2"
+         --chord ctrl+c --read-clipboard UTF8_STRING --read-clipboard STRING
+         edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-round-trip.png
+    EXPECT "clipboard-read.0: Écho Room 2" "clipboard-read.1: Écho Room 2")
+  # Closing the editor while its export dialog is open: the dialog program (a stand-in that never
+  # answers, first on PATH) is ended with the editor, and once the instance is deleted no thread of
+  # the plug-in's is left (the library's worker serves every editor until the last instance goes).
+  nevik_x11_edit_test(dialog_closes_with_the_editor_and_leaves_no_thread
+    ARGS --click 610,70 --click 380,20 edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-dialog.png
+    ENV "PATH=${CMAKE_CURRENT_SOURCE_DIR}/dialog-stub:$ENV{PATH}" "XDG_CURRENT_DESKTOP=none"
+    EXPECT "dialog-programs-before-close: 1" "close.0: 1" "dialog-programs-after-close.0: 0"
+           "threads-left-after-unload: 0")
 endif()

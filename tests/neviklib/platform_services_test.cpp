@@ -1,6 +1,8 @@
 // OS services: on Linux the questions, file dialogs and the file browser go to the desktop's
 // programs (zenity or kdialog, xdg-open), started without a shell; without them the services
-// answer honestly that nothing can be shown. The clipboard has no text on Linux.
+// answer honestly that nothing can be shown. Without a window system the clipboard is the
+// process's own and holds no text until something is copied (the text field's copy and paste
+// through it: widgets_test.cpp).
 //
 // The desktop programs are stand-ins: small scripts on a PATH made for the test, which record
 // their arguments one per line and answer as a script says.

@@ -223,6 +223,21 @@ TEST(UiKeyCharacter, ShiftOrCapsLockGiveUpperCaseWithoutInversion) {
             << c.mapped << " shift " << c.shift << " caps " << c.caps;
 }
 
+// Windows' hook maps a key to its plain character; with Control held a letter becomes the control
+// character a text field acts on (Control+C copies, Control+V pastes), as X11's lookup gives it.
+TEST(UiKeyCharacter, ControlTurnsLettersIntoControlCharactersOnly) {
+    const struct {
+        std::uint16_t character;
+        bool control;
+        std::uint16_t expected;
+    } cases[] = {
+        {'c', true, 3}, {'C', true, 3}, {'v', true, 22}, {'a', true, 1}, {'z', true, 26},
+        {'c', false, 'c'}, {'1', true, '1'}, {0xE9, true, 0xE9}, {0, true, 0}, {'@', true, '@'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ControlCharacter(c.character, c.control), c.expected) << c.character << " control " << c.control;
+}
+
 TEST(KeyboardHook, ForwardingRulesPerKeyPolicy) {
     constexpr HostKeyPolicy kRepost = HostKeyPolicy::kRepostToHost;
     constexpr HostKeyPolicy kPassDown = HostKeyPolicy::kPassDownHookChain;

@@ -36,14 +36,21 @@ public:
     bool controlHeld = false;
     bool altHeld = false;
     std::u16string clipboard;  // Control+V pastes this; empty: nothing on the clipboard
+    bool platformClipboard = false;  // Control+C and Control+V use the platform's clipboard instead
 
 protected:
     bool ModifierHeld(int key) const override {
         return (key == kKeyControl && controlHeld) || (key == kKeyAlt && altHeld);
     }
     void QueueClipboardText() override {
+        if (platformClipboard) return UiContext::QueueClipboardText();
         for (char16_t unit : clipboard)
             if (!QueueKey(kCharacterTag | unit)) break;
+    }
+    void CopyToClipboard(const char* text) override {
+        if (platformClipboard) return UiContext::CopyToClipboard(text);
+        clipboard.clear();
+        for (const char* c = text; *c != '\0'; ++c) clipboard += static_cast<char16_t>(static_cast<unsigned char>(*c));
     }
 };
 

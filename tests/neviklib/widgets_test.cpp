@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "neviklib/platform-services.h"
 #include "neviklib/ui_harness.h"
 
 namespace nevik::test {
@@ -53,6 +54,72 @@ TEST_F(WidgetTest, ButtonFiresOnlyWhenReleasedOverItAfterBeingPressedOnIt) {
         Frame(page);
         EXPECT_EQ(clicks, path.clicks ? 1 : 0);
     }
+}
+
+// Events that arrive between two frames, as a test tool's click or a touchpad's tap gives them: a
+// frame sees only the button states, so the context holds a release back until a frame has seen
+// its press. Each script runs over the button; 'P' press, 'R' release, 'O' pointer off it, 'I'
+// back on it, 'F' a frame; every script ends with three more frames.
+TEST_F(WidgetTest, PressAndReleaseBetweenTwoFramesStillClickOnce) {
+    const struct {
+        const char* script;
+        std::uint8_t button;
+        int leftClicks;   // Button's clicks
+        int steps;        // StepButton's sum (a right click steps down)
+    } cases[] = {
+        {"PRF", kButtonLeft, 1, 1},        // press and release in one gap
+        {"FPRF", kButtonLeft, 1, 1},
+        {"PRPRF", kButtonLeft, 1, 1},      // two clicks in one gap: one click, never two
+        {"PFRF", kButtonLeft, 1, 1},       // across frames, as before
+        {"PROF", kButtonLeft, 1, 1},       // the pointer leaves after the release: still pressed on it
+        {"POIRF", kButtonLeft, 1, 1},      // moved off and back while held, within the gap
+        {"POROF", kButtonLeft, 0, 0},      // pressed on it, released off it: no click
+        {"PRF", kButtonRight, 0, -1},      // the right button the same way
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.script << " button " << int(c.button));
+        int clicks = 0, steps = 0;
+        auto page = [&] {
+            clicks += ui->Button(1, kBox, "OK", 12.0f, 0, kAlignCentre) ? 1 : 0;
+            steps += ui->StepButton(2, UiRect{kBox.cx, kBox.cy - 40.0f, kBox.hw, kBox.hh}, "+", 12.0f, 0, kAlignCentre);
+        };
+        auto run = [&](float y) {
+            MoveTo(kInside.x, y);
+            for (const char* step = c.script; *step != '\0'; ++step) {
+                switch (*step) {
+                    case 'P': Press(c.button); break;
+                    case 'R': Release(c.button); break;
+                    case 'O': MoveTo(kOutside.x, kOutside.y); break;
+                    case 'I': MoveTo(kInside.x, y); break;
+                    default: Frame(page); break;
+                }
+            }
+            for (int i = 0; i < 3; ++i) Frame(page);
+        };
+        run(kInside.y);        // over the Button
+        run(kInside.y - 40.0f);  // over the StepButton
+        EXPECT_EQ(clicks, c.leftClicks);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_FALSE(ui->leftDown || ui->rightDown) << "every release arrived";
+        EXPECT_EQ(ui->activeId, 0);
+    }
+}
+
+// Holding releases back changes nothing for a drag: it starts where the button went down and
+// follows the pointer frame by frame, also in the frame of its release.
+TEST_F(WidgetTest, ADragAcrossFramesFollowsThePointerAsBefore) {
+    float value = 0.5f;
+    auto page = [&] { value = ui->Fader(1, kBox, 0.0f, 1.0f, value); };
+    MoveTo(160.0f, kInside.y);  // the marker of 0.5
+    Press();
+    Frame(page);
+    MoveBy(20.0f, 0.0f);
+    Frame(page);
+    MoveBy(20.0f, 0.0f);
+    Release();
+    Frame(page);
+    Frame(page);
+    EXPECT_NEAR(value, 1.0f, 1e-5f);
 }
 
 TEST_F(WidgetTest, StepButtonStepsOnceForTwoWheelNotchesInOneFrame) {
@@ -436,6 +503,58 @@ TEST_F(TextFieldTest, ControlVPastesTheClipboardAsCharacters) {
     EXPECT_STREQ(buffer, "ab&#8364;c");
     EXPECT_EQ(caret, 10);
 }
+
+// On X11 the clipboard's text arrives after Control+V, when keys typed after it may already be
+// queued: the text still goes in where Control+V was typed.
+TEST_F(TextFieldTest, KeysTypedAfterControlVFollowThePastedText) {
+    maxLength = 100;
+    SetText("a");
+    Focus();
+    caret = 1;
+    ui->clipboard = u"bc";
+    Type(22);
+    Type('d');
+    Type('e');
+    EXPECT_TRUE(Step());
+    EXPECT_STREQ(buffer, "abcde");
+    EXPECT_EQ(caret, 5);
+}
+
+TEST_F(TextFieldTest, ControlCCopiesTheWholeTextAndLeavesItAsItIs) {
+    maxLength = 100;
+    SetText("Hall B");
+    Focus();
+    caret = 2;
+    Type(3);
+    EXPECT_FALSE(Step());
+    EXPECT_STREQ(buffer, "Hall B");
+    EXPECT_EQ(caret, 2);
+    EXPECT_EQ(ui->clipboard, u"Hall B");
+}
+
+#ifndef _WIN32
+// Through the platform's clipboard (the offscreen layer keeps one in the process): a character
+// reference goes out as its character and comes back as the same reference.
+TEST_F(TextFieldTest, CopyThenPasteThroughThePlatformClipboardGivesTheSameText) {
+    ui->platformClipboard = true;
+    maxLength = 100;
+    SetText("Caf\xE9 &#8364;5");
+    Focus();
+    Type(3);
+    Step();
+    ClipboardText* held = ReadClipboardText(true);
+    ASSERT_NE(held, nullptr);
+    const auto* units = static_cast<const char16_t*>(ClipboardData(held));
+    EXPECT_EQ(std::u16string(units), u"Caf\u00E9 \u20AC5");
+    ReleaseClipboardText(held);
+    EXPECT_EQ(OpenClipboardHandles(), 0);
+
+    SetText("");
+    Type(22);
+    EXPECT_TRUE(Step());
+    EXPECT_STREQ(buffer, "Caf\xE9 &#8364;5");
+}
+#endif
 
 TEST_F(TextFieldTest, OnlyTheFieldWithTheKeyboardTakesKeys) {
     maxLength = 100;

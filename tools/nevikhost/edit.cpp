@@ -6,6 +6,7 @@
 //   [SECTION] Screenshot
 //   [SECTION] Input
 //   [SECTION] Chunk hash
+//   [SECTION] Threads
 //   [SECTION] Command
 
 #include "edit.h"
@@ -24,7 +25,10 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <tlhelp32.h>
 #include <GL/gl.h>
+#include <set>
+#include <string>
 #endif
 
 namespace nevikhost {
@@ -440,6 +444,69 @@ std::uint64_t ChunkHash(const std::vector<std::uint8_t>& bytes) {
     return hash;
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Threads
+//-----------------------------------------------------------------------------
+// What the plug-in leaves running: the threads of this process (a Toolhelp snapshot), each named
+// by the module its start address lies in, so that a thread of the plug-in's ("NevikVerb.dll") is
+// told apart from the system's own (under wine: its service threads, started on first use of a
+// window, OpenGL or a common dialog, which stay for the life of the process).
+
+std::set<DWORD> ThreadIds() {
+    std::set<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// The file name of the module holding a thread's start address (NtQueryInformationThread's
+// ThreadQuerySetWin32StartAddress, class 9), or "?".
+std::string ThreadModule(DWORD id) {
+    using QueryThread = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    constexpr ULONG kStartAddressClass = 9;
+    static const auto query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    std::string name = "?";
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
+    if (thread == nullptr || query == nullptr) {
+        if (thread) CloseHandle(thread);
+        return name;
+    }
+    void* start = nullptr;
+    HMODULE module = nullptr;
+    char path[MAX_PATH] = {};
+    if (query(thread, kStartAddressClass, &start, sizeof start, nullptr) == 0 && start != nullptr &&
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<const char*>(start), &module) &&
+        GetModuleFileNameA(module, path, sizeof path) > 0) {
+        name = path;
+        if (const auto slash = name.find_last_of("\\/"); slash != std::string::npos) name.erase(0, slash + 1);
+    }
+    CloseHandle(thread);
+    return name;
+}
+
+// Prints "<key>: N" for the threads now that were not in `before`, one line per thread with the
+// module it started in, and "<key>-in-plugin: N" for those that started in the plug-in's module
+// (`pluginFile`, compared without case).
+void ReportNewThreads(const char* key, const std::set<DWORD>& before, const std::string& pluginFile) {
+    std::vector<std::string> modules;
+    for (DWORD id : ThreadIds())
+        if (!before.count(id)) modules.push_back(ThreadModule(id));
+    std::printf("%s: %zu\n", key, modules.size());
+    std::size_t inPlugin = 0;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        std::printf("%s.%zu: %s\n", key, i, modules[i].c_str());
+        if (_stricmp(modules[i].c_str(), pluginFile.c_str()) == 0) ++inPlugin;
+    }
+    std::printf("%s-in-plugin: %zu\n", key, inPlugin);
+}
+
 }  // namespace
 
 //-----------------------------------------------------------------------------
@@ -454,6 +521,9 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
         std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
         return 1;
     }
+    const std::set<DWORD> threadsAtLoad = ThreadIds();
+    std::string pluginFile = pluginPath;
+    if (const auto slash = pluginFile.find_last_of("\\/"); slash != std::string::npos) pluginFile.erase(0, slash + 1);
     struct Editor {
         std::unique_ptr<VstInstance> instance;
         HWND frame = nullptr;
@@ -538,6 +608,21 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
     std::printf("chunk-hash.0: %016llx\n", static_cast<unsigned long long>(chunkAfter));
     std::printf("chunk-changed.0: %d\n", chunkAfter != chunkBefore ? 1 : 0);
 
+    // What the clipboard holds after the input (a text field's Control+C puts its text there), as
+    // UTF-8; "(none)" without Unicode text.
+    std::string clipboardText = "(none)";
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* units = static_cast<const wchar_t*>(GlobalLock(memory))) {
+                char utf8[1024] = {};
+                if (WideCharToMultiByte(CP_UTF8, 0, units, -1, utf8, sizeof utf8, nullptr, nullptr) > 0) clipboardText = utf8;
+                GlobalUnlock(memory);
+            }
+        }
+        CloseClipboard();
+    }
+    std::printf("clipboard: %s\n", clipboardText.c_str());
+
     // Close in order; the window class and hook must go with the last editor.
     WNDCLASSA info;
     HINSTANCE classModule = child ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(child, GWLP_HINSTANCE)) : nullptr;
@@ -549,10 +634,14 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
         std::printf("class-registered-after-close.%zu: %d\n", i,
                     GetClassInfoA(classModule, firstClass.c_str(), &info) ? 1 : 0);
     }
+    // The first editor started the library's worker thread, which serves every editor of the
+    // process until the last instance goes; no thread of the plug-in's may be left after that.
+    ReportNewThreads("threads-added-while-closed", threadsAtLoad, pluginFile);
     for (Editor& e : editors) {
         e.instance.reset();
         DestroyWindow(e.frame);
     }
+    ReportNewThreads("threads-left-after-unload", threadsAtLoad, pluginFile);
     std::fflush(stdout);
     return failures ? 1 : 0;
 }

@@ -12,7 +12,13 @@
 // (on Windows also the file dialogs of the process still open, "dialogs-after-close.N: n").
 // Windows also prints a hash of the first editor's program chunk (effGetChunk) before and after
 // the input ("chunk-hash-before.0: HEX", "chunk-hash.0: HEX") and whether they differ
-// ("chunk-changed.0: 1"): an edit made in the editor must reach what the host saves.
+// ("chunk-changed.0: 1"): an edit made in the editor must reach what the host saves, and the
+// clipboard's text after the input ("clipboard: TEXT"). Both report
+// the threads the plug-in leaves: those beyond the ones at load once the editors are closed
+// ("threads-added-while-closed: N") and once the instances are deleted
+// ("threads-left-after-unload: N"); Windows names each one's start module and counts those in the
+// plug-in's ("...-in-plugin: N"), Linux counts the dialog programs still running at each close
+// ("dialog-programs-after-close.N: n").
 
 #pragma once
 
@@ -42,11 +48,12 @@ struct EditInput {
 // Steps only the X11 edit has, each taken before the input of index `before` (the number of
 // inputs given before it on the command line).
 struct EditX11Step {
-    enum Kind { kResize, kChord };
+    enum Kind { kResize, kChord, kQuickClick, kReadClipboard };
     Kind kind = kResize;
     std::size_t before = 0;
-    EditPoint size;     // kResize: the host's window's new width and height
-    std::string chord;  // kChord: "[ctrl+]KEY[*N]", KEY an X keysym name (v, BackSpace)
+    EditPoint size;     // kResize: the host's window's new width and height; kQuickClick: where
+    std::string chord;  // kChord: "[ctrl+]KEY[*N]", KEY an X keysym name (v, BackSpace);
+                        // kReadClipboard: the target asked for, UTF8_STRING, STRING or TARGETS
 };
 
 struct EditOptions {

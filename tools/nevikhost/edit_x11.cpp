@@ -8,6 +8,7 @@
 //   [SECTION] Clipboard owner
 //   [SECTION] Screenshot
 //   [SECTION] Input
+//   [SECTION] Threads and dialog programs
 //   [SECTION] Command
 //
 // Input goes through XTest, so the editor sees what a user's mouse and keyboard give: the pointer
@@ -25,11 +26,17 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace nevikhost {
@@ -44,6 +51,14 @@ const char* const kEditX11Usage =
     "  --chord [ctrl+]KEY[*N]      press the key named KEY (an X keysym name: v, BackSpace, End)\n"
     "                              N times, with Control held when asked (an input step)\n"
     "  --clipboard TEXT            the host owns the CLIPBOARD selection with TEXT\n"
+    "  --quick-click X,Y           press and release the left button at once, with no event loop\n"
+    "                              between them (as xdotool's click; an input step)\n"
+    "  --read-clipboard TARGET     the host asks the CLIPBOARD owner for its text as TARGET\n"
+    "                              (UTF8_STRING or STRING; an input step): \"clipboard-read.N: TEXT\"\n"
+    "                              (STRING's Latin-1 shown as UTF-8), or \"(none)\" after 2 seconds;\n"
+    "                              TARGETS: the names of the targets offered\n"
+    "  Linux also reports the threads of the process at load, after the editors closed and after\n"
+    "  the instances were deleted, and the dialog programs still running at each close.\n"
     "  --idle 0                    never send effEditIdle\n"
     "  --placeholder W,H           open the editor in a frame of W x H, move the frame, then size it\n"
     "                              after effEditGetRect (as toolkit hosts lay out their widget)\n";
@@ -93,6 +108,17 @@ bool ParseX11EditOption(const std::string& name, const std::string& value, EditO
         edit.x11Steps.push_back(step);
     } else if (name == "--clipboard") {
         edit.clipboard = value;
+    } else if (name == "--quick-click") {
+        const auto comma = value.find(',');
+        step.kind = EditX11Step::kQuickClick;
+        step.size = EditPoint{std::atoi(value.c_str()), comma == std::string::npos ? -1 : std::atoi(value.c_str() + comma + 1)};
+        ok = step.size.x >= 0 && step.size.y >= 0;
+        edit.x11Steps.push_back(step);
+    } else if (name == "--read-clipboard") {
+        step.kind = EditX11Step::kReadClipboard;
+        step.chord = value;
+        ok = value == "UTF8_STRING" || value == "STRING" || value == "TARGETS";
+        edit.x11Steps.push_back(step);
     } else if (name == "--placeholder") {
         const auto comma = value.find(',');
         edit.placeholder.x = std::atoi(value.c_str());
@@ -126,6 +152,9 @@ struct Host {
     std::vector<Editor> editors;
     bool idle = true;
     std::string clipboard;  // owned CLIPBOARD text; empty: not the owner
+    bool clipboardAnswered = false;  // a SelectionNotify to our --read-clipboard request came
+    std::string clipboardRead;       // its text; "(none)" when the owner refused
+    int clipboardReads = 0;          // numbers the clipboard-read lines
 };
 
 Window CreateFrame(Display* display, int width, int height, int index) {
@@ -145,6 +174,7 @@ Window CreateFrame(Display* display, int width, int height, int index) {
 }
 
 void AnswerSelectionRequest(Host& host, const XSelectionRequestEvent& request);
+void ReceiveSelection(Host& host, const XSelectionEvent& notify);
 
 // Our own events (the clipboard's requests), the plug-ins' window size requests, and effEditIdle
 // every 10 ms, for `milliseconds`.
@@ -155,6 +185,8 @@ void Pump(Host& host, int milliseconds) {
             XEvent event;
             XNextEvent(host.display, &event);
             if (event.type == SelectionRequest) AnswerSelectionRequest(host, event.xselectionrequest);
+            if (event.type == SelectionClear) host.clipboard.clear();  // the editor copied: it owns it now
+            if (event.type == SelectionNotify) ReceiveSelection(host, event.xselection);
         }
         for (Editor& e : host.editors) {
             const CallbackLog& log = e.instance->log();
@@ -213,6 +245,44 @@ void AnswerSelectionRequest(Host& host, const XSelectionRequestEvent& request) {
     XEvent event;
     event.xselection = reply;
     XSendEvent(display, request.requestor, False, NoEventMask, &event);
+}
+
+// The answer to our own request (--read-clipboard): the text in the frame's property, taken and
+// deleted. STRING is Latin-1 and shown as UTF-8; TARGETS, a list of atoms, as their names.
+constexpr char kReadProperty[] = "NEVIKHOST_CLIPBOARD";
+
+void ReceiveSelection(Host& host, const XSelectionEvent& notify) {
+    host.clipboardAnswered = true;
+    host.clipboardRead = "(none)";
+    if (notify.property == None) return;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(host.display, notify.requestor, notify.property, 0, 1 << 16, True, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
+        data != nullptr && format == 8) {
+        std::string text;
+        for (unsigned long i = 0; i < items; ++i) {
+            const unsigned char c = data[i];
+            if (type == XA_STRING && c >= 0x80) {
+                text += static_cast<char>(0xC0 | (c >> 6));
+                text += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                text += static_cast<char>(c);
+            }
+        }
+        host.clipboardRead = text;
+    } else if (data != nullptr && format == 32 && type == XA_ATOM) {
+        std::string names;  // TARGETS: the atoms' names
+        for (unsigned long i = 0; i < items; ++i) {
+            char* name = XGetAtomName(host.display, reinterpret_cast<const Atom*>(data)[i]);
+            names += (names.empty() ? "" : " ") + std::string(name ? name : "?");
+            if (name) XFree(name);
+        }
+        host.clipboardRead = names;
+    }
+    if (data) XFree(data);
 }
 
 //-----------------------------------------------------------------------------
@@ -360,9 +430,80 @@ void InjectX11Step(Host& host, Editor& editor, const EditX11Step& x11Step) {
         for (int i = 0; i < chord.times; ++i) TapKey(display, chord.key, chord.control ? XK_Control_L : NoSymbol);
         break;
     }
+    case EditX11Step::kQuickClick:
+        // Both button events reach the editor's connection before its next idle call.
+        MovePointer(display, EditorChild(display, editor.frame), x11Step.size);
+        Button(display, 1, true);
+        Button(display, 1, false);
+        break;
+    case EditX11Step::kReadClipboard: {
+        host.clipboardAnswered = false;
+        XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False),
+                          XInternAtom(display, x11Step.chord.c_str(), False), XInternAtom(display, kReadProperty, False),
+                          editor.frame, CurrentTime);
+        XFlush(display);
+        // The owner (the editor) answers from its idle calls, which the pump sends.
+        for (int waited = 0; waited < 2000 && !host.clipboardAnswered; waited += 20) Pump(host, 20);
+        std::printf("clipboard-read.%d: %s\n", host.clipboardReads++,
+                    host.clipboardAnswered ? host.clipboardRead.c_str() : "(none)");
+        break;
+    }
     }
     XFlush(display);
     Pump(host, kStepMs);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Threads and dialog programs
+//-----------------------------------------------------------------------------
+// What the plug-in leaves running: the threads of this process (/proc/self/task) and the
+// processes whose parent we are (the dialog programs the plug-in starts, zenity or kdialog).
+
+std::set<long> ThreadIds() {
+    std::set<long> ids;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9') ids.insert(std::atol(entry->d_name));
+        closedir(tasks);
+    }
+    return ids;
+}
+
+// Threads now that were not there in `before`, with their names.
+std::string NewThreads(const std::set<long>& before, int& count) {
+    std::string names;
+    count = 0;
+    for (long id : ThreadIds()) {
+        if (before.count(id)) continue;
+        ++count;
+        std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names += (names.empty() ? "" : ", ") + std::to_string(id) + " " + name;
+    }
+    return names;
+}
+
+int ChildProcesses() {
+    int children = 0;
+    const long self = static_cast<long>(getpid());
+    if (DIR* processes = opendir("/proc")) {
+        while (const dirent* entry = readdir(processes)) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+            const auto close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            long parent = 0;
+            if (rest >> state >> parent && parent == self && state != "Z") ++children;
+        }
+        closedir(processes);
+    }
+    return children;
 }
 
 }  // namespace
@@ -388,6 +529,7 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
         std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
         return 1;
     }
+    const std::set<long> threadsAtLoad = ThreadIds();
     host.editors.resize(static_cast<std::size_t>(edit.instances));
     int failures = 0;
     for (std::size_t i = 0; i < host.editors.size(); ++i) {
@@ -488,16 +630,28 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
         std::printf("program-name.%zu: %s\n", i, e.instance->GetString(effGetProgramName).c_str());
     }
 
+    std::printf("dialog-programs-before-close: %d\n", ChildProcesses());
     for (std::size_t i = 0; i < host.editors.size(); ++i) {
         Editor& e = host.editors[i];
         std::printf("close.%zu: %lld\n", i, static_cast<long long>(e.instance->Dispatch(effEditClose)));
         XSync(host.display, False);
         std::printf("child-after-close.%zu: %d\n", i, EditorChild(host.display, e.frame) ? 1 : 0);
+        std::printf("dialog-programs-after-close.%zu: %d\n", i, ChildProcesses());
     }
+    // The first editor started the library's worker thread, which serves every editor of the
+    // process until the last instance goes; nothing else of the plug-in's may be left after that.
+    int added = 0;
+    const std::string whileClosed = NewThreads(threadsAtLoad, added);
+    std::printf("threads-added-while-closed: %d\n", added);
+    if (added > 0) std::fprintf(stderr, "nevikhost: threads beyond load while closed: %s\n", whileClosed.c_str());
     for (Editor& e : host.editors) {
         e.instance.reset();
         XDestroyWindow(host.display, e.frame);
     }
+    int left = 0;
+    const std::string leftNames = NewThreads(threadsAtLoad, left);
+    std::printf("threads-left-after-unload: %d\n", left);
+    if (left > 0) std::fprintf(stderr, "nevikhost: threads left after the instances: %s\n", leftNames.c_str());
     XCloseDisplay(host.display);
     std::fflush(stdout);
     return failures ? 1 : 0;
