@@ -277,7 +277,7 @@ void ReceiveSelection(Host& host, const XSelectionEvent& notify) {
         std::string names;  // TARGETS: the atoms' names
         for (unsigned long i = 0; i < items; ++i) {
             char* name = XGetAtomName(host.display, reinterpret_cast<const Atom*>(data)[i]);
-            names += (names.empty() ? "" : " ") + std::string(name ? name : "?");
+            names.append(names.empty() ? "" : " ").append(name ? name : "?");
             if (name) XFree(name);
         }
         host.clipboardRead = names;

@@ -362,8 +362,12 @@ bool OpenSession(const Options& o, const std::string& path, Session& s) {
 // A parameter's display and label as one text, bytes above 0x7F written as "\xHH" (an SI micro
 // sign is one such byte), so that the lines compare alike on every system.
 std::string ParameterText(VstInstance& instance, VstInt32 index) {
-    std::string text = "[" + instance.GetString(effGetParamDisplay, index) + "] [" +
-                       instance.GetString(effGetParamLabel, index) + "]";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string&&.
+    std::string text = "[";
+    text += instance.GetString(effGetParamDisplay, index);
+    text += "] [";
+    text += instance.GetString(effGetParamLabel, index);
+    text += "]";
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -430,7 +434,7 @@ int CommandInfo(const Options& o) {
     // What the plug-in asked before the entry point returned; a host cannot always answer then.
     std::string entryQueries;
     for (VstInt32 opcode : instance.log().entryQueries)
-        entryQueries += (entryQueries.empty() ? "" : " ") + std::to_string(opcode);
+        entryQueries.append(entryQueries.empty() ? "" : " ").append(std::to_string(opcode));
     PrintField("entry-queries", entryQueries.empty() ? "none" : entryQueries);
     PrintField("name", instance.GetString(effGetEffectName));
     PrintField("vendor", instance.GetString(effGetVendorString));
