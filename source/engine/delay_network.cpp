@@ -166,12 +166,14 @@ void LayOutRing(FdnEngine& engine, bool resetPositions) {
     std::uint32_t size = 1;
     while (size < totalSlots) size <<= 1;
 
-    // 3. A new size clears the memory and restarts the positions at 0.
+    // 3. A new size clears the memory and restarts the positions at 0. Memory that Open or
+    //    Resume already cleared is left alone: the first layout after them always meets a new
+    //    size, and clearing 2 MiB again would make the first block cost many later ones.
     std::uint32_t start = 0;
     if (size == engine.ringSize) {
         start = engine.writePos.u[0];
     } else {
-        if (engine.delayMemory != nullptr) {
+        if (engine.delayMemory != nullptr && !engine.delayMemoryClear) {
             std::memset(engine.delayMemory, 0, std::size_t{kDelayMemoryFloats} * sizeof(float));
         }
         engine.ringSize = size;
