@@ -406,7 +406,7 @@ bool BuildProgram(const Renderer& r, const FactoryProgram& program, const std::v
         figures.decay = AnalyseDecay(output, kDecaySkipSeconds, 400);
         figures.dcGain[0] = SampleSum(output.channels[0]);
         figures.dcGain[1] = SampleSum(output.channels.size() > 1 ? output.channels[1] : output.channels[0]);
-        figures.ringMeasured = LateTailRingDb(output, kDecaySkipSeconds, figures.ringDb);
+        figures.ringMeasured = LateTailRingDb(output, figures.ringDb);
         figures.densityMeasured = EchoDensityTime(output, kDecaySkipSeconds, figures.densitySeconds);
         // The spectrogram's colours span -120 to -40 dBFS: a reverb's tail begins near -70 dB
         // per bin; loud programs still have 40 dB of headroom.

@@ -282,9 +282,10 @@ std::string FiguresTable(const GalleryFigures& f) {
     row("level", Format("%.1f dBFS", f.levelDbfs), "output RMS on -20 dBFS pink noise");
     row("DC gain", Format("%.3f / %.3f", f.dcGain[0], f.dcGain[1]), "sum of the impulse response, left / right");
     row("tail ring", f.ringMeasured ? Format("%.1f dB", f.ringDb) : "\u2013",
-        "late tail spectrum: highest bin over its third-octave median");
+        "late tail from 50 ms, -10 to -50 dB: its spectrum over a twelfth of an octave against the octave around it, "
+        "the largest ratio between 100 Hz and 5 kHz (noise: 2.5 to 4 dB)");
     row("echo density", f.densityMeasured ? Format("%.0f ms", f.densitySeconds * 1000) : "\u2013",
-        "time until the normalised echo density reaches 1");
+        "time from which the normalised echo density stays at 0.85 or more up to 0.5 s, the later channel");
     row("peak", Format("%.3f", f.peak), "largest output sample of every render");
     if (f.nonFinite > 0)
         html += "<tr><th class=\"warn\">non-finite</th><td class=\"warn\"" + span + ">" + std::to_string(f.nonFinite) +
