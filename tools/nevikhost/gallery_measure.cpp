@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 namespace nevikhost {
@@ -26,6 +25,9 @@ using nevik::measures::EnergyDb;
 std::size_t FrameAt(double seconds, double sampleRate) {
     return static_cast<std::size_t>(std::max(0.0, std::floor(seconds * sampleRate + 0.5)));
 }
+
+// The right channel, or the left of a mono response.
+const std::vector<float>& Right(const AudioData& audio) { return audio.channels[audio.channels.size() > 1 ? 1 : 0]; }
 
 }  // namespace
 
@@ -137,13 +139,6 @@ double SampleSum(const std::vector<float>& channel) {
         sum += double(v);
     return sum;
 }
-
-namespace {
-
-// The right channel, or the left of a mono response.
-const std::vector<float>& Right(const AudioData& audio) { return audio.channels[audio.channels.size() > 1 ? 1 : 0]; }
-
-}  // namespace
 
 bool LateTailRingDb(const AudioData& response, double& ringDb) {
     if (response.channels.empty())

@@ -61,8 +61,9 @@ double RmsDbfs(const AudioData& audio, std::size_t fromFrame);
 double SampleSum(const std::vector<float>& channel);
 
 // The late tail's ring (nevik::measures::LateTailRingDb, in dB) from kLateTailFromSeconds after
-// the impulse on, as the collection test takes it; false when nothing is left there to measure
-// (a tail 90 dB or more below the whole response, a dry path and rounding dust).
+// the impulse on, as the collection test takes it; false when nothing is left there to measure:
+// a tail 90 dB or more below the whole response (a dry path and rounding dust), or one that
+// never spends a sample between -10 and -50 dB of its decay (a single echo).
 constexpr double kLateTailFromSeconds = 0.05;  // past the early reflections
 bool LateTailRingDb(const AudioData& response, double& ringDb);
 
