@@ -95,6 +95,12 @@ TEST(GalleryDecay, EveryBandFindsTheT60OfADecayingNoise) {
             EXPECT_GE(band.edcDb.size(), 100u);
         }
         EXPECT_TRUE(decay.broadband.measured);
+        const double midBand = MidBandT60(DecayingNoise(c.t60, c.seconds, 0.005, c.dry), 0.002);
+        if (c.truncated) {
+            EXPECT_LT(midBand, c.t60);
+        } else {
+            EXPECT_NEAR(midBand, c.t60, 0.06 * c.t60 + 0.01) << "the mid band, after the dry impulse";
+        }
     }
 }
 
@@ -120,6 +126,8 @@ TEST(GalleryDecay, ADryImpulseOrAFewEchoesGiveNoT60) {
             EXPECT_FALSE(band.measured) << band.centreHz << " Hz: " << band.t60Seconds;
         EXPECT_EQ(FormatT60(decay.broadband), "\u2013");
     }
+    for (const AudioData* response : {&dryOnly, &echoes})
+        EXPECT_EQ(FormatSeconds(MidBandT60(*response, 0.002)), "\u2013") << "no mid-band T60 without a decay";
 }
 
 TEST(GalleryDecay, BandsAboveTheRateAreLeftOut) {

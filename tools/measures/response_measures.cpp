@@ -101,16 +101,18 @@ DecayFit FitDecay(const std::vector<double>& decayCurve, double sampleRate) {
     return fit;
 }
 
-double MidBandT60(const std::vector<float>& l, const std::vector<float>& r, double sampleRate) {
-    std::vector<double> energy(l.size());
-    for (const std::vector<float>* channel : {&l, &r}) AddBandEnergy(*channel, 0, 500, 1000, sampleRate, energy);
-    return FitDecay(DecayCurve(energy), sampleRate).T60Seconds();
+DecayFit MidBandDecay(const std::vector<float>& l, const std::vector<float>& r, double sampleRate, std::size_t from) {
+    if (from >= l.size()) return {};
+    std::vector<double> energy(l.size() - from);
+    for (const std::vector<float>* channel : {&l, &r}) AddBandEnergy(*channel, from, 500, 1000, sampleRate, energy);
+    return FitDecay(DecayCurve(energy), sampleRate);
+}
+
+double MidBandT60(const std::vector<float>& l, const std::vector<float>& r, double sampleRate, std::size_t from) {
+    return MidBandDecay(l, r, sampleRate, from).T60Seconds();
 }
 
 namespace {
-
-// A fit that explains less of the curve than this (r squared) is no straight line.
-constexpr double kStraightDecay = 0.95;
 
 // The EDC of `energy`, the kept curve and the T60 of one band.
 BandDecay DecayOf(const std::vector<double>& energy, double sampleRate, std::size_t step, double centreHz) {

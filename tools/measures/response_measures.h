@@ -103,9 +103,14 @@ struct DecayFit {
 };
 DecayFit FitDecay(const std::vector<double>& decayCurve, double sampleRate);
 
-// Mid-band T60 of a stereo impulse response (both channels' energies added, the band filtered from
-// the first frame), 0 when no line can be fitted or it does not fall.
-double MidBandT60(const std::vector<float>& l, const std::vector<float>& r, double sampleRate);
+// A fit that explains less of the curve than this (r squared) is no straight line: the steps of a
+// few echoes, a gate.
+constexpr double kStraightDecay = 0.95;
+
+// The mid-band decay of a stereo impulse response (both channels' energies added, the band
+// filtered from frame `from` on), and its T60: 0 when no line can be fitted or it does not fall.
+DecayFit MidBandDecay(const std::vector<float>& l, const std::vector<float>& r, double sampleRate, std::size_t from = 0);
+double MidBandT60(const std::vector<float>& l, const std::vector<float>& r, double sampleRate, std::size_t from = 0);
 
 constexpr double kOctaveCentresHz[] = {125, 250, 500, 1000, 2000, 4000, 8000};
 constexpr std::size_t kOctaveBands = std::size(kOctaveCentresHz);

@@ -118,6 +118,14 @@ DecayAnalysis AnalyseDecay(const AudioData& response, double skipSeconds, std::s
                                          edcPoints);
 }
 
+double MidBandT60(const AudioData& response, double skipSeconds) {
+    if (response.channels.empty())
+        return 0;
+    const nevik::measures::DecayFit fit = nevik::measures::MidBandDecay(
+        response.channels[0], Right(response), response.sampleRate, FrameAt(skipSeconds, response.sampleRate));
+    return fit.straightness >= nevik::measures::kStraightDecay ? fit.T60Seconds() : 0.0;
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Other figures
 //-----------------------------------------------------------------------------

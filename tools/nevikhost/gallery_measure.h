@@ -48,6 +48,11 @@ using nevik::measures::kOctaveCentresHz;
 // not count as its decay. `edcPoints` is about the number of EDC values kept per curve.
 DecayAnalysis AnalyseDecay(const AudioData& response, double skipSeconds, std::size_t edcPoints);
 
+// nevik::measures::MidBandT60 from `skipSeconds` on: the figure a description's "T60 a to b s"
+// states and the collection test holds it to; 0 when there is none or its decay is no straight
+// line (a few echoes: a T60 would say nothing of them).
+double MidBandT60(const AudioData& response, double skipSeconds);
+
 //-----------------------------------------------------------------------------
 // [SECTION] Other figures
 //-----------------------------------------------------------------------------
