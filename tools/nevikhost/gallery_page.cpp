@@ -224,7 +224,7 @@ std::string FiguresText(const GalleryProgram& program) {
     text += "t60.broadband: " + FormatT60(f.decay.broadband) + "\n";
     for (const BandDecay& band : f.decay.bands)
         text += Format("t60.%g: ", band.centreHz) + FormatT60(band) + "\n";
-    text += "t60.mid-band: " + FormatSeconds(f.midBandT60Seconds) + "\n";
+    text.append("t60.mid-band: ").append(FormatSeconds(f.midBandT60Seconds)).append("\n");
     text += Format("level-on-pink-noise-dbfs: %.1f\n", f.levelDbfs);
     text += Format("dc-gain: %.3f %.3f\n", f.dcGain[0], f.dcGain[1]);
     text += f.ringMeasured ? Format("tail-ring-db: %.1f\n", f.ringDb) : "tail-ring-db: \u2013\n";
