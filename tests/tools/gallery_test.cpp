@@ -95,6 +95,12 @@ TEST(GalleryDecay, EveryBandFindsTheT60OfADecayingNoise) {
             EXPECT_GE(band.edcDb.size(), 100u);
         }
         EXPECT_TRUE(decay.broadband.measured);
+        const double midBand = MidBandT60(DecayingNoise(c.t60, c.seconds, 0.005, c.dry), 0.002);
+        if (c.truncated) {
+            EXPECT_LT(midBand, c.t60);
+        } else {
+            EXPECT_NEAR(midBand, c.t60, 0.06 * c.t60 + 0.01) << "the mid band, after the dry impulse";
+        }
     }
 }
 
@@ -120,6 +126,8 @@ TEST(GalleryDecay, ADryImpulseOrAFewEchoesGiveNoT60) {
             EXPECT_FALSE(band.measured) << band.centreHz << " Hz: " << band.t60Seconds;
         EXPECT_EQ(FormatT60(decay.broadband), "\u2013");
     }
+    for (const AudioData* response : {&dryOnly, &echoes})
+        EXPECT_EQ(FormatSeconds(MidBandT60(*response, 0.002)), "\u2013") << "no mid-band T60 without a decay";
 }
 
 TEST(GalleryDecay, BandsAboveTheRateAreLeftOut) {
@@ -130,26 +138,22 @@ TEST(GalleryDecay, BandsAboveTheRateAreLeftOut) {
 
 // ---- Other figures ---------------------------------------------------------------------------
 
-TEST(GalleryFigures, TailRingSeparatesANoiseTailFromARingingOne) {
+// The ring is the collection's measure (measures_test.cpp) from 50 ms on; a tail too short to
+// reach 50 ms, or rounding dust after a dry impulse, shows none.
+TEST(GalleryFigures, TailRingIsTheCollectionsMeasureAndNoneForAMissingTail) {
     const AudioData smooth = DecayingNoise(1.0, 2.0);
-    AudioData ringing = smooth;
-    for (std::size_t i = 0; i < ringing.frames(); ++i) {
-        const double envelope = 0.02 * std::pow(10.0, -3.0 * double(i) / kRate / 1.0);
-        for (std::vector<float>& channel : ringing.channels)
-            channel[i] += static_cast<float>(envelope * std::sin(2 * 3.141592653589793 * 1234.5 * double(i) / kRate));
-    }
-    double smoothDb = 0, ringingDb = 0;
-    ASSERT_TRUE(LateTailRingDb(smooth, 0.002, smoothDb));
-    ASSERT_TRUE(LateTailRingDb(ringing, 0.002, ringingDb));
+    double smoothDb = 0;
+    ASSERT_TRUE(LateTailRingDb(smooth, smoothDb));
+    EXPECT_EQ(smoothDb, nevik::measures::LateTailRingDb(smooth.channels[0], smooth.channels[1], kRate,
+                                                        static_cast<std::size_t>(kLateTailFromSeconds * kRate)));
     EXPECT_LT(smoothDb, 8.0);
-    EXPECT_GT(ringingDb, 15.0);
     double unused = 0;
-    EXPECT_FALSE(LateTailRingDb(DecayingNoise(0.01, 0.05), 0.002, unused)) << "a tail shorter than one window";
+    EXPECT_FALSE(LateTailRingDb(DecayingNoise(0.01, 0.05), unused)) << "a tail that ends before 50 ms";
     AudioData dust = DecayingNoise(1.0, 2.0, 0.005, 1.0);  // the dry impulse, then rounding dust
     for (std::vector<float>& channel : dust.channels)
         for (std::size_t i = 1; i < channel.size(); ++i)
             channel[i] = (i % 7 == 0) ? 1e-20f : 0.0f;
-    EXPECT_FALSE(LateTailRingDb(dust, 0.002, unused)) << unused;
+    EXPECT_FALSE(LateTailRingDb(dust, unused)) << unused;
 }
 
 TEST(GalleryFigures, EchoDensityIsEarlyForNoiseAndNeverForSparseEchoes) {

@@ -404,9 +404,10 @@ bool BuildProgram(const Renderer& r, const FactoryProgram& program, const std::v
             continue;
         // The first source is the impulse: its response gives the pictures and most figures.
         figures.decay = AnalyseDecay(output, kDecaySkipSeconds, 400);
+        figures.midBandT60Seconds = MidBandT60(output, kDecaySkipSeconds);
         figures.dcGain[0] = SampleSum(output.channels[0]);
         figures.dcGain[1] = SampleSum(output.channels.size() > 1 ? output.channels[1] : output.channels[0]);
-        figures.ringMeasured = LateTailRingDb(output, kDecaySkipSeconds, figures.ringDb);
+        figures.ringMeasured = LateTailRingDb(output, figures.ringDb);
         figures.densityMeasured = EchoDensityTime(output, kDecaySkipSeconds, figures.densitySeconds);
         // The spectrogram's colours span -120 to -40 dBFS: a reverb's tail begins near -70 dB
         // per bin; loud programs still have 40 dB of headroom.
@@ -451,6 +452,7 @@ std::string TsvLine(const GalleryProgram& p) {
     std::vector<std::string> fields = {OneLine(p.category), OneLine(p.name), p.folder};
     for (const BandDecay& band : f.decay.bands)
         fields.push_back(FormatT60(band));
+    fields.push_back(FormatSeconds(f.midBandT60Seconds));
     // One decimal format per field; "–" for a figure not measured.
     auto number = [&](int decimals, double value, bool measured = true) {
         char text[64];
@@ -545,7 +547,7 @@ int RunGallery(const HostSettings& host, const std::string& pluginPath, const Ga
     for (double centre : kOctaveCentresHz)
         if (centre * 1.4142 < 0.45 * rate)
             tsv += "\tt60." + std::to_string(static_cast<int>(centre));
-    tsv += "\tlevel-dbfs\tdc-gain-left\tdc-gain-right\ttail-ring-db\techo-density-ms\tpeak\tnon-finite\n";
+    tsv += "\tt60.mid-band\tlevel-dbfs\tdc-gain-left\tdc-gain-right\ttail-ring-db\techo-density-ms\tpeak\tnon-finite\n";
     for (std::size_t position : chosen) {
         const FactoryProgram& program = programs[position];
         GalleryProgram entry;

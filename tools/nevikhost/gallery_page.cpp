@@ -112,11 +112,16 @@ std::string DecodeLibraryName(std::string_view encoded) {
 // [SECTION] Formatting
 //-----------------------------------------------------------------------------
 
+std::string FormatSeconds(double seconds) {
+    if (!(seconds > 0))
+        return "\u2013";
+    return seconds < 1 ? Format("%.0f ms", seconds * 1000) : Format("%.2f s", seconds);
+}
+
 std::string FormatT60(const BandDecay& band) {
     if (!band.measured)
         return "\u2013";
-    const std::string value = band.t60Seconds < 1 ? Format("%.0f ms", band.t60Seconds * 1000)
-                                                  : Format("%.2f s", band.t60Seconds);
+    const std::string value = FormatSeconds(band.t60Seconds);
     return band.truncated ? "\u2265 " + value : value;
 }
 
@@ -219,6 +224,7 @@ std::string FiguresText(const GalleryProgram& program) {
     text += "t60.broadband: " + FormatT60(f.decay.broadband) + "\n";
     for (const BandDecay& band : f.decay.bands)
         text += Format("t60.%g: ", band.centreHz) + FormatT60(band) + "\n";
+    text.append("t60.mid-band: ").append(FormatSeconds(f.midBandT60Seconds)).append("\n");
     text += Format("level-on-pink-noise-dbfs: %.1f\n", f.levelDbfs);
     text += Format("dc-gain: %.3f %.3f\n", f.dcGain[0], f.dcGain[1]);
     text += f.ringMeasured ? Format("tail-ring-db: %.1f\n", f.ringDb) : "tail-ring-db: \u2013\n";
@@ -279,12 +285,15 @@ std::string FiguresTable(const GalleryFigures& f) {
     auto row = [&](const char* label, const std::string& value, const char* hint) {
         html += Format("<tr title=\"%s\"><th>%s</th><td%s>", hint, label, span.c_str()) + EscapeHtml(value) + "</td></tr>\n";
     };
+    row("T60 mid band", FormatSeconds(f.midBandT60Seconds),
+        "500 Hz to 1 kHz, the band of the T60 a description states; one line fitted from -5 to -25 dB");
     row("level", Format("%.1f dBFS", f.levelDbfs), "output RMS on -20 dBFS pink noise");
     row("DC gain", Format("%.3f / %.3f", f.dcGain[0], f.dcGain[1]), "sum of the impulse response, left / right");
     row("tail ring", f.ringMeasured ? Format("%.1f dB", f.ringDb) : "\u2013",
-        "late tail spectrum: highest bin over its third-octave median");
+        "late tail from 50 ms, -10 to -50 dB: its spectrum over a twelfth of an octave against the octave around it, "
+        "the largest ratio between 100 Hz and 5 kHz (noise: 2.5 to 4 dB)");
     row("echo density", f.densityMeasured ? Format("%.0f ms", f.densitySeconds * 1000) : "\u2013",
-        "time until the normalised echo density reaches 1");
+        "time from which the normalised echo density stays at 0.85 or more up to 0.5 s, the later channel");
     row("peak", Format("%.3f", f.peak), "largest output sample of every render");
     if (f.nonFinite > 0)
         html += "<tr><th class=\"warn\">non-finite</th><td class=\"warn\"" + span + ">" + std::to_string(f.nonFinite) +

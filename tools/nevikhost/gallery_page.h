@@ -45,6 +45,7 @@ std::string DecodeLibraryName(std::string_view encoded);
 
 struct GalleryFigures {
     DecayAnalysis decay;               // of the impulse response
+    double midBandT60Seconds = 0;      // MidBandT60 of the impulse response; 0: none
     double levelDbfs = -200;           // output RMS on -20 dBFS pink noise (its second half)
     double dcGain[2] = {0, 0};         // SampleSum of the impulse response, left and right
     bool ringMeasured = false;
@@ -103,5 +104,8 @@ std::string IndexHtml(const GalleryPage& page);
 
 // A figure as the page shows it: "1.23 s", "≥ 4.10 s" for a truncated band, "–" unmeasured.
 std::string FormatT60(const BandDecay& band);
+
+// "850 ms", "1.23 s"; "–" for 0 (none).
+std::string FormatSeconds(double seconds);
 
 }  // namespace nevikhost
