@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Factory, ReverbDecay, ::testing::ValuesIn(ReverbCases()
 // =====================================================================================
 //
 // One rate (48 kHz) and short renders keep these quick; each test renders only the programs it
-// judges. Inputs start 50 ms after the engine opens, past the wet fade-in of a reset.
+// judges. Inputs start 50 ms after the engine opens.
 
 constexpr float kMeasureRate = 48000.0f;
 constexpr std::size_t kLead = 2400;  // 50 ms
@@ -474,6 +474,12 @@ LevelFigures MeasureLevel(const Program& p) {
 // On -20 dBFS pink noise every program plays within 3 dB of the collection's median level and
 // never reaches full scale, so that stepping through the programs does not jump in loudness; a
 // program made to sustain settles under steady input instead of piling it up.
+//
+// The collection is the library's programs. The bank's default program in slot 0 ("Ruzure ru vez
+// Irevorizu", read from its own program file at construction) is not among them: every one of
+// its values is fixed as the product has always defined it, and hosts and users know it as the
+// plug-in's sound on first insertion, so it keeps its level (about 5 dB under this median, its dry
+// level at 40 %) rather than being remixed to the collection's.
 TEST(FactoryMeasures, LevelsOnPinkNoiseStayNearTheMedianBelowFullScaleAndBounded) {
     std::vector<LevelFigures> figures;
     for (const Program& p : Programs()) figures.push_back(MeasureLevel(p));
