@@ -144,9 +144,10 @@ void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record) {
 // [SECTION] Ring layout
 // ============================================================================================
 
-void LayOutRing(FdnEngine& engine, bool resetPositions) {
-    // 1. Slots each line reserves: its longest modulated delay plus two.
-    std::uint32_t reserved[kLanes];
+namespace {
+
+// Slots each line reserves: its longest modulated delay plus two. Returns the sum.
+std::uint32_t ReserveSlots(const FdnEngine& engine, std::uint32_t (&reserved)[kLanes]) {
     std::uint32_t totalSlots = 0;
     for (int k = 0; k < kLanes; ++k) {
         const double depthSum = Wide(engine.delayDepthLfo1.f[k]) + Wide(engine.delayDepthLfo2.f[k]) +
@@ -161,6 +162,29 @@ void LayOutRing(FdnEngine& engine, bool resetPositions) {
             totalSlots += kMaxLineSlots;
         }
     }
+    return totalSlots;
+}
+
+}  // namespace
+
+bool RingLayoutHolds(const FdnEngine& engine) {
+    if (engine.ringSize == 0) return false;
+    std::uint32_t reserved[kLanes];
+    ReserveSlots(engine, reserved);
+    const std::uint32_t mask = engine.ringMask.u[0];
+    for (int k = 0; k < kLanes; ++k) {
+        // A line's region runs back from its write position to the next line's.
+        const std::uint32_t region = (engine.writePos.u[k] - engine.writePos.u[(k + 1) % kLanes]) & mask;
+        const std::uint32_t slots = region == 0 ? engine.ringSize : region;
+        if (reserved[k] + 2 > slots) return false;
+    }
+    return true;
+}
+
+void LayOutRing(FdnEngine& engine, bool resetPositions) {
+    // 1. Slots each line reserves.
+    std::uint32_t reserved[kLanes];
+    const std::uint32_t totalSlots = ReserveSlots(engine, reserved);
 
     // 2. Smallest power of two holding them all (at most the whole memory: 4 x 131072).
     std::uint32_t size = 1;

@@ -59,6 +59,10 @@ void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record);
 // A change of the ring size clears the whole memory and restarts all positions.
 void LayOutRing(FdnEngine& engine, bool resetPositions);
 
+// True when every line's reservation (as LayOutRing would make it now) fits the region the
+// present layout gives it: the lines' contents then stay where they are without a new layout.
+bool RingLayoutHolds(const FdnEngine& engine);
+
 // ============================================================================================
 // [SECTION] Control-block delay target
 // ============================================================================================

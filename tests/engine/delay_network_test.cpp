@@ -223,6 +223,8 @@ TEST(Taps, CrossMixingHopsBetweenLinesAtEveryTap) {
 
 // A modulating line (the envelope's decay curve is enough to switch the interpolated reads on)
 // keeps its delay across a length change and glides to the new length within one control block.
+// Grown beyond its region, the line is laid out again under the crossfade that keeps the lines
+// (a fade-out and a fade-in of the wet output), and the glide starts at the fade-out's end.
 // A slow ramp through it shows the delay: linear interpolation of a ramp is exact, so
 // delay(t) = t - output(t) / slope.
 TEST(ModulatedLine, LengthChangeGlidesWithinOneControlBlock) {
@@ -259,8 +261,11 @@ TEST(ModulatedLine, LengthChangeGlidesWithinOneControlBlock) {
     // the next line's region), so the newly longer delay carries the ramp again once 200
     // samples have passed: from then on the delay is 200.
     EXPECT_EQ(harness.engine->ringSize, 512u);
-    for (std::size_t t = change + 200 + block; t < frames; t += 97) EXPECT_NEAR(delayAt(t), 200.0, 0.05) << t;
-    // The glide itself: one block after the change the read point already sits 200 behind.
+    const auto fade = static_cast<std::size_t>(std::floor(kProgramFadeSeconds * static_cast<double>(kExactRate) + 0.5));
+    for (std::size_t t = change + 2 * fade + 200 + block; t < frames; t += 97) {
+        EXPECT_NEAR(delayAt(t), 200.0, 0.05) << t;
+    }
+    // The glide itself: one block after the fade-out the read point already sits 200 behind.
     const FdnEngine& e = *harness.engine;
     const std::uint32_t distance = (e.writePos.u[0] - e.readPos.u[0]) & e.ringMask.u[0];
     EXPECT_NEAR(static_cast<double>(distance) - static_cast<double>(e.readFrac.f[0]), 200.0, 1.01);
