@@ -301,7 +301,7 @@ struct FdnEngine {
     LineQuad lowpassTarget[kReadPoints]{};     // taps only: the end segment's is endLowpassTarget
     LineQuad highpassTarget[kReadPoints]{};
     MidCoefficientQuad midTarget[kReadPoints]{};
-    LineQuad driveTarget{}, saturatorScaleTarget{};
+    LineQuad driveTarget{}, driveTargetInverse{}, saturatorScaleTarget{};
     LineQuad saturatorGainNow{}, saturatorGainTarget{};  // drive times scale: the curve's slope at 0
     std::uint32_t glideSamplesLeft{};        // 0: nothing glides
     std::uint8_t glideEnds{};                // GlideEnd bits: switches that go off when the glide ends

@@ -122,6 +122,10 @@ void StartGlide(FdnEngine& engine, const GlideStart& start) {
         engine.saturatorScaleTarget = Filled(1.0f / kQuietDrive);
     }
     engine.saturatorGainTarget = SlopeAtZero(engine.driveTarget, engine.saturatorScaleTarget);
+    for (int k = 0; k < kLanes; ++k) {
+        const float target = engine.driveTarget.f[k];
+        engine.driveTargetInverse.f[k] = target > 0.0f ? 1.0f / target : 0.0f;
+    }
     engine.glideSamplesLeft = GlideSamples();
 }
 

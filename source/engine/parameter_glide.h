@@ -22,7 +22,8 @@
 //   (the end's already glides toward endLowpassTarget, set at every control block)
 //   highpass coefficients         highpass[s].coefficient     highpassTarget[s]
 //   mid-band coefficients         mid[s].c1, c2, c3           midTarget[s]
-//   saturator drive               drive                       driveTarget
+//   saturator drive               drive                       driveTarget (a step of at most
+//                                                             0.31 % of the drive: even in dB)
 //   saturator slope at 0          saturatorGainNow            saturatorGainTarget
 //   (the scale is the slope over the drive while gliding, saturatorScaleTarget when done)
 //
@@ -60,9 +61,9 @@ enum GlideEnd : std::uint8_t {
     kGlideEndsSaturation = 1u << 1,   // clear kSaturationOn when the glide ends
 };
 
-// Drive of the near-linear saturator a switch glides from or to: at the line clamp (16) the
-// curve is within 1e-6 of a straight line.
-constexpr float kQuietDrive = 1.0e-4f;
+// Drive of the near-linear saturator a switch glides from or to: at full scale the curve is
+// within 3e-7 of a straight line, at the line clamp (16) within 1e-4.
+constexpr float kQuietDrive = 1.0e-3f;
 
 // The glide lasts until (1 - kSmoothingPerSample)^n falls below this.
 constexpr double kGlideResidual = 1.0e-6;

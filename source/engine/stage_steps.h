@@ -70,6 +70,15 @@ inline __m128 StageSmooth(__m128 now, __m128 target) {
     return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)));
 }
 
+// now + (target - now) * 0.0031 * min(1, now / target), with 1 / target given: the same step,
+// but never more than 0.31 % of `now` per sample while far below the target, so a value that
+// spans decades (the saturator's drive) glides evenly in decibels rather than leaping from its
+// low end. Above the target it is the plain step (also at most 0.31 % of `now`).
+inline __m128 StageSmoothRelative(__m128 now, __m128 target, __m128 targetInverse) {
+    const __m128 share = _mm_min_ps(_mm_set1_ps(1.0f), _mm_mul_ps(now, targetInverse));
+    return _mm_add_ps(now, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)), share));
+}
+
 // True when smoothing `now` toward `target` has come to rest: one more step leaves it bit for
 // bit as it is (the float steps stall within a few hundred ulps of the target), and since the
 // target holds for the whole span so does every later step. The stages then skip the step;
@@ -255,8 +264,9 @@ inline __m128 SaturatorCurve(__m128 x, __m128 drive, __m128 scale) {
 //   0x100 "N"  v = S(v)
 //   0x200 "H"  pre = v - 0.7 B;  B = v;  v = S(pre) + 0.7 A;  A = v    (highs driven harder)
 //   0     "L"  A = v + 0.7 A;  out = S(A);  v = out - 0.7 B;  B = out  (lows driven harder)
-// While a parameter glide runs, first: drive -> driveTarget, g -> saturatorGainTarget (the slope
-// at 0, drive times scale), scale = g / drive; so the level glides even where the drive leaves 0.
+// While a parameter glide runs, first: drive -> driveTarget (StageSmoothRelative),
+// g -> saturatorGainTarget (the slope at 0, drive times scale), scale = g / drive; so the level
+// glides even where the drive leaves 0, and the clipping level (scale) moves evenly.
 struct SaturatorStage {
     explicit SaturatorStage(const FdnEngine& engine)
         : drive(StageLoad(engine.drive)),
@@ -267,6 +277,7 @@ struct SaturatorStage {
           gliding(engine.glideSamplesLeft != 0) {
         if (gliding) {
             driveTarget = StageLoad(engine.driveTarget);
+            driveTargetInverse = StageLoad(engine.driveTargetInverse);
             slope = StageLoad(engine.saturatorGainNow);
             slopeTarget = StageLoad(engine.saturatorGainTarget);
         }
@@ -274,7 +285,7 @@ struct SaturatorStage {
 
     __m128 Step(__m128 v) {
         if (gliding) {
-            drive = StageSmooth(drive, driveTarget);
+            drive = StageSmoothRelative(drive, driveTarget, driveTargetInverse);
             slope = StageSmooth(slope, slopeTarget);
             scale = _mm_mul_ps(slope, ReciprocalNewton(drive));
         }
@@ -311,7 +322,7 @@ struct SaturatorStage {
     __m128 drive, scale, stateA, stateB;
     std::uint32_t emphasis;
     bool gliding;
-    __m128 driveTarget{}, slope{}, slopeTarget{};
+    __m128 driveTarget{}, driveTargetInverse{}, slope{}, slopeTarget{};
 };
 
 }  // namespace

@@ -263,7 +263,10 @@ void Saturator(FdnEngine& engine, float v[kLanes]) {
         if (engine.glideSamplesLeft != 0) {
             float& drive = engine.drive.f[k];
             float& slope = engine.saturatorGainNow.f[k];
-            drive = SmoothToward(drive, engine.driveTarget.f[k]);
+            // The drive's step is at most 0.31 % of the drive (even in decibels), as
+            //   drive + (target - drive) * 0.0031 * min(1, drive / target).
+            const float share = drive * engine.driveTargetInverse.f[k];
+            drive = drive + ((engine.driveTarget.f[k] - drive) * kSmoothingPerSample) * (1.0f < share ? 1.0f : share);
             slope = SmoothToward(slope, engine.saturatorGainTarget.f[k]);
             engine.saturatorScale.f[k] = slope * Reciprocal(drive);
         }
