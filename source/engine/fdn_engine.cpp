@@ -150,11 +150,13 @@ void FdnEngine::ClearDelayMemory() {
 // ============================================================================================
 //
 //   1. requests: parameter update (parametersDirty), then reset (resetPending), at once or,
-//      for a reset while the network sounds, between the two fades of the program crossfade
+//      for a reset or new delay lengths while the network sounds, between the two fades of the
+//      program crossfade
 //   2. load window: publish once a window of at least one second is complete
 //   3. floating-point environment for the loop
 //   4. control-block loop: targets at every block start, the sample pipeline in between
 //   5. environment restored, load accumulators
+// Spans also end where a parameter glide ends (parameter_glide.h), which then sets its values.
 
 void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::uint32_t frames) {
     // Without delay memory (Open failed) or without SSE nothing runs and the outputs stay untouched.
