@@ -261,16 +261,20 @@ void FdnEngine::StartFadeOut(bool keepsLines) {
     const bool fadingIn = fade.phase == FadePhase::kFadeIn;
     const float dryNow = fadingIn ? fade.dryNow : dryGainNow.f[0];
     const float inputGain = fadingIn ? fade.inputGain : 1.0f;
-    const float wetGain = fadingIn ? fade.wetGain : 1.0f;
+    const float lineGain = fadingIn ? fade.lineGain : 1.0f;
     const std::uint32_t samples = FadeSamples(*binding.sampleRate);
     fade = ProgramFade{};
     fade.phase = FadePhase::kFadeOut;
     fade.samplesLeft = samples;
-    fade.wetGain = wetGain;
-    fade.wetStep = -wetGain / static_cast<float>(samples);
     fade.inputGain = inputGain;
     fade.dryNow = dryNow;
+    fade.lineGain = lineGain;
     fade.keepsLines = keepsLines;
+    if (keepsLines) {
+        fade.lineStep = -lineGain / static_cast<float>(samples);
+    } else {
+        fade.wetStep = -1.0f / static_cast<float>(samples);
+    }
 }
 
 bool FdnEngine::AdvanceFade(std::uint32_t samples) {
@@ -293,7 +297,15 @@ void FdnEngine::FinishFadeOut() {
     layoutNow = 0;
     layoutPending = 0;
     const bool reset = LoadRequest(requests.resetPending) != 0;
-    if (reset) Reset();
+    if (reset) {
+        Reset();
+    } else if (readsJump && samplesToNextBlock != 0) {
+        // New depths: a control block starts at once, and puts the reads at their new delays
+        // while the wet output is silent. The phases advance by the part of the block run (a
+        // block that ended here has advanced them already).
+        AdvanceLfoPhases(*this, blockSamples - samplesToNextBlock);
+        samplesToNextBlock = 0;
+    }
     const bool keepsLines = fade.keepsLines && !reset;
     const std::uint32_t fadeSamples = FadeSamples(*binding.sampleRate);
     const float perSample = 1.0f / static_cast<float>(fadeSamples);
@@ -301,8 +313,8 @@ void FdnEngine::FinishFadeOut() {
     fade.phase = FadePhase::kFadeIn;
     fade.samplesLeft = fadeSamples;
     if (keepsLines) {
-        fade.wetGain = 0.0f;
-        fade.wetStep = perSample;
+        fade.lineGain = 0.0f;
+        fade.lineStep = perSample;
         fade.inputGain = inputGain;
         fade.inputStep = (1.0f - inputGain) * perSample;
     } else {
@@ -340,6 +352,7 @@ void FdnEngine::Reset() {
     if (glideSamplesLeft != 0) FinishGlide(*this);
     if (modulationHeld) flags.Set(kModulationActive, false);
     modulationHeld = 0;
+    readsJump = 0;
     LayOutRing(*this, true);
     StoreRequest(requests.resetPending, 0);
 }

@@ -152,13 +152,17 @@ struct EngineBinding {
 //
 // Each gain is used, then stepped, once per sample; the end of a phase sets the exact values.
 //
-// New delay lengths during playback, and a ring that must be laid out again for them, use the
-// same fades without the reset (keepsLines): the wet output fades out, the lines are laid out
-// again between two samples with their contents (LayOutRing), and the wet output fades back in
-// at the new read points, the input running throughout. Without it an unmodulated read point
-// would jump to its new distance, and the lines after a grown one would skip in time: a click.
+// New delay lengths during playback, a ring that must be laid out again for them, and new
+// delay modulation depths use the same fades without the reset (keepsLines), on the line reads
+// (the end and tap reads, before the output and the feedback) instead of the wet output: the
+// reads fade out, the lines are laid out again between two samples with their contents
+// (LayOutRing) or the modulated reads put at their new delays, and the reads fade back in at
+// the new points, the input running throughout. Without it an unmodulated read point would jump
+// to its new distance, and the lines after a grown one would skip in time: a click, and one
+// that the feedback would carry round. Faded on the reads, what circulates has a short soft
+// gap instead.
 //
-//   phase     samples   wet output      input into the lines   dry gain
+//   phase     samples   line reads      input into the lines   dry gain
 //   kFadeOut  F         1 -> 0          as it was              as it was
 //   (the parameter update and the new layout run here)
 //   kFadeIn   F         0 -> 1          as it was              old -> new
@@ -174,6 +178,8 @@ struct ProgramFade {
     float inputStep = 0.0f;         //   per sample
     float dryNow = 0.0f;            // the dry gain used while fading, in place of dryGain
     float dryStep = 0.0f;           //   per sample
+    float lineGain = 1.0f;          // multiplies the end and tap reads (a fade that keeps the lines)
+    float lineStep = 0.0f;          //   per sample
     std::uint32_t samplesLeft = 0;  // in the present phase
     FadePhase phase = FadePhase::kNone;
     bool keepsLines = false;        // a new layout, not a reset: the lines keep their contents
@@ -308,6 +314,7 @@ struct FdnEngine {
     std::uint8_t modulationHeld{};           // modulation switched off during playback: the reads stay interpolated until a reset
     std::uint8_t layoutPending{};            // new lengths or layout wait for a crossfade (set by the parameter update)
     std::uint8_t layoutNow{};                // inside FinishFadeOut: the parameter update lays the ring out
+    std::uint8_t readsJump{};                // the next control block puts the modulated reads at their delays (new depths)
 
     // --- control rate --------------------------------------------------------------------
     std::uint32_t controlBlockLength{};      // samples per control block; 0 = nothing is processed

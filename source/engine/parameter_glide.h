@@ -44,8 +44,8 @@
 //                                 unmodulated delay, until the next reset
 // With glideSamplesLeft = 0 the loop does none of this: its cost at rest is as before.
 //
-// Delay lengths do not glide: see ServeRequests (a change of the lengths during playback is
-// served through the program crossfade).
+// Delay lengths and delay modulation depths do not glide here: they wait for the crossfade that
+// keeps the lines (ProgramFade in fdn_engine.h, RunParameterUpdate).
 
 #pragma once
 

@@ -99,6 +99,13 @@ void RestoreGeometry(FdnEngine& engine, const LineGeometry& geometry) {
     engine.flags.Set(kMultitap, geometry.multitap);
 }
 
+bool SameDepths(const LineGeometry& before, const FdnEngine& engine) {
+    const LineGeometry now = TakeGeometry(engine);
+    return std::memcmp(&before.delayDepthLfo1, &now.delayDepthLfo1, sizeof now.delayDepthLfo1) == 0 &&
+           std::memcmp(&before.delayDepthLfo2, &now.delayDepthLfo2, sizeof now.delayDepthLfo2) == 0 &&
+           std::memcmp(&before.delayDepthEnv, &now.delayDepthEnv, sizeof now.delayDepthEnv) == 0;
+}
+
 bool SameLengths(const LineGeometry& before, const FdnEngine& engine) {
     const LineGeometry now = TakeGeometry(engine);
     return std::memcmp(&before.intLength, &now.intLength, sizeof now.intLength) == 0 &&
@@ -158,11 +165,16 @@ void RunParameterUpdate(FdnEngine& engine) {
         }
         // Interpolated reads glide to new lengths where the lines keep their regions; every other
         // change of the geometry waits for the crossfade, at whose fade-out end it is laid out.
+        // New modulation depths too: a depth moves the modulated delays by as much as it changes,
+        // and gliding there within a control block would be a pitch sweep as large; at the
+        // fade-out's end the reads jump to their new delays instead (readsJump).
         const bool modulated = engine.flags.Has(kModulationActive);
+        const bool newDepths = modulated && !SameDepths(geometry, engine);
         const bool needsLayout = layOut && (!RingLayoutHolds(engine) || (newLengths && !modulated));
-        if (needsLayout && engine.layoutNow) {
-            LayOutRing(engine, !modulated);
-        } else if (needsLayout) {
+        if ((needsLayout || newDepths) && engine.layoutNow) {
+            if (needsLayout) LayOutRingKeepingContents(engine, !modulated);
+            if (newDepths) engine.readsJump = 1;
+        } else if (needsLayout || newDepths) {
             LeaveGeometryToCrossfade(engine, geometry, transaction);
         }
     }
@@ -199,6 +211,7 @@ void RunControlBlockUpdate(FdnEngine& engine, LfoWraps wraps) {
         SteerDelayTargets(engine, modulation.lfo.lfo1, modulation.lfo.lfo2, static_cast<float>(modulation.rms),
                           endDelaySamples);
         UpdateModulatedStageTargets(engine, modulation, endDelaySamples);
+        engine.readsJump = 0;
     }
     if (engine.smoothingFromTargets) StartSmoothingAtTargets(engine);
 }

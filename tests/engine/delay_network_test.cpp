@@ -401,19 +401,26 @@ TEST(RingLayout, FourMaximumReservationsUseExactlyTheWholeMemory) {
 
 struct LengthChangeCase {
     int line;                 // the line whose length grows by 3 samples
-    std::size_t shiftOthers;  // how far the later lines' regions move with it
+    std::size_t shiftOthers;  // how far the later lines' regions move with it (their histories move too)
 };
 
 class RingLengthChangeTest : public ::testing::TestWithParam<LengthChangeCase> {};
 
-// Lines occupy consecutive regions, so a line's change moves the regions after it: their
-// contents survive, delayed once by the change; the lines before it are untouched.
+// Lines occupy consecutive regions, so a line's change moves the regions after it. During
+// playback their histories move with them (LayOutRingKeepingContents): their contents survive
+// in time; the lines before it are untouched.
 TEST_P(RingLengthChangeTest, SmallChangeKeepsTheOtherLinesContents) {
     const LengthChangeCase& c = GetParam();
     const float lengths[4] = {1000.0f, 1300.0f, 1700.0f, 2100.0f};
     NetworkHarness harness(LayoutProgram(lengths), SampleLoopForm::kSse2, kLayoutRate);
     harness.Settle();
     const std::uint32_t ringSize = harness.engine->ringSize;
+    const auto behindLine0 = [&harness](int k) {
+        const FdnEngine& e = *harness.engine;
+        return static_cast<std::size_t>((e.writePos.u[0] - e.writePos.u[k]) & e.ringMask.u[0]);
+    };
+    std::size_t regionStart[4];
+    for (int k = 0; k < kNumLines; ++k) regionStart[k] = behindLine0(k);
 
     Stereo out = harness.Render(Impulse(500));  // the impulses are in flight
     ProgramRecord changed = harness.current;
@@ -428,9 +435,9 @@ TEST_P(RingLengthChangeTest, SmallChangeKeepsTheOtherLinesContents) {
     const auto peaks = Peaks(out.left);
     ASSERT_EQ(peaks.size(), 4u);
     for (int k = 0; k < kNumLines; ++k) {
+        EXPECT_EQ(behindLine0(k), regionStart[k] + (k > c.line ? c.shiftOthers : 0)) << "line " << k;
         std::size_t expected = static_cast<std::size_t>(lengths[k]);
         if (k == c.line) expected += 3;
-        if (k > c.line) expected += c.shiftOthers;
         EXPECT_EQ(peaks[k].first, expected) << "line " << k;
         EXPECT_NEAR(peaks[k].second, static_cast<float>(k + 1), 1e-3) << "line " << k;
     }

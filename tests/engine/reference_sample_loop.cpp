@@ -162,22 +162,31 @@ void FollowEnvelope(FdnEngine& engine, const SampleSignals& s) {
 
 // 6. Crossfade with the injection for lines shorter than a sample (nearWeight < 1), then the
 //    line clamp: v = clamp((y - inj) nearWeight + inj, -16, 16).
+//    While a program crossfade runs, the crossfaded value is times the fade's line gain (1 but
+//    in a fade that keeps the lines) before the clamp.
 void CrossfadeAndClamp(const FdnEngine& engine, const float y[kLanes], SampleSignals& s) {
+    const bool fading = engine.fade.phase != FadePhase::kNone;
     for (int k = 0; k < kLanes; ++k) {
         const float inj = s.injection[k];
-        s.end[k] = Clamp((y[k] - inj) * engine.nearWeight.f[k] + inj, kLineLimit);
+        const float v = (y[k] - inj) * engine.nearWeight.f[k] + inj;
+        s.end[k] = Clamp(fading ? v * engine.fade.lineGain : v, kLineLimit);
     }
 }
 
 // 7. Taps: read without interpolation at tapOffset[j] slots behind the write position.
-void ReadTaps(const FdnEngine& engine, SampleSignals& s) {
+//    While a program crossfade runs, with taps, they take the fade's line gain too, which then
+//    takes its step.
+void ReadTaps(FdnEngine& engine, SampleSignals& s) {
     const bool multitap = engine.flags.Has(kMultitap);
+    const bool fading = engine.fade.phase != FadePhase::kNone;
     for (int j = 0; j < kReadPoints - 1; ++j) {
         for (int k = 0; k < kLanes; ++k) {
             const std::uint32_t at = (engine.writePos.u[k] - engine.tapOffset[j].u[k]) & engine.ringMask.u[k];
             s.tap[j][k] = multitap ? engine.delayMemory[at] : 0.0f;
+            if (multitap && fading) s.tap[j][k] = s.tap[j][k] * engine.fade.lineGain;
         }
     }
+    if (fading) engine.fade.lineGain = engine.fade.lineGain + engine.fade.lineStep;
 }
 
 // ============================================================================================
