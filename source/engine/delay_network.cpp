@@ -144,9 +144,10 @@ void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record) {
 // [SECTION] Ring layout
 // ============================================================================================
 
-void LayOutRing(FdnEngine& engine, bool resetPositions) {
-    // 1. Slots each line reserves: its longest modulated delay plus two.
-    std::uint32_t reserved[kLanes];
+namespace {
+
+// Slots each line reserves: its longest modulated delay plus two. Returns the sum.
+std::uint32_t ReserveSlots(const FdnEngine& engine, std::uint32_t (&reserved)[kLanes]) {
     std::uint32_t totalSlots = 0;
     for (int k = 0; k < kLanes; ++k) {
         const double depthSum = Wide(engine.delayDepthLfo1.f[k]) + Wide(engine.delayDepthLfo2.f[k]) +
@@ -161,6 +162,16 @@ void LayOutRing(FdnEngine& engine, bool resetPositions) {
             totalSlots += kMaxLineSlots;
         }
     }
+    return totalSlots;
+}
+
+}  // namespace
+
+
+void LayOutRing(FdnEngine& engine, bool resetPositions) {
+    // 1. Slots each line reserves.
+    std::uint32_t reserved[kLanes];
+    const std::uint32_t totalSlots = ReserveSlots(engine, reserved);
 
     // 2. Smallest power of two holding them all (at most the whole memory: 4 x 131072).
     std::uint32_t size = 1;
@@ -196,6 +207,58 @@ void LayOutRing(FdnEngine& engine, bool resetPositions) {
     }
 }
 
+namespace {
+
+// Slots from each line's write position back to the next line's: the history it owns.
+void LineRegions(const FdnEngine& engine, std::uint32_t (&regions)[kLanes]) {
+    const std::uint32_t mask = engine.ringMask.u[0];
+    for (int k = 0; k < kLanes; ++k) {
+        const std::uint32_t region = (engine.writePos.u[k] - engine.writePos.u[(k + 1) % kLanes]) & mask;
+        regions[k] = region == 0 ? engine.ringSize : region;
+    }
+}
+
+}  // namespace
+
+bool RingLayoutHolds(const FdnEngine& engine) {
+    if (engine.ringSize == 0) return false;
+    std::uint32_t reserved[kLanes];
+    ReserveSlots(engine, reserved);
+    std::uint32_t regions[kLanes];
+    LineRegions(engine, regions);
+    for (int k = 0; k < kLanes; ++k) {
+        if (reserved[k] + 2 > regions[k]) return false;
+    }
+    return true;
+}
+
+void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions) {
+    const std::uint32_t size = engine.ringSize;
+    const LineQuad oldWrite = engine.writePos;
+    std::uint32_t oldRegions[kLanes];
+    if (size != 0) LineRegions(engine, oldRegions);
+    LayOutRing(engine, resetPositions);
+    // A new ring size cleared the memory; a ring that fills more than half of it leaves no room
+    // to move the histories through (they then stay where they are, as LayOutRing leaves them).
+    if (size == 0 || engine.ringSize != size || engine.delayMemory == nullptr || 2 * size > kDelayMemoryFloats) return;
+    std::uint32_t newRegions[kLanes];
+    LineRegions(engine, newRegions);
+    float* const memory = engine.delayMemory;
+    float* const scratch = memory + size;  // beyond the ring: unused
+    const std::uint32_t mask = size - 1;
+    std::uint32_t kept[kLanes];
+    std::uint32_t at = 0;
+    for (int k = 0; k < kLanes; ++k) {
+        // The newest slots of each line, as many as both regions hold.
+        kept[k] = std::min(oldRegions[k], newRegions[k]);
+        for (std::uint32_t j = 1; j <= kept[k]; ++j) scratch[at++] = memory[(oldWrite.u[k] - j) & mask];
+    }
+    at = 0;
+    for (int k = 0; k < kLanes; ++k) {
+        for (std::uint32_t j = 1; j <= kept[k]; ++j) memory[(engine.writePos.u[k] - j) & mask] = scratch[at++];
+    }
+}
+
 // ============================================================================================
 // [SECTION] Control-block delay target
 // ============================================================================================
@@ -228,7 +291,16 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
             engine.nearWeight.f[k] = 1.0f;
         }
 
-        // 5. Over the block the read point advances B + (present - target) slots.
+        // 5. Over the block the read point advances B + (present - target) slots; after new
+        //    depths (readsJump, the wet output silent) it is put at the target at once instead.
+        if (engine.readsJump) {
+            const double whole = std::ceil(targetSamples);
+            engine.readPos.u[k] = (engine.writePos.u[k] - segmentStart - static_cast<std::uint32_t>(whole)) & mask;
+            engine.readFrac.f[k] = static_cast<float>(whole - targetSamples);
+            engine.readStep.f[k] = 0.0f;
+            presentDelaySamples[k] = static_cast<float>(targetSamples);
+            continue;
+        }
         engine.readStep.f[k] = static_cast<float>((presentSamples - targetSamples) / blockSamples);
         presentDelaySamples[k] = static_cast<float>(presentSamples);
     }

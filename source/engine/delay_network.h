@@ -59,6 +59,16 @@ void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record);
 // A change of the ring size clears the whole memory and restarts all positions.
 void LayOutRing(FdnEngine& engine, bool resetPositions);
 
+// LayOutRing during playback: each line's history moves with its region, so that its read
+// points find the line's own samples at their distances (without it a line whose region moved
+// reads another line's, or skips in time). While the ring keeps its size and fills at most half
+// of the delay memory (the rest holds the histories meanwhile).
+void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions);
+
+// True when every line's reservation (as LayOutRing would make it now) fits the region the
+// present layout gives it: the lines' contents then stay where they are without a new layout.
+bool RingLayoutHolds(const FdnEngine& engine);
+
 // ============================================================================================
 // [SECTION] Control-block delay target
 // ============================================================================================

@@ -21,6 +21,7 @@
 #include "base/monotonic_clock.h"
 #include "engine/delay_network.h"
 #include "engine/modulation.h"
+#include "engine/parameter_glide.h"
 #include "engine/parameter_update.h"
 #include "engine/sample_loop.h"
 
@@ -149,11 +150,13 @@ void FdnEngine::ClearDelayMemory() {
 // ============================================================================================
 //
 //   1. requests: parameter update (parametersDirty), then reset (resetPending), at once or,
-//      for a reset while the network sounds, between the two fades of the program crossfade
+//      for a reset or new delay lengths while the network sounds, between the two fades of the
+//      program crossfade
 //   2. load window: publish once a window of at least one second is complete
 //   3. floating-point environment for the loop
 //   4. control-block loop: targets at every block start, the sample pipeline in between
 //   5. environment restored, load accumulators
+// Spans also end where a parameter glide ends (parameter_glide.h), which then sets its values.
 
 void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::uint32_t frames) {
     // Without delay memory (Open failed) or without SSE nothing runs and the outputs stay untouched.
@@ -195,6 +198,7 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
             }
             std::uint32_t count = std::min(samplesToNextBlock, frames - position);
             if (fade.phase != FadePhase::kNone) count = std::min(count, fade.samplesLeft);
+            if (glideSamplesLeft != 0) count = std::min(count, glideSamplesLeft);
             runSamples(*this, SampleSpan{inputs[0], inputs[1], outputs[0], outputs[1], position, count});
             samplesToNextBlock -= count;
             position += count;
@@ -202,6 +206,8 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
             // by the block's length, keeps their float rounding independent of how the host
             // slices the block, so any slicing gives bit-identical output.
             if (samplesToNextBlock == 0) AdvanceLfoPhases(*this, blockSamples);
+            // A parameter glide that ends here sets its values to their targets.
+            AdvanceGlide(*this, count);
             // A fade-out that ends here serves the requests (a reset restarts the control blocks).
             if (fade.phase != FadePhase::kNone && AdvanceFade(count)) environment.AsCaller([this] { FinishFadeOut(); });
         }
@@ -227,28 +233,48 @@ std::uint32_t FadeSamples(float sampleRateHz) {
 }  // namespace
 
 void FdnEngine::ServeRequests() {
-    if (delayMemoryClear || controlBlockLength == 0) {
+    const bool quiet = delayMemoryClear || controlBlockLength == 0;
+    if (quiet) {
         // Nothing sounds (Open or Resume cleared the lines, or a rate below 50 Hz processes
         // nothing, so a fade would never end): served at once, no fade.
         fade = ProgramFade{};
     } else if (fade.phase == FadePhase::kFadeOut) {
         return;  // served when the fade-out ends
     } else if (LoadRequest(requests.resetPending)) {
-        // During playback: fade the old network out first. A fade-in under way stops where its
-        // input and dry gains are.
-        const float dryNow = fade.phase == FadePhase::kFadeIn ? fade.dryNow : dryGainNow.f[0];
-        const float inputGain = fade.phase == FadePhase::kFadeIn ? fade.inputGain : 1.0f;
-        const std::uint32_t samples = FadeSamples(*binding.sampleRate);
-        fade = ProgramFade{};
-        fade.phase = FadePhase::kFadeOut;
-        fade.samplesLeft = samples;
-        fade.wetStep = -1.0f / static_cast<float>(samples);
-        fade.inputGain = inputGain;
-        fade.dryNow = dryNow;
+        StartFadeOut(false);
         return;
     }
     if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
-    if (LoadRequest(requests.resetPending)) Reset();
+    // A reset that came while the update ran is faded like any other; new lengths the update
+    // left for a new layout are faded too (ProgramFade).
+    if (LoadRequest(requests.resetPending)) {
+        quiet ? Reset() : StartFadeOut(false);
+    } else if (layoutPending) {
+        StartFadeOut(true);
+    }
+    layoutPending = 0;
+}
+
+void FdnEngine::StartFadeOut(bool keepsLines) {
+    // During playback: fade the old network out first. A fade-in under way stops where its
+    // wet, input and dry gains are.
+    const bool fadingIn = fade.phase == FadePhase::kFadeIn;
+    const float dryNow = fadingIn ? fade.dryNow : dryGainNow.f[0];
+    const float inputGain = fadingIn ? fade.inputGain : 1.0f;
+    const float lineGain = fadingIn ? fade.lineGain : 1.0f;
+    const std::uint32_t samples = FadeSamples(*binding.sampleRate);
+    fade = ProgramFade{};
+    fade.phase = FadePhase::kFadeOut;
+    fade.samplesLeft = samples;
+    fade.inputGain = inputGain;
+    fade.dryNow = dryNow;
+    fade.lineGain = lineGain;
+    fade.keepsLines = keepsLines;
+    if (keepsLines) {
+        fade.lineStep = -lineGain / static_cast<float>(samples);
+    } else {
+        fade.wetStep = -1.0f / static_cast<float>(samples);
+    }
 }
 
 bool FdnEngine::AdvanceFade(std::uint32_t samples) {
@@ -262,17 +288,39 @@ bool FdnEngine::AdvanceFade(std::uint32_t samples) {
 }
 
 void FdnEngine::FinishFadeOut() {
-    // The new program, on empty lines, its input and dry level fading in.
+    // The new program, on empty lines, its input and dry level fading in; or, for a new layout,
+    // the same lines read at their new points, the wet output and dry level fading in.
     const float oldDry = fade.dryNow;
+    const float inputGain = fade.inputGain;
+    layoutNow = 1;
     if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
-    if (LoadRequest(requests.resetPending)) Reset();
+    layoutNow = 0;
+    layoutPending = 0;
+    const bool reset = LoadRequest(requests.resetPending) != 0;
+    if (reset) {
+        Reset();
+    } else if (readsJump && samplesToNextBlock != 0) {
+        // New depths: a control block starts at once, and puts the reads at their new delays
+        // while the wet output is silent. The phases advance by the part of the block run (a
+        // block that ended here has advanced them already).
+        AdvanceLfoPhases(*this, blockSamples - samplesToNextBlock);
+        samplesToNextBlock = 0;
+    }
+    const bool keepsLines = fade.keepsLines && !reset;
     const std::uint32_t fadeSamples = FadeSamples(*binding.sampleRate);
     const float perSample = 1.0f / static_cast<float>(fadeSamples);
     fade = ProgramFade{};
     fade.phase = FadePhase::kFadeIn;
     fade.samplesLeft = fadeSamples;
-    fade.inputGain = 0.0f;
-    fade.inputStep = perSample;
+    if (keepsLines) {
+        fade.lineGain = 0.0f;
+        fade.lineStep = perSample;
+        fade.inputGain = inputGain;
+        fade.inputStep = (1.0f - inputGain) * perSample;
+    } else {
+        fade.inputGain = 0.0f;
+        fade.inputStep = perSample;
+    }
     fade.dryNow = oldDry;
     fade.dryStep = (dryGain.f[0] - oldDry) * perSample;
 }
@@ -300,6 +348,11 @@ void FdnEngine::Reset() {
     lfoPhase[0] = lfoPhase[1] = 0.0f;
     envelope = 0.0f;
     smoothingFromTargets = 1;
+    // A glide in progress ends at its targets, and modulation held on only to glide goes off.
+    if (glideSamplesLeft != 0) FinishGlide(*this);
+    if (modulationHeld) flags.Set(kModulationActive, false);
+    modulationHeld = 0;
+    readsJump = 0;
     LayOutRing(*this, true);
     StoreRequest(requests.resetPending, 0);
 }

@@ -69,6 +69,11 @@ struct MidQuad {
     LineQuad previousInput;      // p, the previous input sample
 };
 
+// The three coefficients of a mid-band section, per line (the targets of a glide).
+struct MidCoefficientQuad {
+    LineQuad c1, c2, c3;
+};
+
 // ============================================================================================
 // [SECTION] EngineFlags
 // ============================================================================================
@@ -146,6 +151,21 @@ struct EngineBinding {
 // sets them), so the new program's room is there from its first sample.
 //
 // Each gain is used, then stepped, once per sample; the end of a phase sets the exact values.
+//
+// New delay lengths during playback, a ring that must be laid out again for them, and new
+// delay modulation depths use the same fades without the reset (keepsLines), on the line reads
+// (the end and tap reads, before the output and the feedback) instead of the wet output: the
+// reads fade out, the lines are laid out again between two samples with their contents
+// (LayOutRing) or the modulated reads put at their new delays, and the reads fade back in at
+// the new points, the input running throughout. Without it an unmodulated read point would jump
+// to its new distance, and the lines after a grown one would skip in time: a click, and one
+// that the feedback would carry round. Faded on the reads, what circulates has a short soft
+// gap instead.
+//
+//   phase     samples   line reads      input into the lines   dry gain
+//   kFadeOut  F         1 -> 0          as it was              as it was
+//   (the parameter update and the new layout run here)
+//   kFadeIn   F         0 -> 1          as it was              old -> new
 
 constexpr double kProgramFadeSeconds = 0.004;
 
@@ -158,8 +178,11 @@ struct ProgramFade {
     float inputStep = 0.0f;         //   per sample
     float dryNow = 0.0f;            // the dry gain used while fading, in place of dryGain
     float dryStep = 0.0f;           //   per sample
+    float lineGain = 1.0f;          // multiplies the end and tap reads (a fade that keeps the lines)
+    float lineStep = 0.0f;          //   per sample
     std::uint32_t samplesLeft = 0;  // in the present phase
     FadePhase phase = FadePhase::kNone;
+    bool keepsLines = false;        // a new layout, not a reset: the lines keep their contents
 };
 
 // ============================================================================================
@@ -216,6 +239,9 @@ struct FdnEngine {
     // [audio-thread, at the start of Process] Serves the requests: at once while nothing sounds
     // or when no reset is asked for, else by starting the program crossfade (see ProgramFade).
     void ServeRequests();
+    // [audio-thread, inside ServeRequests] Starts the crossfade's fade-out, from where a fade-in
+    // under way has its gains; keepsLines: for a new layout (see ProgramFade), not a reset.
+    void StartFadeOut(bool keepsLines);
     // [audio-thread, inside Process] `samples` samples of the crossfade's present phase were
     // processed. True when the fade-out has ended: the caller then runs FinishFadeOut, under the
     // floating-point setting of the caller of Process (the design code's rounding).
@@ -273,6 +299,22 @@ struct FdnEngine {
     LineQuad fracAllpassCoef{}, fracAllpassState{};
     LineQuad inverterCoefNow{}, inverterState{};
     LineQuad emphasisStateA{}, emphasisStateB{};
+
+    // --- parameter glide (parameter_glide.h) ----------------------------------------------
+    // While glideSamplesLeft > 0 the loop smooths the segment chains' filter coefficients and the
+    // saturator's settings toward these targets; the update that started the glide keeps the
+    // values in use. The end segment's lowpass glides toward endLowpassTarget instead.
+    LineQuad lowpassTarget[kReadPoints]{};     // taps only: the end segment's is endLowpassTarget
+    LineQuad highpassTarget[kReadPoints]{};
+    MidCoefficientQuad midTarget[kReadPoints]{};
+    LineQuad driveTarget{}, driveTargetInverse{}, saturatorScaleTarget{};
+    LineQuad saturatorGainNow{}, saturatorGainTarget{};  // drive times scale: the curve's slope at 0
+    std::uint32_t glideSamplesLeft{};        // 0: nothing glides
+    std::uint8_t glideEnds{};                // GlideEnd bits: switches that go off when the glide ends
+    std::uint8_t modulationHeld{};           // modulation switched off during playback: the reads stay interpolated until a reset
+    std::uint8_t layoutPending{};            // new lengths or layout wait for a crossfade (set by the parameter update)
+    std::uint8_t layoutNow{};                // inside FinishFadeOut: the parameter update lays the ring out
+    std::uint8_t readsJump{};                // the next control block puts the modulated reads at their delays (new depths)
 
     // --- control rate --------------------------------------------------------------------
     std::uint32_t controlBlockLength{};      // samples per control block; 0 = nothing is processed

@@ -8,12 +8,14 @@
 #include "engine/parameter_update.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "base/spin_semaphore.h"
 #include "engine/delay_network.h"
 #include "engine/dynamics.h"
 #include "engine/feedback_matrix.h"
 #include "engine/modulation.h"
+#include "engine/parameter_glide.h"
 #include "engine/segment_filters.h"
 #include "program/program_record.h"
 
@@ -67,7 +69,73 @@ void TakeRecord(FdnEngine& engine, UpdateTransaction& transaction) {
 // [SECTION] Parameter update
 // ============================================================================================
 
+namespace {
+
+// What decides where the lines are read and how much of the ring each needs.
+struct LineGeometry {
+    LineQuad intLength, lengthSamples, nearWeight, fracAllpassCoef;
+    LineQuad tapOffset[3];
+    LineQuad delayDepthLfo1, delayDepthLfo2, delayDepthEnv;
+    bool multitap;
+};
+
+LineGeometry TakeGeometry(const FdnEngine& engine) {
+    return LineGeometry{engine.intLength,      engine.lengthSamples,
+                        engine.nearWeight,     engine.fracAllpassCoef,
+                        {engine.tapOffset[0], engine.tapOffset[1], engine.tapOffset[2]},
+                        engine.delayDepthLfo1, engine.delayDepthLfo2,
+                        engine.delayDepthEnv,  engine.flags.Has(kMultitap)};
+}
+
+void RestoreGeometry(FdnEngine& engine, const LineGeometry& geometry) {
+    engine.intLength = geometry.intLength;
+    engine.lengthSamples = geometry.lengthSamples;
+    engine.nearWeight = geometry.nearWeight;
+    engine.fracAllpassCoef = geometry.fracAllpassCoef;
+    for (int j = 0; j < 3; ++j) engine.tapOffset[j] = geometry.tapOffset[j];
+    engine.delayDepthLfo1 = geometry.delayDepthLfo1;
+    engine.delayDepthLfo2 = geometry.delayDepthLfo2;
+    engine.delayDepthEnv = geometry.delayDepthEnv;
+    engine.flags.Set(kMultitap, geometry.multitap);
+}
+
+bool SameDepths(const LineGeometry& before, const FdnEngine& engine) {
+    const LineGeometry now = TakeGeometry(engine);
+    return std::memcmp(&before.delayDepthLfo1, &now.delayDepthLfo1, sizeof now.delayDepthLfo1) == 0 &&
+           std::memcmp(&before.delayDepthLfo2, &now.delayDepthLfo2, sizeof now.delayDepthLfo2) == 0 &&
+           std::memcmp(&before.delayDepthEnv, &now.delayDepthEnv, sizeof now.delayDepthEnv) == 0;
+}
+
+bool SameLengths(const LineGeometry& before, const FdnEngine& engine) {
+    const LineGeometry now = TakeGeometry(engine);
+    return std::memcmp(&before.intLength, &now.intLength, sizeof now.intLength) == 0 &&
+           std::memcmp(&before.lengthSamples, &now.lengthSamples, sizeof now.lengthSamples) == 0 &&
+           std::memcmp(&before.tapOffset, &now.tapOffset, sizeof now.tapOffset) == 0 &&
+           before.multitap == now.multitap;
+}
+
+// During playback a new layout, and new lengths where the reads are not interpolated, wait for
+// the crossfade that keeps the lines (ProgramFade): until its fade-out has ended the old
+// geometry stays, and the requests are raised again for the update at the fade's end.
+void LeaveGeometryToCrossfade(FdnEngine& engine, const LineGeometry& before, const UpdateTransaction& transaction) {
+    RestoreGeometry(engine, before);
+    UpdateRequests& requests = engine.requests;
+    if (transaction.lengthsDirty) StoreRequest(requests.lengthsDirty, 1);
+    if (transaction.modulationDirty) StoreRequest(requests.modulationDirty, 1);
+    StoreRequest(requests.parametersDirty, 1);
+    engine.layoutPending = 1;
+}
+
+}  // namespace
+
 void RunParameterUpdate(FdnEngine& engine) {
+    // During playback the new coefficients glide (parameter_glide.h).
+    const bool glide = UpdateGlides(engine);
+    GlideStart glideStart;
+    if (glide) TakeGlideStart(engine, glideStart);
+    const LineGeometry geometry = TakeGeometry(engine);
+    const bool wasModulated = engine.flags.Has(kModulationActive);
+
     UpdateTransaction transaction;
     TakeRecord(engine, transaction);
     const ProgramRecord& record = transaction.record;
@@ -76,6 +144,7 @@ void RunParameterUpdate(FdnEngine& engine) {
 
     bool layOut = false;
     if (transaction.lengthsDirty) layOut |= ComputeLineLengths(engine, record, sampleRateHz, tempoBpm);
+    const bool newLengths = !SameLengths(geometry, engine);
     ComputeMatrices(engine, record);
     ComputeSegmentFilters(engine, record, sampleRateHz, transaction.freeze);
     ComputeEnvelopeCoefficients(engine, record, sampleRateHz);
@@ -83,7 +152,32 @@ void RunParameterUpdate(FdnEngine& engine) {
     if (transaction.lengthsDirty || transaction.modulationDirty) ComputeDelayDepths(engine, record);
     ComputeVectors(engine, record, transaction.bypass);
 
-    if (layOut) LayOutRing(engine, !engine.flags.Has(kModulationActive));
+    if (!glide) {
+        SettleGlide(engine);
+        if (layOut) LayOutRing(engine, !engine.flags.Has(kModulationActive));
+    } else {
+        StartGlide(engine, glideStart);
+        // Modulation switched off: the interpolated reads glide to the unmodulated delay instead
+        // of jumping to it, and stay until the next reset.
+        if (transaction.modulationDirty) {
+            engine.modulationHeld = wasModulated && !engine.flags.Has(kModulationActive) ? 1 : 0;
+            if (engine.modulationHeld) engine.flags.Set(kModulationActive, true);
+        }
+        // Interpolated reads glide to new lengths where the lines keep their regions; every other
+        // change of the geometry waits for the crossfade, at whose fade-out end it is laid out.
+        // New modulation depths too: a depth moves the modulated delays by as much as it changes,
+        // and gliding there within a control block would be a pitch sweep as large; at the
+        // fade-out's end the reads jump to their new delays instead (readsJump).
+        const bool modulated = engine.flags.Has(kModulationActive);
+        const bool newDepths = modulated && !SameDepths(geometry, engine);
+        const bool needsLayout = layOut && (!RingLayoutHolds(engine) || (newLengths && !modulated));
+        if ((needsLayout || newDepths) && engine.layoutNow) {
+            if (needsLayout) LayOutRingKeepingContents(engine, !modulated);
+            if (newDepths) engine.readsJump = 1;
+        } else if (needsLayout || newDepths) {
+            LeaveGeometryToCrossfade(engine, geometry, transaction);
+        }
+    }
     engine.flags.Set(kFiltersBeforeOutput, (record.flags & kFlagFiltersBeforeOutput) != 0);
 }
 
@@ -117,6 +211,7 @@ void RunControlBlockUpdate(FdnEngine& engine, LfoWraps wraps) {
         SteerDelayTargets(engine, modulation.lfo.lfo1, modulation.lfo.lfo2, static_cast<float>(modulation.rms),
                           endDelaySamples);
         UpdateModulatedStageTargets(engine, modulation, endDelaySamples);
+        engine.readsJump = 0;
     }
     if (engine.smoothingFromTargets) StartSmoothingAtTargets(engine);
 }

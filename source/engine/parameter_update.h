@@ -17,6 +17,14 @@
 // then lays the ring out again when 1 or the modulation setup ran, and copies the record's
 // filtersBeforeOutput bit.
 //
+// While the lines sound and no reset is pending, the update does not cut: the coefficients of
+// 3 glide from the values in use (parameter_glide.h), and new lengths, new delay modulation
+// depths or a layout the lines no longer fit wait for the crossfade that keeps the lines
+// (ProgramFade in fdn_engine.h): the update leaves the old geometry, asks for that fade, and at
+// the fade-out's end lays the ring out (moving each line's history with it) and puts modulated
+// reads at their new delays. Interpolated reads that keep their regions glide to new lengths
+// without it.
+//
 // An edit made while the design runs sets the requests again and is served by the next call,
 // so none is lost; coefficients of one call never mix two records.
 

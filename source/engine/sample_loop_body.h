@@ -358,8 +358,18 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
             const __m128 squares = _mm_mul_ps(in, in);
             envelope = EnvelopeStep(envelope, _mm_add_ss(squares, Broadcast<1>(squares)), attackCoef, releaseCoef);
 
-            // 6. Near-zero crossfade and the line clamp.
-            batch.end[s] = ClampSymmetric(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(y, inj), nearWeight), inj), kLineClamp);
+            // 6. Near-zero crossfade and the line clamp. While a fade keeps the lines, the end
+            //    signal and the tap reads take its line gain before the clamp.
+            __m128 v = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(y, inj), nearWeight), inj);
+            if (fading) {
+                const __m128 lineGain = _mm_set1_ps(fade.lineGain);
+                v = _mm_mul_ps(v, lineGain);
+                if constexpr (kMultitap) {
+                    for (int j = 0; j < kReadPoints - 1; ++j) batch.tap[j][s] = _mm_mul_ps(batch.tap[j][s], lineGain);
+                }
+                fade.lineGain += fade.lineStep;
+            }
+            batch.end[s] = ClampSymmetric(v, kLineClamp);
         }
 
         // 8. Colouring before the output tap.
@@ -446,6 +456,7 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
         engine.fade.wetGain = fade.wetGain;
         engine.fade.inputGain = fade.inputGain;
         engine.fade.dryNow = fade.dryNow;
+        engine.fade.lineGain = fade.lineGain;
     }
 }
 

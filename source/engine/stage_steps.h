@@ -17,8 +17,8 @@
 // values from FdnEngine when a batch starts, steps sample by sample with them in registers, and
 // stores them back when the batch ends (sample_loop_body.h steps the stages of one sample
 // together, so their recurrences overlap). No allocation, no lock, no branch on data: only the
-// stage switches of EngineFlags, the emphasis type and whether a smoothing is at rest (all
-// constant for a batch) select code.
+// stage switches of EngineFlags, the emphasis type, whether a smoothing is at rest and whether a
+// parameter glide runs (parameter_glide.h) (all constant for a batch) select code.
 //
 // ============================================================================================
 // [SECTION] Where the pipeline calls these stages
@@ -68,6 +68,15 @@ inline void StageStore(LineQuad& quad, __m128 value) { _mm_store_ps(quad.f, valu
 // now + (target - now) * 0.0031, the per-sample smoothing of every glided coefficient.
 inline __m128 StageSmooth(__m128 now, __m128 target) {
     return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)));
+}
+
+// now + (target - now) * 0.0031 * min(1, now / target), with 1 / target given: the same step,
+// but never more than 0.31 % of `now` per sample while far below the target, so a value that
+// spans decades (the saturator's drive) glides evenly in decibels rather than leaping from its
+// low end. Above the target it is the plain step (also at most 0.31 % of `now`).
+inline __m128 StageSmoothRelative(__m128 now, __m128 target, __m128 targetInverse) {
+    const __m128 share = _mm_min_ps(_mm_set1_ps(1.0f), _mm_mul_ps(now, targetInverse));
+    return _mm_add_ps(now, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)), share));
 }
 
 // True when smoothing `now` toward `target` has come to rest: one more step leaves it bit for
@@ -146,8 +155,10 @@ struct InverterStage {
 
 // One read point's segment: smoothed gain, lowpass, highpass, mid band.
 //   gain -> target (the end segment's lowpass coefficient also -> endLowpassTarget)
+//   while a parameter glide runs (parameter_glide.h), before the filters:
+//             a -> lowpassTarget (taps), h -> highpassTarget, c1, c2, c3 -> midTarget
 //   lowpass   z += (x gain - z) a
-//   highpass  w += (z - w) h;  x = z - w
+//   highpass  w += (z - w) h;  then while gliding w -> 0 where highpassTarget is 0;  x = z - w
 //   mid       s2 = s2 - c2 s2 + (p + x - s1) c1;  s1 += s2;  p = x;  out = s2 c3 + x
 struct SegmentChainStage {
     SegmentChainStage(const FdnEngine& engine, int point)
@@ -166,15 +177,20 @@ struct SegmentChainStage {
           s2(StageLoad(engine.mid[point].s2)),
           p(StageLoad(engine.mid[point].previousInput)),
           glidingLowpass(point == kReadEnd),
-          gliding(!SmoothingAtRest(gain, gainTarget) || (glidingLowpass && !SmoothingAtRest(a, lowpassTarget))) {}
+          gliding(!SmoothingAtRest(gain, gainTarget) || (glidingLowpass && !SmoothingAtRest(a, lowpassTarget))),
+          coefficientsGliding(engine.glideSamplesLeft != 0) {
+        if (coefficientsGliding) LoadGlideTargets(engine);
+    }
 
     __m128 Step(__m128 x) {
         if (gliding) {
             gain = StageSmooth(gain, gainTarget);
             if (glidingLowpass) a = StageSmooth(a, lowpassTarget);
         }
+        if (coefficientsGliding) GlideCoefficients();
         z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x, gain), z), a));
         w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), h));
+        if (coefficientsGliding) w = StageSmooth(w, _mm_and_ps(w, _mm_cmpneq_ps(glide.h, _mm_setzero_ps())));
         const __m128 band = _mm_sub_ps(z, w);
         s2 = _mm_add_ps(_mm_sub_ps(s2, _mm_mul_ps(c2, s2)), _mm_mul_ps(_mm_sub_ps(_mm_add_ps(p, band), s1), c1));
         s1 = _mm_add_ps(s1, s2);
@@ -190,6 +206,33 @@ struct SegmentChainStage {
         StageStore(engine.mid[readPoint].s1, s1);
         StageStore(engine.mid[readPoint].s2, s2);
         StageStore(engine.mid[readPoint].previousInput, p);
+        if (coefficientsGliding) {
+            StageStore(engine.highpass[readPoint].coefficient, h);
+            StageStore(engine.mid[readPoint].c1, c1);
+            StageStore(engine.mid[readPoint].c2, c2);
+            StageStore(engine.mid[readPoint].c3, c3);
+        }
+    }
+
+    // Parameter glide: the targets of the filter coefficients.
+    struct GlideTargets {
+        __m128 a, h, c1, c2, c3;
+    };
+
+    void LoadGlideTargets(const FdnEngine& engine) {
+        glide.a = StageLoad(engine.lowpassTarget[readPoint]);
+        glide.h = StageLoad(engine.highpassTarget[readPoint]);
+        glide.c1 = StageLoad(engine.midTarget[readPoint].c1);
+        glide.c2 = StageLoad(engine.midTarget[readPoint].c2);
+        glide.c3 = StageLoad(engine.midTarget[readPoint].c3);
+    }
+
+    void GlideCoefficients() {
+        if (!glidingLowpass) a = StageSmooth(a, glide.a);
+        h = StageSmooth(h, glide.h);
+        c1 = StageSmooth(c1, glide.c1);
+        c2 = StageSmooth(c2, glide.c2);
+        c3 = StageSmooth(c3, glide.c3);
     }
 
     int readPoint;
@@ -197,6 +240,8 @@ struct SegmentChainStage {
     __m128 gain, a, z, w, s1, s2, p;
     bool glidingLowpass;
     bool gliding;
+    bool coefficientsGliding;
+    GlideTargets glide{};
 };
 
 // ============================================================================================
@@ -219,15 +264,31 @@ inline __m128 SaturatorCurve(__m128 x, __m128 drive, __m128 scale) {
 //   0x100 "N"  v = S(v)
 //   0x200 "H"  pre = v - 0.7 B;  B = v;  v = S(pre) + 0.7 A;  A = v    (highs driven harder)
 //   0     "L"  A = v + 0.7 A;  out = S(A);  v = out - 0.7 B;  B = out  (lows driven harder)
+// While a parameter glide runs, first: drive -> driveTarget (StageSmoothRelative),
+// g -> saturatorGainTarget (the slope at 0, drive times scale), scale = g / drive; so the level
+// glides even where the drive leaves 0, and the clipping level (scale) moves evenly.
 struct SaturatorStage {
     explicit SaturatorStage(const FdnEngine& engine)
         : drive(StageLoad(engine.drive)),
           scale(StageLoad(engine.saturatorScale)),
           stateA(StageLoad(engine.emphasisStateA)),
           stateB(StageLoad(engine.emphasisStateB)),
-          emphasis(engine.emphasisType) {}
+          emphasis(engine.emphasisType),
+          gliding(engine.glideSamplesLeft != 0) {
+        if (gliding) {
+            driveTarget = StageLoad(engine.driveTarget);
+            driveTargetInverse = StageLoad(engine.driveTargetInverse);
+            slope = StageLoad(engine.saturatorGainNow);
+            slopeTarget = StageLoad(engine.saturatorGainTarget);
+        }
+    }
 
     __m128 Step(__m128 v) {
+        if (gliding) {
+            drive = StageSmoothRelative(drive, driveTarget, driveTargetInverse);
+            slope = StageSmooth(slope, slopeTarget);
+            scale = _mm_mul_ps(slope, ReciprocalNewton(drive));
+        }
         const __m128 pole = _mm_set1_ps(0.7f);
         switch (emphasis) {
             case 0x100:
@@ -251,10 +312,17 @@ struct SaturatorStage {
     void Store(FdnEngine& engine) const {
         StageStore(engine.emphasisStateA, stateA);
         StageStore(engine.emphasisStateB, stateB);
+        if (gliding) {
+            StageStore(engine.drive, drive);
+            StageStore(engine.saturatorScale, scale);
+            StageStore(engine.saturatorGainNow, slope);
+        }
     }
 
     __m128 drive, scale, stateA, stateB;
     std::uint32_t emphasis;
+    bool gliding;
+    __m128 driveTarget{}, driveTargetInverse{}, slope{}, slopeTarget{};
 };
 
 }  // namespace

@@ -223,6 +223,8 @@ TEST(Taps, CrossMixingHopsBetweenLinesAtEveryTap) {
 
 // A modulating line (the envelope's decay curve is enough to switch the interpolated reads on)
 // keeps its delay across a length change and glides to the new length within one control block.
+// Grown beyond its region, the line is laid out again under the crossfade that keeps the lines
+// (a fade-out and a fade-in of the wet output), and the glide starts at the fade-out's end.
 // A slow ramp through it shows the delay: linear interpolation of a ramp is exact, so
 // delay(t) = t - output(t) / slope.
 TEST(ModulatedLine, LengthChangeGlidesWithinOneControlBlock) {
@@ -259,8 +261,11 @@ TEST(ModulatedLine, LengthChangeGlidesWithinOneControlBlock) {
     // the next line's region), so the newly longer delay carries the ramp again once 200
     // samples have passed: from then on the delay is 200.
     EXPECT_EQ(harness.engine->ringSize, 512u);
-    for (std::size_t t = change + 200 + block; t < frames; t += 97) EXPECT_NEAR(delayAt(t), 200.0, 0.05) << t;
-    // The glide itself: one block after the change the read point already sits 200 behind.
+    const auto fade = static_cast<std::size_t>(std::floor(kProgramFadeSeconds * static_cast<double>(kExactRate) + 0.5));
+    for (std::size_t t = change + 2 * fade + 200 + block; t < frames; t += 97) {
+        EXPECT_NEAR(delayAt(t), 200.0, 0.05) << t;
+    }
+    // The glide itself: one block after the fade-out the read point already sits 200 behind.
     const FdnEngine& e = *harness.engine;
     const std::uint32_t distance = (e.writePos.u[0] - e.readPos.u[0]) & e.ringMask.u[0];
     EXPECT_NEAR(static_cast<double>(distance) - static_cast<double>(e.readFrac.f[0]), 200.0, 1.01);
@@ -396,19 +401,26 @@ TEST(RingLayout, FourMaximumReservationsUseExactlyTheWholeMemory) {
 
 struct LengthChangeCase {
     int line;                 // the line whose length grows by 3 samples
-    std::size_t shiftOthers;  // how far the later lines' regions move with it
+    std::size_t shiftOthers;  // how far the later lines' regions move with it (their histories move too)
 };
 
 class RingLengthChangeTest : public ::testing::TestWithParam<LengthChangeCase> {};
 
-// Lines occupy consecutive regions, so a line's change moves the regions after it: their
-// contents survive, delayed once by the change; the lines before it are untouched.
+// Lines occupy consecutive regions, so a line's change moves the regions after it. During
+// playback their histories move with them (LayOutRingKeepingContents): their contents survive
+// in time; the lines before it are untouched.
 TEST_P(RingLengthChangeTest, SmallChangeKeepsTheOtherLinesContents) {
     const LengthChangeCase& c = GetParam();
     const float lengths[4] = {1000.0f, 1300.0f, 1700.0f, 2100.0f};
     NetworkHarness harness(LayoutProgram(lengths), SampleLoopForm::kSse2, kLayoutRate);
     harness.Settle();
     const std::uint32_t ringSize = harness.engine->ringSize;
+    const auto behindLine0 = [&harness](int k) {
+        const FdnEngine& e = *harness.engine;
+        return static_cast<std::size_t>((e.writePos.u[0] - e.writePos.u[k]) & e.ringMask.u[0]);
+    };
+    std::size_t regionStart[4];
+    for (int k = 0; k < kNumLines; ++k) regionStart[k] = behindLine0(k);
 
     Stereo out = harness.Render(Impulse(500));  // the impulses are in flight
     ProgramRecord changed = harness.current;
@@ -423,9 +435,9 @@ TEST_P(RingLengthChangeTest, SmallChangeKeepsTheOtherLinesContents) {
     const auto peaks = Peaks(out.left);
     ASSERT_EQ(peaks.size(), 4u);
     for (int k = 0; k < kNumLines; ++k) {
+        EXPECT_EQ(behindLine0(k), regionStart[k] + (k > c.line ? c.shiftOthers : 0)) << "line " << k;
         std::size_t expected = static_cast<std::size_t>(lengths[k]);
         if (k == c.line) expected += 3;
-        if (k > c.line) expected += c.shiftOthers;
         EXPECT_EQ(peaks[k].first, expected) << "line " << k;
         EXPECT_NEAR(peaks[k].second, static_cast<float>(k + 1), 1e-3) << "line " << k;
     }

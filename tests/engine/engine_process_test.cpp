@@ -325,8 +325,10 @@ TEST(Requests, LengthsRequestWaitsForParametersDirty) {
     EXPECT_EQ(harness.engine->intLength.u[0], before);
     EXPECT_EQ(std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float)), 0);
 
+    // New lengths while the lines sound are laid out when the crossfade's fade-out (a few
+    // milliseconds) has ended.
     StoreRequest(harness.engine->requests.parametersDirty, 1);
-    harness.Render(Silence(16));
+    harness.Render(Silence(1024));
     EXPECT_EQ(harness.engine->intLength.u[0], 768u);
     EXPECT_EQ(harness.engine->requests.lengthsDirty, 0);
 }

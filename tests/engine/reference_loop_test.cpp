@@ -127,6 +127,25 @@ void EditLengthsAndFilters(ProgramRecord& record) {
     record.halfLife = 3.0f;
 }
 
+// Edits that glide (no new lengths): switches going off, and on, with filters that move.
+void EditToNoFeedbackNoDrive(ProgramRecord& record) {
+    record.halfLife = 0.0f;
+    record.drive = 0.0f;
+    record.lowcut = 1.0f;
+}
+
+void EditToDriveAndOtherFilters(ProgramRecord& record) {
+    record.drive = 3.0f;
+    record.lowcut = 200.0f;
+    record.highcut = 2000.0f;
+    record.midCenter = 1500.0f;
+    record.midStretch = 0.5f;
+}
+
+void EditToNoLfos(ProgramRecord& record) {
+    for (LfoSettings& lfo : record.lfo) lfo.delayDepth = lfo.decayDepth = lfo.outputDepth = lfo.inverterDepth = 0.0f;
+}
+
 // ============================================================================================
 // [SECTION] The table of cases
 // ============================================================================================
@@ -165,6 +184,12 @@ const Case kCases[] = {
     {"ProgramChangeCrossfade", [] { return Reverb(); }, kFeedback, false, false, EditLengthsAndFilters, true},
     {"ModulatedProgramChangeCrossfade", [] { return Everything(512.0f / kRate); }, kEverything, false, false,
      EditLengthsAndFilters, true},
+    {"GlideToNoFeedbackAndNoSaturation", [] { return WithSaturator(WithTaps(Reverb()), 0x000, false); }, kMultitap,
+     false, false, EditToNoFeedbackNoDrive},
+    {"GlideToSaturationAndOtherFilters", [] { return WithTaps(Reverb()); }, kFeedback | kMultitap | kSaturationOn,
+     false, false, EditToDriveAndOtherFilters},
+    {"GlideToNoModulationKeepsTheReadsInterpolated", [] { return WithLfos(Reverb()); }, kModulated, false, false,
+     EditToNoLfos},
     {"EnvelopeDynamics", [] { return WithEnvelope(Reverb()); }, kModulated},
     {"Taps", [] { return WithTaps(Reverb()); }, kFeedback | kMultitap},
     {"TapsEverythingOn", [] { return Everything(512.0f / kRate); }, kEverything},

@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "engine/modulation.h"
+#include "engine/parameter_glide.h"
 #include "engine/parameter_update.h"
 
 namespace nevik::reference {
@@ -161,22 +162,31 @@ void FollowEnvelope(FdnEngine& engine, const SampleSignals& s) {
 
 // 6. Crossfade with the injection for lines shorter than a sample (nearWeight < 1), then the
 //    line clamp: v = clamp((y - inj) nearWeight + inj, -16, 16).
+//    While a program crossfade runs, the crossfaded value is times the fade's line gain (1 but
+//    in a fade that keeps the lines) before the clamp.
 void CrossfadeAndClamp(const FdnEngine& engine, const float y[kLanes], SampleSignals& s) {
+    const bool fading = engine.fade.phase != FadePhase::kNone;
     for (int k = 0; k < kLanes; ++k) {
         const float inj = s.injection[k];
-        s.end[k] = Clamp((y[k] - inj) * engine.nearWeight.f[k] + inj, kLineLimit);
+        const float v = (y[k] - inj) * engine.nearWeight.f[k] + inj;
+        s.end[k] = Clamp(fading ? v * engine.fade.lineGain : v, kLineLimit);
     }
 }
 
 // 7. Taps: read without interpolation at tapOffset[j] slots behind the write position.
-void ReadTaps(const FdnEngine& engine, SampleSignals& s) {
+//    While a program crossfade runs, with taps, they take the fade's line gain too, which then
+//    takes its step.
+void ReadTaps(FdnEngine& engine, SampleSignals& s) {
     const bool multitap = engine.flags.Has(kMultitap);
+    const bool fading = engine.fade.phase != FadePhase::kNone;
     for (int j = 0; j < kReadPoints - 1; ++j) {
         for (int k = 0; k < kLanes; ++k) {
             const std::uint32_t at = (engine.writePos.u[k] - engine.tapOffset[j].u[k]) & engine.ringMask.u[k];
             s.tap[j][k] = multitap ? engine.delayMemory[at] : 0.0f;
+            if (multitap && fading) s.tap[j][k] = s.tap[j][k] * engine.fade.lineGain;
         }
     }
+    if (fading) engine.fade.lineGain = engine.fade.lineGain + engine.fade.lineStep;
 }
 
 // ============================================================================================
@@ -211,6 +221,16 @@ void SegmentChain(FdnEngine& engine, int point, float x[kLanes]) {
         float& a = lowpass.coefficient.f[k];
         gain = SmoothToward(gain, engine.segmentGainTarget[point].f[k]);
         if (point == kReadEnd) a = SmoothToward(a, engine.endLowpassTarget.f[k]);
+        const bool gliding = engine.glideSamplesLeft != 0;
+        const float highpassTarget = engine.highpassTarget[point].f[k];
+        if (gliding) {
+            // A parameter glide: the filter coefficients move toward the update's design.
+            if (point != kReadEnd) a = SmoothToward(a, engine.lowpassTarget[point].f[k]);
+            highpass.coefficient.f[k] = SmoothToward(highpass.coefficient.f[k], highpassTarget);
+            mid.c1.f[k] = SmoothToward(mid.c1.f[k], engine.midTarget[point].c1.f[k]);
+            mid.c2.f[k] = SmoothToward(mid.c2.f[k], engine.midTarget[point].c2.f[k]);
+            mid.c3.f[k] = SmoothToward(mid.c3.f[k], engine.midTarget[point].c3.f[k]);
+        }
 
         // 2. Lowpass.
         float& z = lowpass.state.f[k];
@@ -219,6 +239,8 @@ void SegmentChain(FdnEngine& engine, int point, float x[kLanes]) {
         // 3. Highpass.
         float& w = highpass.state.f[k];
         w = w + (z - w) * highpass.coefficient.f[k];
+        // Gliding to a highpass coefficient of 0, the state is drawn to 0 with it.
+        if (gliding) w = SmoothToward(w, highpassTarget != 0.0f ? w : 0.0f);
         const float band = z - w;
 
         // 4. Mid band.
@@ -243,8 +265,20 @@ float SaturatorCurve(const FdnEngine& engine, int k, float x) {
 //   "N"  v = S(v)
 //   "H"  pre = v - 0.7 B;  B = v;  v = S(pre) + 0.7 A;  A = v
 //   "L"  A = v + 0.7 A;  out = S(A);  v = out - 0.7 B;  B = out
+//   While a parameter glide runs, first: drive -> its target, the slope at 0 (drive times scale)
+//   -> its target, scale = slope / drive.
 void Saturator(FdnEngine& engine, float v[kLanes]) {
     for (int k = 0; k < kLanes; ++k) {
+        if (engine.glideSamplesLeft != 0) {
+            float& drive = engine.drive.f[k];
+            float& slope = engine.saturatorGainNow.f[k];
+            // The drive's step is at most 0.31 % of the drive (even in decibels), as
+            //   drive + (target - drive) * 0.0031 * min(1, drive / target).
+            const float share = drive * engine.driveTargetInverse.f[k];
+            drive = drive + ((engine.driveTarget.f[k] - drive) * kSmoothingPerSample) * (1.0f < share ? 1.0f : share);
+            slope = SmoothToward(slope, engine.saturatorGainTarget.f[k]);
+            engine.saturatorScale.f[k] = slope * Reciprocal(drive);
+        }
         float& stateA = engine.emphasisStateA.f[k];
         float& stateB = engine.emphasisStateB.f[k];
         if (engine.emphasisType == kEmphasisNeutral) {
@@ -403,7 +437,8 @@ void RunOneSample(FdnEngine& engine, float inputL, float inputR, std::uint32_t i
 //   3. flush-to-zero and rounding toward negative infinity, as the loop runs
 //   4. control-block loop: at a block start the engine's own control-block update (with the LFO
 //      phases wrapped); every sample through RunOneSample; the phases advance by the block's
-//      length when a block ends, as the engine does (so the host's slicing cannot change them)
+//      length when a block ends, as the engine does (so the host's slicing cannot change them);
+//      a parameter glide ends where the engine ends it, between two samples
 //   5. the caller's control register restored
 
 void ReferenceProcess(FdnEngine& engine, const float* const* inputs, float* const* outputs, std::uint32_t frames) {
@@ -426,12 +461,14 @@ void ReferenceProcess(FdnEngine& engine, const float* const* inputs, float* cons
         }
         std::uint32_t count = std::min(engine.samplesToNextBlock, frames - position);
         if (engine.fade.phase != FadePhase::kNone) count = std::min(count, engine.fade.samplesLeft);
+        if (engine.glideSamplesLeft != 0) count = std::min(count, engine.glideSamplesLeft);
         for (std::uint32_t i = position; i < position + count; ++i) {
             RunOneSample(engine, inputs[0][i], inputs[1][i], i, outputs[0][i], outputs[1][i]);
         }
         engine.samplesToNextBlock -= count;
         position += count;
         if (engine.samplesToNextBlock == 0) AdvanceLfoPhases(engine, engine.blockSamples);
+        AdvanceGlide(engine, count);
         if (engine.fade.phase != FadePhase::kNone && engine.AdvanceFade(count)) {
             _mm_setcsr(saved);
             engine.FinishFadeOut();

@@ -476,27 +476,33 @@ struct StepBound {
     float ratio;  // largest automated step / largest held step may reach this
 };
 
-// 1 where the change reaches the loop smoothed (dry, wet, bypass, out gain: the output vectors
-// and the dry gain glide) or through a control-rate target (mid centre, LFO periods, decay
-// slope). Above 1, with the ratio measured on this program (x86_64, SSE2) and a quarter of room,
-// where the engine takes the change at once:
-//   TimeBase                      30.5  the delay lengths: the read points jump at the ring's
-//                                       new layout, no crossfade
-//   L1Delay, L2Delay, EnvDelay    12.0, 14.9, 19.4  modulation switched on and off at depth 0:
-//                                       the read points jump back to the unmodulated layout
-//   HalfLife                       6.7  feedback switched off at the zero stop, and the decay
-//                                       swinging between 0.1 and 1000 times the time base
-//   Freeze                         3.9  the freeze switch is taken at once
-//   Drive                         36.8  the saturator's settings are taken at once
-//   Highcut, MidStrch              6.1, 2.2  filter coefficients taken at once
-//   Lowcut, InvFreq                1.4, 1.4  the same, smaller
+// 1 where the change reaches the loop smoothed: the output vectors and the dry gain (dry, wet,
+// bypass, out gain), control-rate targets (mid centre, LFO periods, decay slope), and, during
+// playback, every coefficient of the segment chains and the saturator, which glide from the
+// values in use (half life, lowcut, highcut, mid stretch; freeze and the zero stop of the half
+// life switch their chains off only once the gains have glided there). Measured on this program
+// (x86_64, SSE2): all of these at 0.77 to 1.00.
+//   TimeBase    1.05  the delay lengths: the line reads fade out, the ring is laid out again with
+//                     each line's history moved along, the reads fade back in at their new
+//                     points (the crossfade that keeps the lines); measured 1.001, the room is
+//                     for the fades' own slope on the wet signal
+// Above that, where the change is not yet smoothed away (measured, plus a quarter of room):
+//   Drive       1.8   1.43: the drive glides evenly in decibels and the curve's slope at 0 with
+//                     it, but the overdriven loop takes a moment to settle at its new level
+//   InvFreq     1.75  1.39: the square wave swings between 0.25 Hz (the allpass at -1, the
+//                     polarity inverter) and off (+1); the coefficient glides, but through the
+//                     low band within a few samples, a phase sweep the held program never makes
+//   L1Delay, L2Delay, EnvDelay   3.85, 4.9, 3.35  measured 3.08, 3.94, 2.68: a new depth is
+//                     served under the same crossfade, the modulated reads put at their new
+//                     delays at its quiet point; the larger steps come after the ramp, while the
+//                     depth holds at 1 (LFOs), and in the square wave (envelope), not yet traced
 constexpr StepBound kStepBounds[kHostParamCount] = {
-    {kHostParamDry, 1.0f},          {kHostParamWet, 1.0f},           {kHostParamTimeBase, 38.0f},
-    {kHostParamHalfLife, 8.5f},     {kHostParamFreeze, 5.0f},        {kHostParamBypass, 1.0f},
-    {kHostParamLowcut, 1.75f},      {kHostParamHighcut, 7.6f},       {kHostParamInverterFreq, 1.75f},
-    {kHostParamDrive, 46.0f},       {kHostParamMidCenter, 1.0f},     {kHostParamMidStretch, 2.7f},
-    {kHostParamLfo1Period, 1.0f},   {kHostParamLfo1DelayDepth, 15.0f}, {kHostParamLfo2Period, 1.0f},
-    {kHostParamLfo2DelayDepth, 18.7f}, {kHostParamEnvDelayDepth, 24.2f}, {kHostParamDecayRatio, 1.0f},
+    {kHostParamDry, 1.0f},          {kHostParamWet, 1.0f},           {kHostParamTimeBase, 1.05f},
+    {kHostParamHalfLife, 1.0f},     {kHostParamFreeze, 1.0f},        {kHostParamBypass, 1.0f},
+    {kHostParamLowcut, 1.0f},       {kHostParamHighcut, 1.0f},       {kHostParamInverterFreq, 1.75f},
+    {kHostParamDrive, 1.8f},        {kHostParamMidCenter, 1.0f},     {kHostParamMidStretch, 1.0f},
+    {kHostParamLfo1Period, 1.0f},   {kHostParamLfo1DelayDepth, 3.85f}, {kHostParamLfo2Period, 1.0f},
+    {kHostParamLfo2DelayDepth, 4.9f}, {kHostParamEnvDelayDepth, 3.35f}, {kHostParamDecayRatio, 1.0f},
     {kHostParamOutGain, 1.0f},
 };
 
