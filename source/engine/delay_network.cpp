@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/grain_splice.h"
 #include "program/program_record.h"
 
 namespace nevik {
@@ -145,13 +146,14 @@ void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record) {
 // ============================================================================================
 
 void LayOutRing(FdnEngine& engine, bool resetPositions) {
-    // 1. Slots each line reserves: its longest modulated delay plus two.
+    // 1. Slots each line reserves: its longest modulated delay plus two, and what a splice may
+    //    add to it and read behind it (grain_splice.h).
     std::uint32_t reserved[kLanes];
     std::uint32_t totalSlots = 0;
     for (int k = 0; k < kLanes; ++k) {
         const double depthSum = Wide(engine.delayDepthLfo1.f[k]) + Wide(engine.delayDepthLfo2.f[k]) +
                                 Wide(engine.delayDepthEnv.f[k]) + 1.0;
-        const double longest = std::ceil(depthSum * Wide(engine.lengthSamples.f[k]));
+        const double longest = std::ceil(depthSum * Wide(engine.lengthSamples.f[k])) + engine.spliceReserve;
         // Negative sums (and NaN) take the maximum reservation, as do long lines.
         if (longest >= 0.0 && longest <= kLargestReservation) {
             reserved[k] = static_cast<std::uint32_t>(longest);
@@ -203,19 +205,28 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
     const double blockSamples = engine.controlBlockLength;
     const double largestTargetSamples = static_cast<double>(engine.ringSize) - 2.0;
     const std::uint32_t mask = engine.ringMask.u[0];
+
+    // 1. Modulated targets of the end segments (behind tap 3 when taps are in use), each line's
+    //    lengthened by its splice offset where ramp jumps are spliced (grain_splice.h).
+    double modulatedSamples[kLanes];
     for (int k = 0; k < kLanes; ++k) {
-        // 1-2. Present delay of the end segment (behind tap 3 when taps are in use).
+        const std::uint32_t segmentStart = IsMultitap(engine) ? engine.tapOffset[2].u[k] : 0;
+        const double factor = 1.0 + Wide(engine.delayDepthLfo1.f[k]) * Wide(lfo1[k]) +
+                               Wide(engine.delayDepthLfo2.f[k]) * Wide(lfo2[k]) + Wide(engine.delayDepthEnv.f[k]) * Wide(rms);
+        modulatedSamples[k] = factor * (static_cast<double>(engine.lengthSamples.f[k]) - segmentStart);
+    }
+    SpliceRampJumps(engine, lfo1, lfo2, modulatedSamples);
+
+    for (int k = 0; k < kLanes; ++k) {
+        // 2. Present delay of the end segment.
         const std::uint32_t segmentStart = IsMultitap(engine) ? engine.tapOffset[2].u[k] : 0;
         const std::uint32_t distance = (engine.writePos.u[k] - engine.readPos.u[k] - segmentStart) & mask;
         const double presentSamples = std::max(static_cast<double>(distance) - Wide(engine.readFrac.f[k]), 0.0);
 
-        // 3. Modulated target, less the allpass's own delay d = (1 - c) / (1 + c).
-        const double factor = 1.0 + Wide(engine.delayDepthLfo1.f[k]) * Wide(lfo1[k]) +
-                               Wide(engine.delayDepthLfo2.f[k]) * Wide(lfo2[k]) + Wide(engine.delayDepthEnv.f[k]) * Wide(rms);
+        // 3. The target, less the allpass's own delay d = (1 - c) / (1 + c).
         const double coefficient = Wide(engine.fracAllpassCoef.f[k]);
         double targetSamples =
-            std::min(factor * (static_cast<double>(engine.lengthSamples.f[k]) - segmentStart), largestTargetSamples) +
-            (coefficient - 1.0) / (coefficient + 1.0);
+            std::min(modulatedSamples[k], largestTargetSamples) + (coefficient - 1.0) / (coefficient + 1.0);
 
         // 4. Below one sample the undelayed input is crossfaded in. A target below zero (depths
         //    summing below -1) is taken as zero, so the weight never turns negative.

@@ -13,6 +13,7 @@
 #include "engine/delay_network.h"
 #include "engine/dynamics.h"
 #include "engine/feedback_matrix.h"
+#include "engine/grain_splice.h"
 #include "engine/modulation.h"
 #include "engine/segment_filters.h"
 #include "program/program_record.h"
@@ -79,7 +80,10 @@ void RunParameterUpdate(FdnEngine& engine) {
     ComputeMatrices(engine, record);
     ComputeSegmentFilters(engine, record, sampleRateHz, transaction.freeze);
     ComputeEnvelopeCoefficients(engine, record, sampleRateHz);
-    if (transaction.modulationDirty) layOut |= ComputeModulationSetup(engine, record, sampleRateHz);
+    if (transaction.modulationDirty) {
+        layOut |= ComputeModulationSetup(engine, record, sampleRateHz);
+        ComputeGrainSplice(engine, record, sampleRateHz);
+    }
     if (transaction.lengthsDirty || transaction.modulationDirty) ComputeDelayDepths(engine, record);
     ComputeVectors(engine, record, transaction.bypass);
 

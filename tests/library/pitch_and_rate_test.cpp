@@ -64,9 +64,9 @@ Stereo Sine(std::size_t frames, double hz, double rate) {
 // A pitch program sweeps every line's delay with a ramp (LFO1) and fades each line out around
 // the ramp's jump (LFO2's output depth). Each line, heard alone and unfaded, must play the
 // program's interval over the range A2 to A5 to within 10 cents: the ramp's period, shape and
-// depth and the time base together give it. (The four lines together, a quarter cycle apart,
-// form a grain shifter whose output for a steady sine is a set of lines f + k 4/P around the
-// shifted tone; see the report of issue 19.)
+// depth and the time base together give it. The four lines together, a quarter cycle apart,
+// form a grain shifter, which plays the interval only when each new grain starts in phase with
+// those still sounding (the engine's splices, grain_splice.h).
 
 struct IntervalCase {
     const char* program;
@@ -119,6 +119,40 @@ TEST_P(PitchProgram, EachLinePlaysTheIntervalFromA2ToA5) {
         ASSERT_GT(played, 0.0) << hz << " Hz";
         EXPECT_NEAR(1200.0 * std::log2(played / (hz * c.ratio)), 0.0, 10.0) << c.program << " at " << hz << " Hz";
     }
+}
+
+// The program as heard: every line, each faded around its jump, wet only (a shimmer keeps its
+// feedback). The strongest spectral line within 350 cents of the interval, from a Hann-windowed
+// FFT of 0.75 s after 0.25 s of settling, interpolated, lies within 10 cents of it for every
+// semitone from A2 to A5. (Splices that land out of phase with the grains still sounding leave
+// a comb of lines f + k 4/P whose strongest can sit a semitone or more off.)
+TEST_P(PitchProgram, PlaysTheIntervalFromA2ToA5AsHeard) {
+    const IntervalCase& c = GetParam();
+    ProgramRecord record = FactoryProgram("Pitch", c.program);
+    record.dryLevel = 0.0f;
+
+    constexpr double kRate = 48000.0;
+    const auto settle = static_cast<std::size_t>(0.25 * kRate);
+    const auto window = static_cast<std::size_t>(0.75 * kRate);
+    std::vector<float> hann(window);
+    for (std::size_t i = 0; i < window; ++i) {
+        hann[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                          static_cast<double>(window)));
+    }
+    double worstCents = 0.0;
+    for (int semitone = 0; semitone <= 36; ++semitone) {
+        const double hz = 110.0 * std::exp2(semitone / 12.0);
+        NetworkHarness harness(record, SampleLoopForm::kSse2, static_cast<float>(kRate));
+        const Stereo out = harness.Render(Sine(settle + window, hz, kRate), 512);
+        std::vector<float> heard(window);
+        for (std::size_t i = 0; i < window; ++i) heard[i] = (out.left[settle + i] + out.right[settle + i]) * hann[i];
+        const std::vector<double> power = measures::PowerSpectrum(heard, 0, window, std::size_t{1} << 17);
+        const measures::Peak peak = measures::PeakNear(power, kRate, hz * c.ratio, 350.0);
+        const double cents = measures::Cents(peak.frequency, hz * c.ratio);
+        EXPECT_NEAR(cents, 0.0, 10.0) << c.program << " at " << hz << " Hz plays " << peak.frequency << " Hz";
+        worstCents = std::max(worstCents, std::fabs(cents));
+    }
+    RecordProperty("worstCents", std::to_string(worstCents));
 }
 
 const IntervalCase kIntervals[] = {
