@@ -239,6 +239,7 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
 
         // 5. Over the block the read point advances B + (present - target) slots.
         engine.readStep.f[k] = static_cast<float>((presentSamples - targetSamples) / blockSamples);
+        engine.readAverage.f[k] = SplicedReadAverage(engine, engine.readStep.f[k]);
         presentDelaySamples[k] = static_cast<float>(presentSamples);
     }
 }
@@ -342,7 +343,9 @@ std::uint32_t HazardFreeBatchLength(FdnEngine& engine, std::uint32_t count, std:
         const double fraction = static_cast<double>(engine.readFrac.f[k]);
         const double samples = static_cast<double>(count);
         const double margin = 2.0 + samples * 1.0e-6;
-        const double moveLow = std::floor(fraction + std::min(step, samples * step) - 1.0 - margin);
+        // Spliced lines also read one slot further back (grain_splice.h).
+        const double older = engine.spliceRamp != 0 ? 1.0 : 0.0;
+        const double moveLow = std::floor(fraction + std::min(step, samples * step) - 1.0 - margin - older);
         const double moveHigh = std::ceil(fraction + std::max(step, samples * step) + margin);
         const double width = moveHigh + 1.0 - moveLow;
         if (!(width < static_cast<double>(mask) - kLongestBatch) || !(std::fabs(moveHigh) < 1.0e6)) return 1;

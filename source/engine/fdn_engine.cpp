@@ -300,7 +300,7 @@ void FdnEngine::Reset() {
     lfoPhase[0] = lfoPhase[1] = 0.0f;
     envelope = 0.0f;
     smoothingFromTargets = 1;
-    spliceOffset = zero;
+    spliceOffset = readAverage = zero;
     spliceArmed = 0;
     LayOutRing(*this, true);
     StoreRequest(requests.resetPending, 0);

@@ -307,6 +307,7 @@ struct FdnEngine {
     std::uint32_t spliceReserve{};           // extra slots every line reserves in the ring
     LineQuad spliceOffset{};                 // samples added to each line's delay since its last jump
     LineQuad rampPrevious{};                 // the spliced ramp's value per line at the last block
+    LineQuad readAverage{};                  // 0 or 0.5: weight of the end read half a slot further back
 
     // --- memory ----------------------------------------------------------------------------
     float* delayMemory{};                    // kDelayMemoryFloats, owned (Open/Close)

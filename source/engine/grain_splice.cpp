@@ -134,7 +134,7 @@ void ComputeGrainSplice(FdnEngine& engine, const ProgramRecord& record, double s
     engine.spliceRamp = static_cast<std::uint8_t>(splicing ? ramp + 1 : 0);
     if (!splicing) {
         engine.spliceArmed = 0;
-        engine.spliceOffset = LineQuad{};
+        engine.spliceOffset = engine.readAverage = LineQuad{};
         engine.spliceSpan = engine.splicePoints = engine.spliceReserve = 0;
         engine.spliceStride = 1;
         return;
@@ -180,6 +180,11 @@ void SpliceRampJumps(FdnEngine& engine, const float lfo1[kLanes], const float lf
         spliced[k] = targetSamples[k] + static_cast<double>(engine.spliceOffset.f[k]);
     }
     for (int k = 0; k < kLanes; ++k) targetSamples[k] = spliced[k];
+}
+
+float SplicedReadAverage(const FdnEngine& engine, float readStep) {
+    const bool faster = readStep > 0.0f || readStep < -2.0f;
+    return engine.spliceRamp != 0 && faster ? 0.5f : 0.0f;
 }
 
 }  // namespace nevik

@@ -62,6 +62,13 @@ void ComputeGrainSplice(FdnEngine& engine, const ProgramRecord& record, double s
 // ============================================================================================
 // [SECTION] Control-block splice
 // ============================================================================================
+//
+// A spliced line that reads faster than real time (an upward shift, or a jump glided over a
+// block) folds what lies above half the sample rate over its reading speed back into the band;
+// an octave up folds what lies near half the sample rate down to the lowest notes, and in a
+// feedback network that fold-back, not the shift, would carry the tail, more of it the lower the
+// sample rate. Such a line's end read is averaged with the read one slot further back (weight
+// readAverage), which cancels what lies near half the sample rate (sample_loop_body.h).
 
 // [audio-thread, control-block start, modulationActive] Called by the read steering with every
 // line's delay target in samples for this block (without splice offsets). Detects the lines
@@ -69,5 +76,9 @@ void ComputeGrainSplice(FdnEngine& engine, const ProgramRecord& record, double s
 // to its target.
 void SpliceRampJumps(FdnEngine& engine, const float lfo1[kLanes], const float lfo2[kLanes],
                      double targetSamples[kLanes]);
+
+// [audio-thread, control-block start] readAverage of a line reading `readStep` slots per sample
+// beyond real time: 0.5 on spliced lines faster than real time (either way), else 0.
+float SplicedReadAverage(const FdnEngine& engine, float readStep);
 
 }  // namespace nevik

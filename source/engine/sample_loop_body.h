@@ -192,6 +192,23 @@ struct BatchSignals {
     __m128 dry[kLongestBatch];                     // inL, inR in lanes 0 and 1
 };
 
+// Step 1 of spliced lines (grain_splice.h): a line read faster than real time folds what lies
+// above half its sample rate over its reading speed back into the band. Its end read a then
+// takes the weight w (readAverage, 0 or 0.5) of the read b one slot further back,
+// a + (b - a) w: at 0.5 a two-point average, which cancels what lies near half the sample
+// rate, the part that an octave up would fold down to the lowest notes.
+inline void AverageWithOlderReads(const float* memory, std::uint32_t ringMask, __m128 weight,
+                                  const ModulatedReads& moving, __m128* end, std::uint32_t n) {
+    for (std::uint32_t s = 0; s < n; ++s) {
+        LineQuad older;
+        for (int k = 0; k < kLanes; ++k) older.u[k] = (moving.read[s].u[k] - 1) & ringMask;
+        const __m128 xm = GatherAt(memory, older);
+        const __m128 x0 = GatherAt(memory, moving.read[s]);
+        const __m128 b = _mm_add_ps(xm, _mm_mul_ps(_mm_sub_ps(x0, xm), moving.fraction[s]));
+        end[s] = _mm_add_ps(end[s], _mm_mul_ps(_mm_sub_ps(b, end[s]), weight));
+    }
+}
+
 // ============================================================================================
 // [SECTION] Colouring stages (inverter, segment chains, saturator)
 // ============================================================================================
@@ -272,6 +289,8 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
 
     __m128 readFrac = Load(engine.readFrac);
     const __m128 readStep = Load(engine.readStep);
+    const bool splicedReads = engine.spliceRamp != 0;   // grain_splice.h
+    const __m128 readAverage = Load(engine.readAverage);
     const __m128 allpassCoef = Load(engine.fracAllpassCoef);
     __m128 allpassState = Load(engine.fracAllpassState);
     const __m128 nearWeight = Load(engine.nearWeight);
@@ -322,6 +341,7 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
                 const __m128 x1 = GatherAt(memory, moving.readNext[s]);
                 batch.end[s] = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), moving.fraction[s]));
             }
+            if (splicedReads) AverageWithOlderReads(memory, ringMask, readAverage, moving, batch.end, n);
         } else {
             LoadRuns(memory, readPos, n, ringMask, batch.end);
             for (std::uint32_t& position : readPos.u) position = (position + n) & ringMask;

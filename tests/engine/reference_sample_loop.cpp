@@ -119,6 +119,12 @@ void ReadLineEnds(FdnEngine& engine, float x[kLanes]) {
         at = (at + 1) & mask;
         const float x1 = engine.delayMemory[at];
         x[k] = x0 + (x1 - x0) * fraction;
+        if (engine.spliceRamp != 0) {
+            // Spliced lines: the read one slot further back, by the weight readAverage.
+            const float older = engine.delayMemory[(at - 2) & mask];
+            const float b = older + (x0 - older) * fraction;
+            x[k] = x[k] + (b - x[k]) * engine.readAverage.f[k];
+        }
     }
 }
 
