@@ -297,6 +297,7 @@ struct FdnEngine {
     std::int32_t lfoShape[2]{};
     float envelope{};                        // mean square of the input
     std::uint8_t smoothingFromTargets{};     // set by Reset: the next block update sets the smoothed values to their targets
+    float smoothingPerSample = 0.0031f;      // x += (target - x) * this, every sample: a 6.7 ms time constant at any rate
 
     // --- grain splices (grain_splice.h) -----------------------------------------------------
     std::uint8_t spliceRamp{};               // 0: none; 1 / 2: LFO1's / LFO2's ramp jumps are spliced

@@ -8,6 +8,7 @@
 #include "engine/parameter_update.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "base/spin_semaphore.h"
 #include "engine/delay_network.h"
@@ -15,6 +16,7 @@
 #include "engine/feedback_matrix.h"
 #include "engine/grain_splice.h"
 #include "engine/modulation.h"
+#include "engine/sample_loop.h"
 #include "engine/segment_filters.h"
 #include "program/program_record.h"
 
@@ -68,6 +70,14 @@ void TakeRecord(FdnEngine& engine, UpdateTransaction& transaction) {
 // [SECTION] Parameter update
 // ============================================================================================
 
+float SmoothingPerSample(double sampleRateHz) {
+    // The time constant of kSmoothingPerSample at kSmoothingRateHz, at this rate; that rate's own
+    // value exactly, so that its renders stay as they were.
+    if (!(sampleRateHz > 0.0) || sampleRateHz == kSmoothingRateHz) return kSmoothingPerSample;
+    const double keptPerSample = 1.0 - static_cast<double>(kSmoothingPerSample);
+    return static_cast<float>(1.0 - std::pow(keptPerSample, kSmoothingRateHz / sampleRateHz));
+}
+
 void RunParameterUpdate(FdnEngine& engine) {
     UpdateTransaction transaction;
     TakeRecord(engine, transaction);
@@ -86,6 +96,8 @@ void RunParameterUpdate(FdnEngine& engine) {
     }
     if (transaction.lengthsDirty || transaction.modulationDirty) ComputeDelayDepths(engine, record);
     ComputeVectors(engine, record, transaction.bypass);
+
+    engine.smoothingPerSample = SmoothingPerSample(sampleRateHz);
 
     if (layOut) LayOutRing(engine, !engine.flags.Has(kModulationActive));
     engine.flags.Set(kFiltersBeforeOutput, (record.flags & kFlagFiltersBeforeOutput) != 0);

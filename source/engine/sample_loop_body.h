@@ -49,9 +49,9 @@ inline __m128 Broadcast(__m128 x) {
     return _mm_shuffle_ps(x, x, _MM_SHUFFLE(lane, lane, lane, lane));
 }
 
-// x + (target - x) * 0.0031
-inline __m128 SmoothToward(__m128 now, __m128 target) {
-    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)));
+// x + (target - x) * smoothing (0.0031 at 48 kHz, FdnEngine::smoothingPerSample)
+inline __m128 SmoothToward(__m128 now, __m128 target, __m128 smoothing) {
+    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), smoothing));
 }
 
 // Held to [-limit, limit]; max first, so a NaN comes out as -limit.
@@ -305,6 +305,7 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     __m128 outputNowR = Load(engine.outputNowR);
     const __m128 dryTarget = Load(engine.dryGain);
     __m128 dryNow = Load(engine.dryGainNow);
+    const __m128 smoothing = _mm_set1_ps(engine.smoothingPerSample);
     const __m128 leak = _mm_set1_ps(kAllpassLeak);
     __m128 envelope = _mm_load_ss(&engine.envelope);
     const __m128 attackCoef = _mm_load_ss(&engine.attackCoef);
@@ -387,15 +388,16 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
 
         // 9. Output: smoothed output vectors, tap outputs, smoothed dry signal, output clamp. Without
         //    taps the tap terms are zeros (kept: they decide the sign of a zero output).
-        const bool outputAtRest = SmoothingAtRest(outputNowL, outputTargetL) &&
-                                  SmoothingAtRest(outputNowR, outputTargetR) && SmoothingAtRest(dryNow, dryTarget);
+        const bool outputAtRest = SmoothingAtRest(outputNowL, outputTargetL, smoothing) &&
+                                  SmoothingAtRest(outputNowR, outputTargetR, smoothing) &&
+                                  SmoothingAtRest(dryNow, dryTarget, smoothing);
         WithGlide(outputAtRest, [&](auto gliding) {
             for (std::uint32_t s = 0; s < n; ++s) {
                 const std::uint32_t i = first + s;
                 if constexpr (gliding) {
-                    outputNowL = SmoothToward(outputNowL, outputTargetL);
-                    outputNowR = SmoothToward(outputNowR, outputTargetR);
-                    dryNow = SmoothToward(dryNow, dryTarget);
+                    outputNowL = SmoothToward(outputNowL, outputTargetL, smoothing);
+                    outputNowR = SmoothToward(outputNowR, outputTargetR, smoothing);
+                    dryNow = SmoothToward(dryNow, dryTarget, smoothing);
                 }
                 const __m128 dryGain = Broadcast<0>(dryNow);
                 const __m128 t1 = kMultitap ? batch.tap[0][s] : _mm_setzero_ps();

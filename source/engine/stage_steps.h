@@ -65,20 +65,21 @@ namespace {
 inline __m128 StageLoad(const LineQuad& quad) { return _mm_load_ps(quad.f); }
 inline void StageStore(LineQuad& quad, __m128 value) { _mm_store_ps(quad.f, value); }
 
-// now + (target - now) * 0.0031, the per-sample smoothing of every glided coefficient.
-inline __m128 StageSmooth(__m128 now, __m128 target) {
-    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)));
+// now + (target - now) * smoothing, the per-sample smoothing of every glided coefficient
+// (FdnEngine::smoothingPerSample: 0.0031 at 48 kHz, the same time constant at every rate).
+inline __m128 StageSmooth(__m128 now, __m128 target, __m128 smoothing) {
+    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), smoothing));
 }
 
 // True when smoothing `now` toward `target` has come to rest: one more step leaves it bit for
 // bit as it is (the float steps stall within a few hundred ulps of the target), and since the
 // target holds for the whole span so does every later step. The stages then skip the step;
 // compared bitwise, so even the sign of a zero is kept.
-inline bool SmoothingAtRest(__m128 now, __m128 target) {
+inline bool SmoothingAtRest(__m128 now, __m128 target, __m128 smoothing) {
     alignas(16) float present[kLanes];
     alignas(16) float next[kLanes];
     _mm_store_ps(present, now);
-    _mm_store_ps(next, StageSmooth(now, target));
+    _mm_store_ps(next, StageSmooth(now, target, smoothing));
     return std::memcmp(present, next, sizeof present) == 0;
 }
 
@@ -122,10 +123,11 @@ struct InverterStage {
         : target(StageLoad(engine.inverterTarget)),
           c(StageLoad(engine.inverterCoefNow)),
           state(StageLoad(engine.inverterState)),
-          gliding(!SmoothingAtRest(c, target)) {}
+          smoothing(_mm_set1_ps(engine.smoothingPerSample)),
+          gliding(!SmoothingAtRest(c, target, smoothing)) {}
 
     __m128 Step(__m128 v) {
-        if (gliding) c = StageSmooth(c, target);
+        if (gliding) c = StageSmooth(c, target, smoothing);
         const __m128 y = _mm_add_ps(_mm_mul_ps(c, v), state);
         state = _mm_mul_ps(_mm_sub_ps(v, _mm_mul_ps(c, y)), _mm_set1_ps(kAllpassLeak));
         return y;
@@ -136,7 +138,7 @@ struct InverterStage {
         StageStore(engine.inverterState, state);
     }
 
-    __m128 target, c, state;
+    __m128 target, c, state, smoothing;
     bool gliding;
 };
 
@@ -165,13 +167,15 @@ struct SegmentChainStage {
           s1(StageLoad(engine.mid[point].s1)),
           s2(StageLoad(engine.mid[point].s2)),
           p(StageLoad(engine.mid[point].previousInput)),
+          smoothing(_mm_set1_ps(engine.smoothingPerSample)),
           glidingLowpass(point == kReadEnd),
-          gliding(!SmoothingAtRest(gain, gainTarget) || (glidingLowpass && !SmoothingAtRest(a, lowpassTarget))) {}
+          gliding(!SmoothingAtRest(gain, gainTarget, smoothing) ||
+                  (glidingLowpass && !SmoothingAtRest(a, lowpassTarget, smoothing))) {}
 
     __m128 Step(__m128 x) {
         if (gliding) {
-            gain = StageSmooth(gain, gainTarget);
-            if (glidingLowpass) a = StageSmooth(a, lowpassTarget);
+            gain = StageSmooth(gain, gainTarget, smoothing);
+            if (glidingLowpass) a = StageSmooth(a, lowpassTarget, smoothing);
         }
         z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x, gain), z), a));
         w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), h));
@@ -195,6 +199,7 @@ struct SegmentChainStage {
     int readPoint;
     __m128 gainTarget, lowpassTarget, h, c1, c2, c3;
     __m128 gain, a, z, w, s1, s2, p;
+    __m128 smoothing;
     bool glidingLowpass;
     bool gliding;
 };

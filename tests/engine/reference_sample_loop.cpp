@@ -42,7 +42,6 @@ constexpr float kAntiDenormalOffset[kOffsetCount] = {
     -6.7e-12f, -8.9e-12f, -5e-13f,   6.9e-12f,  8e-13f,    4e-12f,   9.4e-12f, -4.2e-12f,
 };
 
-constexpr float kSmoothingPerSample = 0.0031f;  // x += (target - x) * 0.0031
 constexpr float kStateLeak = 0.99975f;          // allpass states (fractional delay, inverter)
 constexpr float kLineLimit = 16.0f;             // line outputs, step 6
 constexpr float kOutputLimit = 4.0f;            // outputs, step 9
@@ -62,8 +61,8 @@ constexpr unsigned int kMxcsrRoundDown = 0x2000;
 // [SECTION] Arithmetic the steps share
 // ============================================================================================
 
-// One per-sample step of a smoothed value toward its target.
-float SmoothToward(float now, float target) { return now + (target - now) * kSmoothingPerSample; }
+// One per-sample step of a smoothed value toward its target, by the engine's smoothingPerSample.
+float SmoothToward(float now, float target, float smoothing) { return now + (target - now) * smoothing; }
 
 // Held to [-limit, limit]. The lower bound is tested first and a NaN fails the test, so a NaN
 // comes out as -limit.
@@ -195,7 +194,7 @@ void Inverter(FdnEngine& engine, float v[kLanes]) {
     for (int k = 0; k < kLanes; ++k) {
         float& c = engine.inverterCoefNow.f[k];
         float& state = engine.inverterState.f[k];
-        c = SmoothToward(c, engine.inverterTarget.f[k]);
+        c = SmoothToward(c, engine.inverterTarget.f[k], engine.smoothingPerSample);
         const float y = c * v[k] + state;
         state = (v[k] - c * y) * kStateLeak;
         v[k] = y;
@@ -215,8 +214,8 @@ void SegmentChain(FdnEngine& engine, int point, float x[kLanes]) {
         // 1. Smoothing.
         float& gain = engine.segmentGainNow[point].f[k];
         float& a = lowpass.coefficient.f[k];
-        gain = SmoothToward(gain, engine.segmentGainTarget[point].f[k]);
-        if (point == kReadEnd) a = SmoothToward(a, engine.endLowpassTarget.f[k]);
+        gain = SmoothToward(gain, engine.segmentGainTarget[point].f[k], engine.smoothingPerSample);
+        if (point == kReadEnd) a = SmoothToward(a, engine.endLowpassTarget.f[k], engine.smoothingPerSample);
 
         // 2. Lowpass.
         float& z = lowpass.state.f[k];
@@ -300,8 +299,8 @@ void Output(FdnEngine& engine, const SampleSignals& s, float& outL, float& outR)
     for (int k = 0; k < kLanes; ++k) {
         float& nowL = engine.outputNowL.f[k];
         float& nowR = engine.outputNowR.f[k];
-        nowL = SmoothToward(nowL, engine.outputTargetL.f[k]);
-        nowR = SmoothToward(nowR, engine.outputTargetR.f[k]);
+        nowL = SmoothToward(nowL, engine.outputTargetL.f[k], engine.smoothingPerSample);
+        nowR = SmoothToward(nowR, engine.outputTargetR.f[k], engine.smoothingPerSample);
         const float o = s.end[k] + s.tap[0][k] * engine.tapOutputGain[0].f[k] +
                         s.tap[1][k] * engine.tapOutputGain[1].f[k] + s.tap[2][k] * engine.tapOutputGain[2].f[k];
         left[k] = o * nowL;
@@ -309,7 +308,9 @@ void Output(FdnEngine& engine, const SampleSignals& s, float& outL, float& outR)
     }
     float wetL = (left[0] + left[2]) + (left[1] + left[3]);
     float wetR = (right[0] + right[2]) + (right[1] + right[3]);
-    for (int k = 0; k < kLanes; ++k) engine.dryGainNow.f[k] = SmoothToward(engine.dryGainNow.f[k], engine.dryGain.f[k]);
+    for (int k = 0; k < kLanes; ++k) {
+        engine.dryGainNow.f[k] = SmoothToward(engine.dryGainNow.f[k], engine.dryGain.f[k], engine.smoothingPerSample);
+    }
     float dry = engine.dryGainNow.f[0];
     if (engine.fade.phase != FadePhase::kNone) {
         // Program crossfade: the wet sums times the wet gain, the dry at the fade's dry gain;
