@@ -139,13 +139,13 @@ void ComputeGrainSplice(FdnEngine& engine, const ProgramRecord& record, double s
         engine.spliceStride = 1;
         return;
     }
-    // One period of the lowest tone, searched slot by slot and correlated over as many points
-    // as kCorrelationRate allows (every second slot at 96 kHz).
+    // One period of the lowest tone, searched slot by slot and correlated over two periods at
+    // as many points as kCorrelationRate allows (every second slot at 96 kHz).
     const auto period = static_cast<std::uint32_t>(std::ceil(fs / kSpliceLowestHz));
     const auto stride = static_cast<std::uint32_t>(std::max(1.0, std::ceil(fs / kCorrelationRate)));
     engine.spliceSpan = period;
     engine.spliceStride = stride;
-    engine.splicePoints = std::min(kSpliceMaxPoints, (period + stride - 1) / stride);
+    engine.splicePoints = std::min(kSpliceMaxPoints, (2 * period + stride - 1) / stride);
     // A line reads up to span slots further back, and its window one window further.
     engine.spliceReserve = period + engine.splicePoints * stride + 1;
 }

@@ -20,7 +20,9 @@
 //
 // So when a line's ramp jumps, the jump is lengthened by the offset o in 0 .. span (one period
 // of kSpliceLowestHz, so every phase of any tone above it is within reach) for which the line's
-// memory at the new read point best matches (normalised correlation over one such period)
+// memory at the new read point best matches (normalised correlation over two such periods, so
+// that a tone with strong overtones, as an octave-up feedback makes, is matched by its period
+// and not by half of it)
 // what the lines still sounding read at that moment, each weighted by its output level and by
 // how much of it shares an output channel with the spliced line. The offset then stays with
 // the line for the rest of its ramp (the slope, and so the interval, is unchanged) and is
@@ -46,8 +48,8 @@ namespace nevik {
 
 struct ProgramRecord;
 
-constexpr double kSpliceLowestHz = 100.0;       // the lowest tone a splice keeps in phase
-constexpr std::uint32_t kSpliceMaxPoints = 512;  // correlation points per candidate at most
+constexpr double kSpliceLowestHz = 100.0;         // the lowest tone a splice keeps in phase
+constexpr std::uint32_t kSpliceMaxPoints = 1024;  // correlation points per candidate at most
 
 // ============================================================================================
 // [SECTION] Design (parameter update)

@@ -173,32 +173,37 @@ INSTANTIATE_TEST_SUITE_P(Factory, PitchProgram, testing::ValuesIn(kIntervals),
 // [SECTION] Decay independent of the sample rate
 // ============================================================================================
 
-// Mid-band T60 of what follows a burst of noise (interrupted noise), wet only.
-double InterruptedNoiseT60(ProgramRecord record, float rate) {
+// Mid-band T60 of what follows a burst of noise (interrupted noise), wet only, from the energy
+// decays after `bursts` bursts of different noise summed (the ensemble average the method asks
+// for: the decay after one burst of a short, modulated tail varies by some 15 % with the noise).
+double InterruptedNoiseT60(ProgramRecord record, float rate, std::uint32_t bursts) {
     record.dryLevel = 0.0f;
-    NetworkHarness harness(record, SampleLoopForm::kSse2, rate);
     const auto burst = static_cast<std::size_t>(0.5 * static_cast<double>(rate));
     const auto tail = static_cast<std::size_t>(2.5 * static_cast<double>(rate));
-    Stereo in = networktest::Noise(burst + tail, 0.5f, 7);
-    std::fill(in.left.begin() + static_cast<std::ptrdiff_t>(burst), in.left.end(), 0.0f);
-    std::fill(in.right.begin() + static_cast<std::ptrdiff_t>(burst), in.right.end(), 0.0f);
-    const Stereo out = harness.Render(in, 512);
-    const std::vector<float> left(out.left.begin() + static_cast<std::ptrdiff_t>(burst), out.left.end());
-    const std::vector<float> right(out.right.begin() + static_cast<std::ptrdiff_t>(burst), out.right.end());
-    return measures::MidBandT60(left, right, static_cast<double>(rate));
+    std::vector<double> energy(tail);
+    for (std::uint32_t seed = 1; seed <= bursts; ++seed) {
+        NetworkHarness harness(record, SampleLoopForm::kSse2, rate);
+        Stereo in = networktest::Noise(burst + tail, 0.5f, seed);
+        std::fill(in.left.begin() + static_cast<std::ptrdiff_t>(burst), in.left.end(), 0.0f);
+        std::fill(in.right.begin() + static_cast<std::ptrdiff_t>(burst), in.right.end(), 0.0f);
+        const Stereo out = harness.Render(in, 512);
+        const std::vector<float> left(out.left.begin() + static_cast<std::ptrdiff_t>(burst), out.left.end());
+        const std::vector<float> right(out.right.begin() + static_cast<std::ptrdiff_t>(burst), out.right.end());
+        measures::AddMidBandEnergy(left, right, static_cast<double>(rate), energy);
+    }
+    return measures::T60OfEnergy(energy, static_cast<double>(rate));
 }
 
-// Not yet true, so not run (--gtest_also_run_disabled_tests runs it): the program's tail is
-// carried by what its octave-up grains feed back at each ramp jump (a control block of the line
-// read backwards at some 30 times real time) and by what the octave-up read folds back from
-// above a quarter of the sample rate; how much of either recirculates depends on the rate
-// (measured 2.0 s at 44.1 kHz, 1.3 s at 48 kHz, 0.6 s at 96 kHz).
-TEST(SampleRate, DISABLED_ShimmerCascadeDecaysAlikeAt44And48And96kHz) {
+// An octave up in feedback: what the shift folds back from near half the sample rate would carry
+// the tail, more of it the lower the rate, and the smoothed gains that mute the feedback at each
+// grain's jump would move twice as fast in time at 96 kHz as at 48; neither may change the decay.
+TEST(SampleRate, ShimmerCascadeDecaysAlikeAt44And48And96kHz) {
+    constexpr std::uint32_t kBursts = 24;
     const ProgramRecord shimmer = FactoryProgram("Pitch", "Shimmer Cascade");
-    const double at48 = InterruptedNoiseT60(shimmer, 48000.0f);
+    const double at48 = InterruptedNoiseT60(shimmer, 48000.0f, kBursts);
     ASSERT_GT(at48, 0.3);
     for (const float rate : {44100.0f, 96000.0f}) {
-        const double t60 = InterruptedNoiseT60(shimmer, rate);
+        const double t60 = InterruptedNoiseT60(shimmer, rate, kBursts);
         EXPECT_NEAR(t60 / at48, 1.0, 0.05) << "T60 " << t60 << " s at " << rate << " Hz, " << at48 << " s at 48 kHz";
     }
 }

@@ -1,7 +1,8 @@
 // response_measures.h: measurements of rendered responses for the factory collection tests.
 //
 // [SECTION] Filters        RBJ second-order sections in double
-// [SECTION] Decay          MidBandT60: Schroeder integration, line fit from -5 to -25 dB
+// [SECTION] Decay          MidBandT60: Schroeder integration, line fit from -5 to -25 dB; the
+//                          mid-band energies of several responses can be summed first
 // [SECTION] Signals        PinkNoise at a given RMS
 // [SECTION] Spectra        PowerSpectrum (radix-2 FFT, zero padded), PeakNear (interpolated peak)
 // [SECTION] Tail measures  LateTailRingDb (modes standing out of the late tail), EchoDensityTime
@@ -60,18 +61,22 @@ inline std::vector<double> DecayCurve(const std::vector<double>& energy) {
     return decay;
 }
 
-// Mid-band reverberation time (500 Hz to 1 kHz, the band a single-figure T60 refers to) of a
-// stereo impulse response: Schroeder's backward integration, a straight line fitted to the decay
-// curve between -5 and -25 dB, extended to 60 dB.
-inline double MidBandT60(const std::vector<float>& l, const std::vector<float>& r, double rate) {
-    std::vector<double> energy(l.size());
+// Adds the per-sample energies of both channels in the mid band (500 Hz to 1 kHz, the band a
+// single-figure T60 refers to) to `energy` (as long as the channels).
+inline void AddMidBandEnergy(const std::vector<float>& l, const std::vector<float>& r, double rate,
+                             std::vector<double>& energy) {
     for (const std::vector<float>* channel : {&l, &r}) {
         Biquad hp1 = Biquad::Make(true, 500, rate), hp2 = hp1, lp1 = Biquad::Make(false, 1000, rate), lp2 = lp1;
-        for (std::size_t i = 0; i < channel->size(); ++i) {
+        for (std::size_t i = 0; i < channel->size() && i < energy.size(); ++i) {
             const double y = lp2.Step(lp1.Step(hp2.Step(hp1.Step((*channel)[i]))));
             energy[i] += y * y;
         }
     }
+}
+
+// Reverberation time of per-sample energies: Schroeder's backward integration, a straight line
+// fitted to the decay curve between -5 and -25 dB, extended to 60 dB.
+inline double T60OfEnergy(const std::vector<double>& energy, double rate) {
     const std::vector<double> decay = DecayCurve(energy);
     double n = 0, st = 0, sd = 0, stt = 0, std_ = 0;
     for (std::size_t i = 0; i < decay.size(); ++i) {
@@ -83,6 +88,13 @@ inline double MidBandT60(const std::vector<float>& l, const std::vector<float>& 
     if (n < 10) return 0;
     const double slope = (n * std_ - st * sd) / (n * stt - st * st);  // dB per second
     return slope < 0 ? -60.0 / slope : 0;
+}
+
+// Mid-band reverberation time of a stereo impulse response.
+inline double MidBandT60(const std::vector<float>& l, const std::vector<float>& r, double rate) {
+    std::vector<double> energy(l.size());
+    AddMidBandEnergy(l, r, rate, energy);
+    return T60OfEnergy(energy, rate);
 }
 
 // =====================================================================================
