@@ -305,6 +305,7 @@ struct FdnEngine {
     std::uint32_t spliceSpan{};              // offsets searched: 0 .. spliceSpan samples
     std::uint32_t splicePoints{};            // correlation points per window
     std::uint32_t spliceStride{1};           // slots between two correlation points
+    std::uint32_t spliceCoarseStep{1};       // offsets between two tried first
     std::uint32_t spliceReserve{};           // extra slots every line reserves in the ring
     LineQuad spliceOffset{};                 // samples added to each line's delay since its last jump
     LineQuad rampPrevious{};                 // the spliced ramp's value per line at the last block

@@ -21,6 +21,7 @@ namespace nevik {
 namespace {
 
 constexpr double kCorrelationRate = 48000.0;   // correlation points per second at most
+constexpr double kCoarseStepSeconds = 0.00008; // offsets tried first: one every 80 us (4 samples at 48 kHz)
 constexpr double kRampJump = 1.0;              // a ramp's value moves by 2 at its jump, by far less per block
 constexpr double kSilentEnergy = 1e-18;        // per point: below it a window counts as silent
 
@@ -89,11 +90,12 @@ float ChooseOffset(const FdnEngine& engine, const float lfo1[kLanes], const floa
     for (std::uint32_t i = 0; i < points; ++i) referenceEnergy += reference[i] * reference[i];
     if (!(referenceEnergy > kSilentEnergy * points)) return 0.0f;
 
-    // 3. The candidate windows of line k, one slot further back per offset; the first best wins.
+    // 3. The candidate windows of line k, `offset` slots further back: every spliceCoarseStep-th
+    //    offset first, then every offset around the best of those; the first best wins.
     const std::uint32_t newest = SlotBehind(engine, k, delaySamples);
     double bestScore = 0.0;
     std::uint32_t bestOffset = 0;
-    for (std::uint32_t offset = 0; offset <= engine.spliceSpan; ++offset) {
+    const auto tryOffset = [&](std::uint32_t offset) {
         const std::uint32_t first = (newest - offset - windowSlots) & mask;
         double product = 0.0, energy = 0.0;
         for (std::uint32_t i = 0; i < points; ++i) {
@@ -101,12 +103,20 @@ float ChooseOffset(const FdnEngine& engine, const float lfo1[kLanes], const floa
             product += reference[i] * x;
             energy += x * x;
         }
-        if (!(energy > kSilentEnergy * points) || product <= 0.0) continue;
+        if (!(energy > kSilentEnergy * points) || product <= 0.0) return;
         const double score = product / std::sqrt(energy);
         if (score > bestScore) {
             bestScore = score;
             bestOffset = offset;
         }
+    };
+    const std::uint32_t step = engine.spliceCoarseStep;
+    for (std::uint32_t offset = 0; offset <= engine.spliceSpan; offset += step) tryOffset(offset);
+    const std::uint32_t coarseBest = bestOffset;
+    const std::uint32_t from = coarseBest >= step ? coarseBest - step + 1 : 0;
+    const std::uint32_t to = std::min(coarseBest + step - 1, engine.spliceSpan);
+    for (std::uint32_t offset = from; offset <= to; ++offset) {
+        if (offset != coarseBest) tryOffset(offset);
     }
     return static_cast<float>(bestOffset);
 }
@@ -136,15 +146,17 @@ void ComputeGrainSplice(FdnEngine& engine, const ProgramRecord& record, double s
         engine.spliceArmed = 0;
         engine.spliceOffset = engine.readAverage = LineQuad{};
         engine.spliceSpan = engine.splicePoints = engine.spliceReserve = 0;
-        engine.spliceStride = 1;
+        engine.spliceStride = engine.spliceCoarseStep = 1;
         return;
     }
-    // One period of the lowest tone, searched slot by slot and correlated over two periods at
-    // as many points as kCorrelationRate allows (every second slot at 96 kHz).
+    // One period of the lowest tone, searched every few slots and then slot by slot around the
+    // best, each offset correlated over two periods at as many points as kCorrelationRate allows
+    // (every second slot at 96 kHz).
     const auto period = static_cast<std::uint32_t>(std::ceil(fs / kSpliceLowestHz));
     const auto stride = static_cast<std::uint32_t>(std::max(1.0, std::ceil(fs / kCorrelationRate)));
     engine.spliceSpan = period;
     engine.spliceStride = stride;
+    engine.spliceCoarseStep = static_cast<std::uint32_t>(std::max(1.0, std::floor(kCoarseStepSeconds * fs)));
     engine.splicePoints = std::min(kSpliceMaxPoints, (2 * period + stride - 1) / stride);
     // A line reads up to span slots further back, and its window one window further.
     engine.spliceReserve = period + engine.splicePoints * stride + 1;

@@ -36,7 +36,8 @@
 // The choice is made at control-block starts from the delay memory alone (no state of the
 // sample loop), so both forms of the sample loop and the scalar reference follow it through
 // the read steering. Deterministic, no allocation: the reference window lives on the stack;
-// its cost is bounded by kSpliceMaxPoints x (span + 1) multiply-adds per jump.
+// its cost is bounded by kSpliceMaxPoints x (span / coarse step + 2 coarse steps) multiply-adds
+// per jump.
 
 #pragma once
 
