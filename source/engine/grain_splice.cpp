@@ -24,6 +24,9 @@ constexpr double kCorrelationRate = 48000.0;   // correlation points per second 
 constexpr double kCoarseStepSeconds = 0.00008; // offsets tried first: one every 80 us (4 samples at 48 kHz)
 constexpr double kRampJump = 1.0;              // a ramp's value moves by 2 at its jump, by far less per block
 constexpr double kSilentEnergy = 1e-18;        // per point: below it a window counts as silent
+// Reads faster than real time by more than this (a quarter: four semitones up) fold audibly; a
+// slow ramp (a doubler's few cents) keeps its full band.
+constexpr float kFoldingReadStep = 0.25f;
 
 bool IsRamp(std::int32_t shape) { return shape == kShapeRampUp || shape == kShapeRampDown; }
 
@@ -47,7 +50,8 @@ double LineLevel(const FdnEngine& engine, const float lfo1[kLanes], const float 
 }
 
 // How much of line j's output reaches the channels line k's reaches: the dot product of their
-// output vectors (1 for lines that share no channel weighting at all, see below).
+// output vectors (negative where one is heard inverted against the other, 0 where they share no
+// channel).
 double SharedOutput(const FdnEngine& engine, int k, int j) {
     return static_cast<double>(engine.outputVectorL.f[k]) * static_cast<double>(engine.outputVectorL.f[j]) +
            static_cast<double>(engine.outputVectorR.f[k]) * static_cast<double>(engine.outputVectorR.f[j]);
@@ -195,7 +199,7 @@ void SpliceRampJumps(FdnEngine& engine, const float lfo1[kLanes], const float lf
 }
 
 float SplicedReadAverage(const FdnEngine& engine, float readStep) {
-    const bool faster = readStep > 0.0f || readStep < -2.0f;
+    const bool faster = readStep > kFoldingReadStep || readStep < -2.0f - kFoldingReadStep;
     return engine.spliceRamp != 0 && faster ? 0.5f : 0.0f;
 }
 

@@ -81,7 +81,8 @@ void SpliceRampJumps(FdnEngine& engine, const float lfo1[kLanes], const float lf
                      double targetSamples[kLanes]);
 
 // [audio-thread, control-block start] readAverage of a line reading `readStep` slots per sample
-// beyond real time: 0.5 on spliced lines faster than real time (either way), else 0.
+// beyond real time: 0.5 on spliced lines more than a quarter faster than real time (either way),
+// else 0.
 float SplicedReadAverage(const FdnEngine& engine, float readStep);
 
 }  // namespace nevik
