@@ -25,6 +25,7 @@ constexpr const char* kFreeverbName = "Peer/Freeverb";
 constexpr const char* kStaticReverbName = "Nevik/StaticReverb";
 constexpr const char* kModulatedReverbName = "Nevik/ModulatedReverb";
 constexpr const char* kHeavyMultitapName = "Nevik/HeavyMultitap";
+constexpr const char* kShimmerPitchName = "Nevik/ShimmerPitch";
 constexpr const char* kSilenceAfterBurstName = "Nevik/StaticReverb/SilenceAfterBurst";
 
 constexpr const char* kPerFrameCounter = "per_frame";

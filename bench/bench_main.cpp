@@ -66,6 +66,7 @@ constexpr Target kTargets[] = {
 
 constexpr const char* kRows[] = {
     kZitaRev1Name, kFreeverbName, kStaticReverbName, kModulatedReverbName, kHeavyMultitapName, kSilenceAfterBurstName,
+    kShimmerPitchName,
 };
 
 // The editor's targets: no page costs more per frame than the ImGui demo window.

@@ -144,6 +144,21 @@ ProgramRecord HeavyMultitapProgram() {
     return record;
 }
 
+ProgramRecord ShimmerPitchProgram() {
+    ProgramRecord record = HallBase();
+    SetName(record, "Bench shimmer", "Octave-up grain shifter in the feedback of the hall's lines.");
+    record.timeBase = 0.04f;
+    SetLines(record, {1.0f, 1.0f, 1.0f, 1.0f}, {0.3f, 0.3f, 0.3f, 0.3f}, {0.6f, 0.6f, 0.6f, 0.6f},
+             {0.8f, 0.8f, 0.8f, 0.8f});
+    record.halfLife = 8.0f;
+    record.inverterFreq = 0.0f;
+    record.lfo[0] = LfoSettings{.period = 0.08f, .delayDepth = 100.0f, .spread = 90.0f, .shape = kShapeRampDown,
+                                .decayDepth = 0.0f, .outputDepth = 0.0f, .shift = 0.0f, .inverterDepth = 0.0f};
+    record.lfo[1] = LfoSettings{.period = -1.0f, .delayDepth = 0.0f, .spread = 90.0f, .shape = kShapeSine,
+                                .decayDepth = 100.0f, .outputDepth = 100.0f, .shift = -90.0f, .inverterDepth = 0.0f};
+    return record;
+}
+
 double TailDecaySeconds(const ProgramRecord& record) {
     double slowestLine = 0.0;
     for (float factor : record.lineHalfLife) slowestLine = std::max(slowestLine, static_cast<double>(factor));

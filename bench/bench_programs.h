@@ -1,4 +1,4 @@
-// bench_programs.h: the three program classes whose cost the benchmark measures.
+// bench_programs.h: the four program classes whose cost the benchmark measures.
 //
 //   StaticReverbProgram()    a hall reverb: four lines, feedback, segment filters and the
 //                            inverter; no LFO, no envelope, no taps (integer reads).
@@ -7,6 +7,9 @@
 //                            reads, a control block of about 5 ms).
 //   HeavyMultitapProgram()   a multitap echo: three taps per line with inner feedback, cross
 //                            mixing, tap outputs, filters before the output and the saturator.
+//   ShimmerPitchProgram()    the hall's lines as an octave-up grain shifter in feedback: a
+//                            RampDown LFO on every delay, LFO2 fading each line at its jump
+//                            (spliced jumps, averaged fast reads; a jump every 20 ms).
 //
 // The records are built field by field in code so the benchmark depends on no preset file.
 
@@ -19,6 +22,7 @@ namespace nevik::bench {
 ProgramRecord StaticReverbProgram();
 ProgramRecord ModulatedReverbProgram();
 ProgramRecord HeavyMultitapProgram();
+ProgramRecord ShimmerPitchProgram();
 
 // Seconds after which the program's tail, left alone, would have decayed below the smallest
 // normal float: 150 half-lives of its slowest line (the loudest burst is about 2^0).

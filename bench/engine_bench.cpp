@@ -1,8 +1,9 @@
-// engine_bench.cpp: the engine's three program classes and the denormal check.
+// engine_bench.cpp: the engine's four program classes and the denormal check.
 //
 //   Nevik/StaticReverb                    StaticReverbProgram on noise
 //   Nevik/ModulatedReverb                 ModulatedReverbProgram on noise
 //   Nevik/HeavyMultitap                   HeavyMultitapProgram on noise
+//   Nevik/ShimmerPitch                    ShimmerPitchProgram on noise
 //   Nevik/StaticReverb/SilenceAfterBurst  StaticReverbProgram on digital silence, after a
 //                                         full-scale burst and a tail long enough to have
 //                                         decayed into the denormal range; must cost no more
@@ -209,6 +210,7 @@ void RegisterEngineBenchmarks() {
     RegisterBlockBenchmark(kStaticReverbName, RunEngine, &StaticReverbProgram, kStaticFlags, Input::kNoise);
     RegisterBlockBenchmark(kModulatedReverbName, RunEngine, &ModulatedReverbProgram, kModulatedFlags, Input::kNoise);
     RegisterBlockBenchmark(kHeavyMultitapName, RunEngine, &HeavyMultitapProgram, kMultitapFlags, Input::kNoise);
+    RegisterBlockBenchmark(kShimmerPitchName, RunEngine, &ShimmerPitchProgram, kModulatedFlags, Input::kNoise);
     RegisterBlockBenchmark(kSilenceAfterBurstName, RunEngine, &StaticReverbProgram, kStaticFlags,
                            Input::kSilenceAfterBurst);
     benchmark::RegisterBenchmark("Nevik/StaticReverb/FirstBlockAfterOpen", RunFirstBlock, &StaticReverbProgram,

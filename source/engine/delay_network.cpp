@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/grain_splice.h"
 #include "program/program_record.h"
 
 namespace nevik {
@@ -146,13 +147,14 @@ void ComputeDelayDepths(FdnEngine& engine, const ProgramRecord& record) {
 
 namespace {
 
-// Slots each line reserves: its longest modulated delay plus two. Returns the sum.
+// Slots each line reserves: its longest modulated delay plus two, and what a splice may add to
+// it and read behind it (grain_splice.h). Returns the sum.
 std::uint32_t ReserveSlots(const FdnEngine& engine, std::uint32_t (&reserved)[kLanes]) {
     std::uint32_t totalSlots = 0;
     for (int k = 0; k < kLanes; ++k) {
         const double depthSum = Wide(engine.delayDepthLfo1.f[k]) + Wide(engine.delayDepthLfo2.f[k]) +
                                 Wide(engine.delayDepthEnv.f[k]) + 1.0;
-        const double longest = std::ceil(depthSum * Wide(engine.lengthSamples.f[k]));
+        const double longest = std::ceil(depthSum * Wide(engine.lengthSamples.f[k])) + engine.spliceReserve;
         // Negative sums (and NaN) take the maximum reservation, as do long lines.
         if (longest >= 0.0 && longest <= kLargestReservation) {
             reserved[k] = static_cast<std::uint32_t>(longest);
@@ -268,19 +270,28 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
     const double blockSamples = engine.controlBlockLength;
     const double largestTargetSamples = static_cast<double>(engine.ringSize) - 2.0;
     const std::uint32_t mask = engine.ringMask.u[0];
+
+    // 1. Modulated targets of the end segments (behind tap 3 when taps are in use), each line's
+    //    lengthened by its splice offset where ramp jumps are spliced (grain_splice.h).
+    double modulatedSamples[kLanes];
     for (int k = 0; k < kLanes; ++k) {
-        // 1-2. Present delay of the end segment (behind tap 3 when taps are in use).
+        const std::uint32_t segmentStart = IsMultitap(engine) ? engine.tapOffset[2].u[k] : 0;
+        const double factor = 1.0 + Wide(engine.delayDepthLfo1.f[k]) * Wide(lfo1[k]) +
+                               Wide(engine.delayDepthLfo2.f[k]) * Wide(lfo2[k]) + Wide(engine.delayDepthEnv.f[k]) * Wide(rms);
+        modulatedSamples[k] = factor * (static_cast<double>(engine.lengthSamples.f[k]) - segmentStart);
+    }
+    SpliceRampJumps(engine, lfo1, lfo2, modulatedSamples);
+
+    for (int k = 0; k < kLanes; ++k) {
+        // 2. Present delay of the end segment.
         const std::uint32_t segmentStart = IsMultitap(engine) ? engine.tapOffset[2].u[k] : 0;
         const std::uint32_t distance = (engine.writePos.u[k] - engine.readPos.u[k] - segmentStart) & mask;
         const double presentSamples = std::max(static_cast<double>(distance) - Wide(engine.readFrac.f[k]), 0.0);
 
-        // 3. Modulated target, less the allpass's own delay d = (1 - c) / (1 + c).
-        const double factor = 1.0 + Wide(engine.delayDepthLfo1.f[k]) * Wide(lfo1[k]) +
-                               Wide(engine.delayDepthLfo2.f[k]) * Wide(lfo2[k]) + Wide(engine.delayDepthEnv.f[k]) * Wide(rms);
+        // 3. The target, less the allpass's own delay d = (1 - c) / (1 + c).
         const double coefficient = Wide(engine.fracAllpassCoef.f[k]);
         double targetSamples =
-            std::min(factor * (static_cast<double>(engine.lengthSamples.f[k]) - segmentStart), largestTargetSamples) +
-            (coefficient - 1.0) / (coefficient + 1.0);
+            std::min(modulatedSamples[k], largestTargetSamples) + (coefficient - 1.0) / (coefficient + 1.0);
 
         // 4. Below one sample the undelayed input is crossfaded in. A target below zero (depths
         //    summing below -1) is taken as zero, so the weight never turns negative.
@@ -298,10 +309,12 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
             engine.readPos.u[k] = (engine.writePos.u[k] - segmentStart - static_cast<std::uint32_t>(whole)) & mask;
             engine.readFrac.f[k] = static_cast<float>(whole - targetSamples);
             engine.readStep.f[k] = 0.0f;
+            engine.readAverage.f[k] = SplicedReadAverage(engine, 0.0f);
             presentDelaySamples[k] = static_cast<float>(targetSamples);
             continue;
         }
         engine.readStep.f[k] = static_cast<float>((presentSamples - targetSamples) / blockSamples);
+        engine.readAverage.f[k] = SplicedReadAverage(engine, engine.readStep.f[k]);
         presentDelaySamples[k] = static_cast<float>(presentSamples);
     }
 }
@@ -405,7 +418,9 @@ std::uint32_t HazardFreeBatchLength(FdnEngine& engine, std::uint32_t count, std:
         const double fraction = static_cast<double>(engine.readFrac.f[k]);
         const double samples = static_cast<double>(count);
         const double margin = 2.0 + samples * 1.0e-6;
-        const double moveLow = std::floor(fraction + std::min(step, samples * step) - 1.0 - margin);
+        // Spliced lines also read one slot further back (grain_splice.h).
+        const double older = engine.spliceRamp != 0 ? 1.0 : 0.0;
+        const double moveLow = std::floor(fraction + std::min(step, samples * step) - 1.0 - margin - older);
         const double moveHigh = std::ceil(fraction + std::max(step, samples * step) + margin);
         const double width = moveHigh + 1.0 - moveLow;
         if (!(width < static_cast<double>(mask) - kLongestBatch) || !(std::fabs(moveHigh) < 1.0e6)) return 1;

@@ -75,7 +75,8 @@ bool RingLayoutHolds(const FdnEngine& engine);
 
 // Steers the interpolated end read of every line so that its delay glides linearly, over the
 // next control block, from its present value to the modulated target. lfo1/lfo2: this block's
-// LFO values per line; rms: square root of the envelope. Sets `readStep` and `nearWeight`;
+// LFO values per line; rms: square root of the envelope. Where ramp jumps are spliced, each line's
+// target carries its splice offset (grain_splice.h). Sets `readStep` and `nearWeight`;
 // writes each line's present end delay (samples) to presentDelaySamples, for the end lowpass
 // correction.
 void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float lfo2[kLanes], float rms,

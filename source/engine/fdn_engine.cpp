@@ -353,6 +353,8 @@ void FdnEngine::Reset() {
     if (modulationHeld) flags.Set(kModulationActive, false);
     modulationHeld = 0;
     readsJump = 0;
+    spliceOffset = readAverage = zero;
+    spliceArmed = 0;
     LayOutRing(*this, true);
     StoreRequest(requests.resetPending, 0);
 }

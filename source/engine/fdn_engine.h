@@ -339,6 +339,19 @@ struct FdnEngine {
     std::int32_t lfoShape[2]{};
     float envelope{};                        // mean square of the input
     std::uint8_t smoothingFromTargets{};     // set by Reset: the next block update sets the smoothed values to their targets
+    float smoothingPerSample = 0.0031f;      // x += (target - x) * this, every sample: a 6.7 ms time constant at any rate
+
+    // --- grain splices (grain_splice.h) -----------------------------------------------------
+    std::uint8_t spliceRamp{};               // 0: none; 1 / 2: LFO1's / LFO2's ramp jumps are spliced
+    std::uint8_t spliceArmed{};              // rampPrevious holds the last block's values
+    std::uint32_t spliceSpan{};              // offsets searched: 0 .. spliceSpan samples
+    std::uint32_t splicePoints{};            // correlation points per window
+    std::uint32_t spliceStride{1};           // slots between two correlation points
+    std::uint32_t spliceCoarseStep{1};       // offsets between two tried first
+    std::uint32_t spliceReserve{};           // extra slots every line reserves in the ring
+    LineQuad spliceOffset{};                 // samples added to each line's delay since its last jump
+    LineQuad rampPrevious{};                 // the spliced ramp's value per line at the last block
+    LineQuad readAverage{};                  // 0 or 0.5: weight of the end read half a slot further back
 
     // --- memory ----------------------------------------------------------------------------
     float* delayMemory{};                    // kDelayMemoryFloats, owned (Open/Close)

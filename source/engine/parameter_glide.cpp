@@ -19,9 +19,10 @@ namespace nevik {
 
 namespace {
 
-// Samples the per-sample smoothing needs to come within kGlideResidual of its target.
-std::uint32_t GlideSamples() {
-    const double perSample = static_cast<double>(kSmoothingPerSample);
+// Samples the per-sample smoothing (FdnEngine::smoothingPerSample at the engine's rate) needs
+// to come within kGlideResidual of its target.
+std::uint32_t GlideSamples(float smoothingPerSample) {
+    const double perSample = static_cast<double>(smoothingPerSample);
     return static_cast<std::uint32_t>(std::ceil(std::log(kGlideResidual) / std::log1p(-perSample)));
 }
 
@@ -126,7 +127,7 @@ void StartGlide(FdnEngine& engine, const GlideStart& start) {
         const float target = engine.driveTarget.f[k];
         engine.driveTargetInverse.f[k] = target > 0.0f ? 1.0f / target : 0.0f;
     }
-    engine.glideSamplesLeft = GlideSamples();
+    engine.glideSamplesLeft = GlideSamples(engine.smoothingPerSample);
 }
 
 void SettleGlide(FdnEngine& engine) {

@@ -14,7 +14,7 @@
 // under fast automation. So an update during playback (parametersDirty served with no reset
 // pending and the lines sounding) keeps the values in use and hands the new ones to the loop as
 // targets; the loop smooths them toward the targets sample by sample, with the same per-sample
-// step as every other smoothed value (kSmoothingPerSample), for as many samples as that step
+// step as every other smoothed value (smoothingPerSample), for as many samples as that step
 // needs to come within kGlideResidual of the target. Then they are set to the targets exactly.
 //
 //   what                          in use                      target
@@ -65,7 +65,7 @@ enum GlideEnd : std::uint8_t {
 // within 3e-7 of a straight line, at the line clamp (16) within 1e-4.
 constexpr float kQuietDrive = 1.0e-3f;
 
-// The glide lasts until (1 - kSmoothingPerSample)^n falls below this.
+// The glide lasts until (1 - smoothingPerSample)^n falls below this.
 constexpr double kGlideResidual = 1.0e-6;
 
 // ============================================================================================

@@ -8,14 +8,17 @@
 #include "engine/parameter_update.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "base/spin_semaphore.h"
 #include "engine/delay_network.h"
 #include "engine/dynamics.h"
 #include "engine/feedback_matrix.h"
+#include "engine/grain_splice.h"
 #include "engine/modulation.h"
 #include "engine/parameter_glide.h"
+#include "engine/sample_loop.h"
 #include "engine/segment_filters.h"
 #include "program/program_record.h"
 
@@ -128,6 +131,14 @@ void LeaveGeometryToCrossfade(FdnEngine& engine, const LineGeometry& before, con
 
 }  // namespace
 
+float SmoothingPerSample(double sampleRateHz) {
+    // The time constant of kSmoothingPerSample at kSmoothingRateHz, at this rate; that rate's own
+    // value exactly, so that its renders stay as they were.
+    if (!(sampleRateHz > 0.0) || sampleRateHz == kSmoothingRateHz) return kSmoothingPerSample;
+    const double keptPerSample = 1.0 - static_cast<double>(kSmoothingPerSample);
+    return static_cast<float>(1.0 - std::pow(keptPerSample, kSmoothingRateHz / sampleRateHz));
+}
+
 void RunParameterUpdate(FdnEngine& engine) {
     // During playback the new coefficients glide (parameter_glide.h).
     const bool glide = UpdateGlides(engine);
@@ -148,9 +159,14 @@ void RunParameterUpdate(FdnEngine& engine) {
     ComputeMatrices(engine, record);
     ComputeSegmentFilters(engine, record, sampleRateHz, transaction.freeze);
     ComputeEnvelopeCoefficients(engine, record, sampleRateHz);
-    if (transaction.modulationDirty) layOut |= ComputeModulationSetup(engine, record, sampleRateHz);
+    if (transaction.modulationDirty) {
+        layOut |= ComputeModulationSetup(engine, record, sampleRateHz);
+        ComputeGrainSplice(engine, record, sampleRateHz);
+    }
     if (transaction.lengthsDirty || transaction.modulationDirty) ComputeDelayDepths(engine, record);
     ComputeVectors(engine, record, transaction.bypass);
+
+    engine.smoothingPerSample = SmoothingPerSample(sampleRateHz);
 
     if (!glide) {
         SettleGlide(engine);

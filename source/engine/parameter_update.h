@@ -14,6 +14,7 @@
 //   4. envelope coefficients (always), modulation setup (with modulationDirty), delay depths
 //      (with either)                                     (modulationActive, controlBlockLength)
 //   5. input and output vectors, dry, wet and tap output gains
+//   6. the per-sample smoothing factor for the sample rate
 // then lays the ring out again when 1 or the modulation setup ran, and copies the record's
 // filtersBeforeOutput bit.
 //
@@ -43,6 +44,13 @@ namespace nevik {
 // Serves `parametersDirty` (and with it `lengthsDirty` and `modulationDirty`) for the slot
 // `programIndex`: the current record when the slot is the current program, else the bank's.
 void RunParameterUpdate(FdnEngine& engine);
+
+// The per-sample factor of every smoothed value (segment gains, end lowpass, inverter, output
+// vectors, dry gain) at this rate: kSmoothingPerSample (0.0031) at 48 kHz, where the collection
+// is voiced and measured, and the same 6.7 ms time constant at every other rate, so that
+// smoothed gains (a decay muted by an LFO) move alike in time at 44.1 and 96 kHz. At 48 kHz
+// and without a rate: kSmoothingPerSample itself.
+float SmoothingPerSample(double sampleRateHz);
 
 // ============================================================================================
 // [SECTION] Control-block update

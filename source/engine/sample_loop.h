@@ -43,7 +43,8 @@ inline constexpr float kAntiDenormalTable[kAntiDenormalTableSize] = {
 };
 
 // Loop constants.
-inline constexpr float kSmoothingPerSample = 0.0031f;   // x += (target - x) * 0.0031
+inline constexpr float kSmoothingPerSample = 0.0031f;   // x += (target - x) * 0.0031 at 48 kHz
+inline constexpr double kSmoothingRateHz = 48000.0;     // the rate kSmoothingPerSample is for
 inline constexpr float kAllpassLeak = 0.99975f;         // allpass states decay toward 0
 inline constexpr float kLineClamp = 16.0f;              // line outputs held to +-16
 inline constexpr float kOutputClamp = 4.0f;             // outputs held to +-4

@@ -49,9 +49,9 @@ inline __m128 Broadcast(__m128 x) {
     return _mm_shuffle_ps(x, x, _MM_SHUFFLE(lane, lane, lane, lane));
 }
 
-// x + (target - x) * 0.0031
-inline __m128 SmoothToward(__m128 now, __m128 target) {
-    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)));
+// x + (target - x) * smoothing (0.0031 at 48 kHz, FdnEngine::smoothingPerSample)
+inline __m128 SmoothToward(__m128 now, __m128 target, __m128 smoothing) {
+    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), smoothing));
 }
 
 // Held to [-limit, limit]; max first, so a NaN comes out as -limit.
@@ -192,6 +192,23 @@ struct BatchSignals {
     __m128 dry[kLongestBatch];                     // inL, inR in lanes 0 and 1
 };
 
+// Step 1 of spliced lines (grain_splice.h): a line read faster than real time folds what lies
+// above half its sample rate over its reading speed back into the band. Its end read a then
+// takes the weight w (readAverage, 0 or 0.5) of the read b one slot further back,
+// a + (b - a) w: at 0.5 a two-point average, which cancels what lies near half the sample
+// rate, the part that an octave up would fold down to the lowest notes.
+inline void AverageWithOlderReads(const float* memory, std::uint32_t ringMask, __m128 weight,
+                                  const ModulatedReads& moving, __m128* end, std::uint32_t n) {
+    for (std::uint32_t s = 0; s < n; ++s) {
+        LineQuad older;
+        for (int k = 0; k < kLanes; ++k) older.u[k] = (moving.read[s].u[k] - 1) & ringMask;
+        const __m128 xm = GatherAt(memory, older);
+        const __m128 x0 = GatherAt(memory, moving.read[s]);
+        const __m128 b = _mm_add_ps(xm, _mm_mul_ps(_mm_sub_ps(x0, xm), moving.fraction[s]));
+        end[s] = _mm_add_ps(end[s], _mm_mul_ps(_mm_sub_ps(b, end[s]), weight));
+    }
+}
+
 // ============================================================================================
 // [SECTION] Colouring stages (inverter, segment chains, saturator)
 // ============================================================================================
@@ -272,6 +289,8 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
 
     __m128 readFrac = Load(engine.readFrac);
     const __m128 readStep = Load(engine.readStep);
+    const bool splicedReads = engine.spliceRamp != 0;   // grain_splice.h
+    const __m128 readAverage = Load(engine.readAverage);
     const __m128 allpassCoef = Load(engine.fracAllpassCoef);
     __m128 allpassState = Load(engine.fracAllpassState);
     const __m128 nearWeight = Load(engine.nearWeight);
@@ -286,6 +305,7 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     __m128 outputNowR = Load(engine.outputNowR);
     const __m128 dryTarget = Load(engine.dryGain);
     __m128 dryNow = Load(engine.dryGainNow);
+    const __m128 smoothing = _mm_set1_ps(engine.smoothingPerSample);
     const __m128 leak = _mm_set1_ps(kAllpassLeak);
     __m128 envelope = _mm_load_ss(&engine.envelope);
     const __m128 attackCoef = _mm_load_ss(&engine.attackCoef);
@@ -322,6 +342,7 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
                 const __m128 x1 = GatherAt(memory, moving.readNext[s]);
                 batch.end[s] = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(x1, x0), moving.fraction[s]));
             }
+            if (splicedReads) AverageWithOlderReads(memory, ringMask, readAverage, moving, batch.end, n);
         } else {
             LoadRuns(memory, readPos, n, ringMask, batch.end);
             for (std::uint32_t& position : readPos.u) position = (position + n) & ringMask;
@@ -377,15 +398,16 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
 
         // 9. Output: smoothed output vectors, tap outputs, smoothed dry signal, output clamp. Without
         //    taps the tap terms are zeros (kept: they decide the sign of a zero output).
-        const bool outputAtRest = SmoothingAtRest(outputNowL, outputTargetL) &&
-                                  SmoothingAtRest(outputNowR, outputTargetR) && SmoothingAtRest(dryNow, dryTarget);
+        const bool outputAtRest = SmoothingAtRest(outputNowL, outputTargetL, smoothing) &&
+                                  SmoothingAtRest(outputNowR, outputTargetR, smoothing) &&
+                                  SmoothingAtRest(dryNow, dryTarget, smoothing);
         WithGlide(outputAtRest, [&](auto gliding) {
             for (std::uint32_t s = 0; s < n; ++s) {
                 const std::uint32_t i = first + s;
                 if constexpr (gliding) {
-                    outputNowL = SmoothToward(outputNowL, outputTargetL);
-                    outputNowR = SmoothToward(outputNowR, outputTargetR);
-                    dryNow = SmoothToward(dryNow, dryTarget);
+                    outputNowL = SmoothToward(outputNowL, outputTargetL, smoothing);
+                    outputNowR = SmoothToward(outputNowR, outputTargetR, smoothing);
+                    dryNow = SmoothToward(dryNow, dryTarget, smoothing);
                 }
                 const __m128 dryGain = Broadcast<0>(dryNow);
                 const __m128 t1 = kMultitap ? batch.tap[0][s] : _mm_setzero_ps();

@@ -65,29 +65,31 @@ namespace {
 inline __m128 StageLoad(const LineQuad& quad) { return _mm_load_ps(quad.f); }
 inline void StageStore(LineQuad& quad, __m128 value) { _mm_store_ps(quad.f, value); }
 
-// now + (target - now) * 0.0031, the per-sample smoothing of every glided coefficient.
-inline __m128 StageSmooth(__m128 now, __m128 target) {
-    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)));
+// now + (target - now) * smoothing, the per-sample smoothing of every glided coefficient
+// (FdnEngine::smoothingPerSample: 0.0031 at 48 kHz, the same time constant at every rate).
+inline __m128 StageSmooth(__m128 now, __m128 target, __m128 smoothing) {
+    return _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(target, now), smoothing));
 }
 
-// now + (target - now) * 0.0031 * min(1, now / target), with 1 / target given: the same step,
-// but never more than 0.31 % of `now` per sample while far below the target, so a value that
-// spans decades (the saturator's drive) glides evenly in decibels rather than leaping from its
-// low end. Above the target it is the plain step (also at most 0.31 % of `now`).
-inline __m128 StageSmoothRelative(__m128 now, __m128 target, __m128 targetInverse) {
+// now + (target - now) * smoothing * min(1, now / target), with 1 / target given: the same
+// step, but never more than `smoothing` (0.31 % at 48 kHz) of `now` per sample while far below
+// the target, so a value that spans decades (the saturator's drive) glides evenly in decibels
+// rather than leaping from its low end. Above the target it is the plain step (also at most that
+// share of `now`).
+inline __m128 StageSmoothRelative(__m128 now, __m128 target, __m128 targetInverse, __m128 smoothing) {
     const __m128 share = _mm_min_ps(_mm_set1_ps(1.0f), _mm_mul_ps(now, targetInverse));
-    return _mm_add_ps(now, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, now), _mm_set1_ps(kSmoothingPerSample)), share));
+    return _mm_add_ps(now, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(target, now), smoothing), share));
 }
 
 // True when smoothing `now` toward `target` has come to rest: one more step leaves it bit for
 // bit as it is (the float steps stall within a few hundred ulps of the target), and since the
 // target holds for the whole span so does every later step. The stages then skip the step;
 // compared bitwise, so even the sign of a zero is kept.
-inline bool SmoothingAtRest(__m128 now, __m128 target) {
+inline bool SmoothingAtRest(__m128 now, __m128 target, __m128 smoothing) {
     alignas(16) float present[kLanes];
     alignas(16) float next[kLanes];
     _mm_store_ps(present, now);
-    _mm_store_ps(next, StageSmooth(now, target));
+    _mm_store_ps(next, StageSmooth(now, target, smoothing));
     return std::memcmp(present, next, sizeof present) == 0;
 }
 
@@ -131,10 +133,11 @@ struct InverterStage {
         : target(StageLoad(engine.inverterTarget)),
           c(StageLoad(engine.inverterCoefNow)),
           state(StageLoad(engine.inverterState)),
-          gliding(!SmoothingAtRest(c, target)) {}
+          smoothing(_mm_set1_ps(engine.smoothingPerSample)),
+          gliding(!SmoothingAtRest(c, target, smoothing)) {}
 
     __m128 Step(__m128 v) {
-        if (gliding) c = StageSmooth(c, target);
+        if (gliding) c = StageSmooth(c, target, smoothing);
         const __m128 y = _mm_add_ps(_mm_mul_ps(c, v), state);
         state = _mm_mul_ps(_mm_sub_ps(v, _mm_mul_ps(c, y)), _mm_set1_ps(kAllpassLeak));
         return y;
@@ -145,7 +148,7 @@ struct InverterStage {
         StageStore(engine.inverterState, state);
     }
 
-    __m128 target, c, state;
+    __m128 target, c, state, smoothing;
     bool gliding;
 };
 
@@ -176,21 +179,23 @@ struct SegmentChainStage {
           s1(StageLoad(engine.mid[point].s1)),
           s2(StageLoad(engine.mid[point].s2)),
           p(StageLoad(engine.mid[point].previousInput)),
+          smoothing(_mm_set1_ps(engine.smoothingPerSample)),
           glidingLowpass(point == kReadEnd),
-          gliding(!SmoothingAtRest(gain, gainTarget) || (glidingLowpass && !SmoothingAtRest(a, lowpassTarget))),
+          gliding(!SmoothingAtRest(gain, gainTarget, smoothing) ||
+                  (glidingLowpass && !SmoothingAtRest(a, lowpassTarget, smoothing))),
           coefficientsGliding(engine.glideSamplesLeft != 0) {
         if (coefficientsGliding) LoadGlideTargets(engine);
     }
 
     __m128 Step(__m128 x) {
         if (gliding) {
-            gain = StageSmooth(gain, gainTarget);
-            if (glidingLowpass) a = StageSmooth(a, lowpassTarget);
+            gain = StageSmooth(gain, gainTarget, smoothing);
+            if (glidingLowpass) a = StageSmooth(a, lowpassTarget, smoothing);
         }
         if (coefficientsGliding) GlideCoefficients();
         z = _mm_add_ps(z, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(x, gain), z), a));
         w = _mm_add_ps(w, _mm_mul_ps(_mm_sub_ps(z, w), h));
-        if (coefficientsGliding) w = StageSmooth(w, _mm_and_ps(w, _mm_cmpneq_ps(glide.h, _mm_setzero_ps())));
+        if (coefficientsGliding) w = StageSmooth(w, _mm_and_ps(w, _mm_cmpneq_ps(glide.h, _mm_setzero_ps())), smoothing);
         const __m128 band = _mm_sub_ps(z, w);
         s2 = _mm_add_ps(_mm_sub_ps(s2, _mm_mul_ps(c2, s2)), _mm_mul_ps(_mm_sub_ps(_mm_add_ps(p, band), s1), c1));
         s1 = _mm_add_ps(s1, s2);
@@ -228,16 +233,17 @@ struct SegmentChainStage {
     }
 
     void GlideCoefficients() {
-        if (!glidingLowpass) a = StageSmooth(a, glide.a);
-        h = StageSmooth(h, glide.h);
-        c1 = StageSmooth(c1, glide.c1);
-        c2 = StageSmooth(c2, glide.c2);
-        c3 = StageSmooth(c3, glide.c3);
+        if (!glidingLowpass) a = StageSmooth(a, glide.a, smoothing);
+        h = StageSmooth(h, glide.h, smoothing);
+        c1 = StageSmooth(c1, glide.c1, smoothing);
+        c2 = StageSmooth(c2, glide.c2, smoothing);
+        c3 = StageSmooth(c3, glide.c3, smoothing);
     }
 
     int readPoint;
     __m128 gainTarget, lowpassTarget, h, c1, c2, c3;
     __m128 gain, a, z, w, s1, s2, p;
+    __m128 smoothing;
     bool glidingLowpass;
     bool gliding;
     bool coefficientsGliding;
@@ -274,7 +280,8 @@ struct SaturatorStage {
           stateA(StageLoad(engine.emphasisStateA)),
           stateB(StageLoad(engine.emphasisStateB)),
           emphasis(engine.emphasisType),
-          gliding(engine.glideSamplesLeft != 0) {
+          gliding(engine.glideSamplesLeft != 0),
+          smoothing(_mm_set1_ps(engine.smoothingPerSample)) {
         if (gliding) {
             driveTarget = StageLoad(engine.driveTarget);
             driveTargetInverse = StageLoad(engine.driveTargetInverse);
@@ -285,8 +292,8 @@ struct SaturatorStage {
 
     __m128 Step(__m128 v) {
         if (gliding) {
-            drive = StageSmoothRelative(drive, driveTarget, driveTargetInverse);
-            slope = StageSmooth(slope, slopeTarget);
+            drive = StageSmoothRelative(drive, driveTarget, driveTargetInverse, smoothing);
+            slope = StageSmooth(slope, slopeTarget, smoothing);
             scale = _mm_mul_ps(slope, ReciprocalNewton(drive));
         }
         const __m128 pole = _mm_set1_ps(0.7f);
@@ -322,6 +329,7 @@ struct SaturatorStage {
     __m128 drive, scale, stateA, stateB;
     std::uint32_t emphasis;
     bool gliding;
+    __m128 smoothing;
     __m128 driveTarget{}, driveTargetInverse{}, slope{}, slopeTarget{};
 };
 

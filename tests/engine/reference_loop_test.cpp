@@ -93,6 +93,22 @@ ProgramRecord WithLfos(ProgramRecord record) {
     return record;
 }
 
+// A grain pitch shifter in the feedback: LFO1 ramps every delay down (read points jump and are
+// spliced, grain_splice.h), LFO2 on LFO1's phase fades each line around its jump.
+ProgramRecord WithSplicedRamps(ProgramRecord record) {
+    record.lfo[0].period = 0.04f;
+    record.lfo[0].delayDepth = 100.0f;
+    record.lfo[0].spread = 90.0f;
+    record.lfo[0].shape = kShapeRampDown;
+    record.lfo[1].period = -1.0f;
+    record.lfo[1].outputDepth = 100.0f;
+    record.lfo[1].decayDepth = 100.0f;
+    record.lfo[1].spread = 90.0f;
+    record.lfo[1].shift = -90.0f;
+    record.lfo[1].shape = kShapeSine;
+    return record;
+}
+
 // The envelope ducks the decay, gates the output and swings the delays and the inverter.
 ProgramRecord WithEnvelope(ProgramRecord record) {
     record.decayRatio = 2.0f;
@@ -191,6 +207,7 @@ const Case kCases[] = {
     {"GlideToNoModulationKeepsTheReadsInterpolated", [] { return WithLfos(Reverb()); }, kModulated, false, false,
      EditToNoLfos},
     {"EnvelopeDynamics", [] { return WithEnvelope(Reverb()); }, kModulated},
+    {"SplicedRampsInFeedback", [] { return WithSplicedRamps(Reverb()); }, kModulated},
     {"Taps", [] { return WithTaps(Reverb()); }, kFeedback | kMultitap},
     {"TapsEverythingOn", [] { return Everything(512.0f / kRate); }, kEverything},
     {"SegmentsOfAFewSamples", [] { return Everything(0.0004f); }, kEverything},

@@ -43,7 +43,6 @@ constexpr float kAntiDenormalOffset[kOffsetCount] = {
     -6.7e-12f, -8.9e-12f, -5e-13f,   6.9e-12f,  8e-13f,    4e-12f,   9.4e-12f, -4.2e-12f,
 };
 
-constexpr float kSmoothingPerSample = 0.0031f;  // x += (target - x) * 0.0031
 constexpr float kStateLeak = 0.99975f;          // allpass states (fractional delay, inverter)
 constexpr float kLineLimit = 16.0f;             // line outputs, step 6
 constexpr float kOutputLimit = 4.0f;            // outputs, step 9
@@ -63,8 +62,8 @@ constexpr unsigned int kMxcsrRoundDown = 0x2000;
 // [SECTION] Arithmetic the steps share
 // ============================================================================================
 
-// One per-sample step of a smoothed value toward its target.
-float SmoothToward(float now, float target) { return now + (target - now) * kSmoothingPerSample; }
+// One per-sample step of a smoothed value toward its target, by the engine's smoothingPerSample.
+float SmoothToward(float now, float target, float smoothing) { return now + (target - now) * smoothing; }
 
 // Held to [-limit, limit]. The lower bound is tested first and a NaN fails the test, so a NaN
 // comes out as -limit.
@@ -120,6 +119,12 @@ void ReadLineEnds(FdnEngine& engine, float x[kLanes]) {
         at = (at + 1) & mask;
         const float x1 = engine.delayMemory[at];
         x[k] = x0 + (x1 - x0) * fraction;
+        if (engine.spliceRamp != 0) {
+            // Spliced lines: the read one slot further back, by the weight readAverage.
+            const float older = engine.delayMemory[(at - 2) & mask];
+            const float b = older + (x0 - older) * fraction;
+            x[k] = x[k] + (b - x[k]) * engine.readAverage.f[k];
+        }
     }
 }
 
@@ -199,7 +204,7 @@ void Inverter(FdnEngine& engine, float v[kLanes]) {
     for (int k = 0; k < kLanes; ++k) {
         float& c = engine.inverterCoefNow.f[k];
         float& state = engine.inverterState.f[k];
-        c = SmoothToward(c, engine.inverterTarget.f[k]);
+        c = SmoothToward(c, engine.inverterTarget.f[k], engine.smoothingPerSample);
         const float y = c * v[k] + state;
         state = (v[k] - c * y) * kStateLeak;
         v[k] = y;
@@ -219,17 +224,18 @@ void SegmentChain(FdnEngine& engine, int point, float x[kLanes]) {
         // 1. Smoothing.
         float& gain = engine.segmentGainNow[point].f[k];
         float& a = lowpass.coefficient.f[k];
-        gain = SmoothToward(gain, engine.segmentGainTarget[point].f[k]);
-        if (point == kReadEnd) a = SmoothToward(a, engine.endLowpassTarget.f[k]);
+        const float smoothing = engine.smoothingPerSample;
+        gain = SmoothToward(gain, engine.segmentGainTarget[point].f[k], smoothing);
+        if (point == kReadEnd) a = SmoothToward(a, engine.endLowpassTarget.f[k], smoothing);
         const bool gliding = engine.glideSamplesLeft != 0;
         const float highpassTarget = engine.highpassTarget[point].f[k];
         if (gliding) {
             // A parameter glide: the filter coefficients move toward the update's design.
-            if (point != kReadEnd) a = SmoothToward(a, engine.lowpassTarget[point].f[k]);
-            highpass.coefficient.f[k] = SmoothToward(highpass.coefficient.f[k], highpassTarget);
-            mid.c1.f[k] = SmoothToward(mid.c1.f[k], engine.midTarget[point].c1.f[k]);
-            mid.c2.f[k] = SmoothToward(mid.c2.f[k], engine.midTarget[point].c2.f[k]);
-            mid.c3.f[k] = SmoothToward(mid.c3.f[k], engine.midTarget[point].c3.f[k]);
+            if (point != kReadEnd) a = SmoothToward(a, engine.lowpassTarget[point].f[k], smoothing);
+            highpass.coefficient.f[k] = SmoothToward(highpass.coefficient.f[k], highpassTarget, smoothing);
+            mid.c1.f[k] = SmoothToward(mid.c1.f[k], engine.midTarget[point].c1.f[k], smoothing);
+            mid.c2.f[k] = SmoothToward(mid.c2.f[k], engine.midTarget[point].c2.f[k], smoothing);
+            mid.c3.f[k] = SmoothToward(mid.c3.f[k], engine.midTarget[point].c3.f[k], smoothing);
         }
 
         // 2. Lowpass.
@@ -240,7 +246,7 @@ void SegmentChain(FdnEngine& engine, int point, float x[kLanes]) {
         float& w = highpass.state.f[k];
         w = w + (z - w) * highpass.coefficient.f[k];
         // Gliding to a highpass coefficient of 0, the state is drawn to 0 with it.
-        if (gliding) w = SmoothToward(w, highpassTarget != 0.0f ? w : 0.0f);
+        if (gliding) w = SmoothToward(w, highpassTarget != 0.0f ? w : 0.0f, smoothing);
         const float band = z - w;
 
         // 4. Mid band.
@@ -275,8 +281,8 @@ void Saturator(FdnEngine& engine, float v[kLanes]) {
             // The drive's step is at most 0.31 % of the drive (even in decibels), as
             //   drive + (target - drive) * 0.0031 * min(1, drive / target).
             const float share = drive * engine.driveTargetInverse.f[k];
-            drive = drive + ((engine.driveTarget.f[k] - drive) * kSmoothingPerSample) * (1.0f < share ? 1.0f : share);
-            slope = SmoothToward(slope, engine.saturatorGainTarget.f[k]);
+            drive = drive + ((engine.driveTarget.f[k] - drive) * engine.smoothingPerSample) * (1.0f < share ? 1.0f : share);
+            slope = SmoothToward(slope, engine.saturatorGainTarget.f[k], engine.smoothingPerSample);
             engine.saturatorScale.f[k] = slope * Reciprocal(drive);
         }
         float& stateA = engine.emphasisStateA.f[k];
@@ -328,8 +334,8 @@ void Output(FdnEngine& engine, const SampleSignals& s, float& outL, float& outR)
     for (int k = 0; k < kLanes; ++k) {
         float& nowL = engine.outputNowL.f[k];
         float& nowR = engine.outputNowR.f[k];
-        nowL = SmoothToward(nowL, engine.outputTargetL.f[k]);
-        nowR = SmoothToward(nowR, engine.outputTargetR.f[k]);
+        nowL = SmoothToward(nowL, engine.outputTargetL.f[k], engine.smoothingPerSample);
+        nowR = SmoothToward(nowR, engine.outputTargetR.f[k], engine.smoothingPerSample);
         const float o = s.end[k] + s.tap[0][k] * engine.tapOutputGain[0].f[k] +
                         s.tap[1][k] * engine.tapOutputGain[1].f[k] + s.tap[2][k] * engine.tapOutputGain[2].f[k];
         left[k] = o * nowL;
@@ -337,7 +343,9 @@ void Output(FdnEngine& engine, const SampleSignals& s, float& outL, float& outR)
     }
     float wetL = (left[0] + left[2]) + (left[1] + left[3]);
     float wetR = (right[0] + right[2]) + (right[1] + right[3]);
-    for (int k = 0; k < kLanes; ++k) engine.dryGainNow.f[k] = SmoothToward(engine.dryGainNow.f[k], engine.dryGain.f[k]);
+    for (int k = 0; k < kLanes; ++k) {
+        engine.dryGainNow.f[k] = SmoothToward(engine.dryGainNow.f[k], engine.dryGain.f[k], engine.smoothingPerSample);
+    }
     float dry = engine.dryGainNow.f[0];
     if (engine.fade.phase != FadePhase::kNone) {
         // Program crossfade: the wet sums times the wet gain, the dry at the fade's dry gain;

@@ -64,9 +64,9 @@ Stereo Sine(std::size_t frames, double hz, double rate) {
 // A pitch program sweeps every line's delay with a ramp (LFO1) and fades each line out around
 // the ramp's jump (LFO2's output depth). Each line, heard alone and unfaded, must play the
 // program's interval over the range A2 to A5 to within 10 cents: the ramp's period, shape and
-// depth and the time base together give it. (The four lines together, a quarter cycle apart,
-// form a grain shifter whose output for a steady sine is a set of lines f + k 4/P around the
-// shifted tone; see the report of issue 19.)
+// depth and the time base together give it. The four lines together, a quarter cycle apart,
+// form a grain shifter, which plays the interval only when each new grain starts in phase with
+// those still sounding (the engine's splices, grain_splice.h).
 
 struct IntervalCase {
     const char* program;
@@ -121,6 +121,40 @@ TEST_P(PitchProgram, EachLinePlaysTheIntervalFromA2ToA5) {
     }
 }
 
+// The program as heard: every line, each faded around its jump, wet only (a shimmer keeps its
+// feedback). The strongest spectral line within 350 cents of the interval, from a Hann-windowed
+// FFT of 0.75 s after 0.25 s of settling, interpolated, lies within 10 cents of it for every
+// semitone from A2 to A5. (Splices that land out of phase with the grains still sounding leave
+// a comb of lines f + k 4/P whose strongest can sit a semitone or more off.)
+TEST_P(PitchProgram, PlaysTheIntervalFromA2ToA5AsHeard) {
+    const IntervalCase& c = GetParam();
+    ProgramRecord record = FactoryProgram("Pitch", c.program);
+    record.dryLevel = 0.0f;
+
+    constexpr double kRate = 48000.0;
+    const auto settle = static_cast<std::size_t>(0.25 * kRate);
+    const auto window = static_cast<std::size_t>(0.75 * kRate);
+    std::vector<float> hann(window);
+    for (std::size_t i = 0; i < window; ++i) {
+        hann[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                          static_cast<double>(window)));
+    }
+    double worstCents = 0.0;
+    for (int semitone = 0; semitone <= 36; ++semitone) {
+        const double hz = 110.0 * std::exp2(semitone / 12.0);
+        NetworkHarness harness(record, SampleLoopForm::kSse2, static_cast<float>(kRate));
+        const Stereo out = harness.Render(Sine(settle + window, hz, kRate), 512);
+        std::vector<float> heard(window);
+        for (std::size_t i = 0; i < window; ++i) heard[i] = (out.left[settle + i] + out.right[settle + i]) * hann[i];
+        const std::vector<double> power = measures::PowerSpectrum(heard, 0, window, std::size_t{1} << 17);
+        const measures::Peak peak = measures::PeakNear(power, kRate, hz * c.ratio, 350.0);
+        const double cents = measures::Cents(peak.frequency, hz * c.ratio);
+        EXPECT_NEAR(cents, 0.0, 10.0) << c.program << " at " << hz << " Hz plays " << peak.frequency << " Hz";
+        worstCents = std::max(worstCents, std::fabs(cents));
+    }
+    RecordProperty("worstCents", std::to_string(worstCents));
+}
+
 const IntervalCase kIntervals[] = {
     {"Octave Down", 0.5},
     {"Octave Up", 2.0},
@@ -139,32 +173,38 @@ INSTANTIATE_TEST_SUITE_P(Factory, PitchProgram, testing::ValuesIn(kIntervals),
 // [SECTION] Decay independent of the sample rate
 // ============================================================================================
 
-// Mid-band T60 of what follows a burst of noise (interrupted noise), wet only.
-double InterruptedNoiseT60(ProgramRecord record, float rate) {
+// Mid-band T60 of what follows a burst of noise (interrupted noise), wet only, from the energy
+// decays after `bursts` bursts of different noise summed (the ensemble average the method asks
+// for: the decay after one burst of a short, modulated tail varies by some 15 % with the noise).
+double InterruptedNoiseT60(ProgramRecord record, float rate, std::uint32_t bursts) {
     record.dryLevel = 0.0f;
-    NetworkHarness harness(record, SampleLoopForm::kSse2, rate);
     const auto burst = static_cast<std::size_t>(0.5 * static_cast<double>(rate));
     const auto tail = static_cast<std::size_t>(2.5 * static_cast<double>(rate));
-    Stereo in = networktest::Noise(burst + tail, 0.5f, 7);
-    std::fill(in.left.begin() + static_cast<std::ptrdiff_t>(burst), in.left.end(), 0.0f);
-    std::fill(in.right.begin() + static_cast<std::ptrdiff_t>(burst), in.right.end(), 0.0f);
-    const Stereo out = harness.Render(in, 512);
-    const std::vector<float> left(out.left.begin() + static_cast<std::ptrdiff_t>(burst), out.left.end());
-    const std::vector<float> right(out.right.begin() + static_cast<std::ptrdiff_t>(burst), out.right.end());
-    return measures::MidBandT60(left, right, static_cast<double>(rate));
+    std::vector<double> energy(tail);
+    for (std::uint32_t seed = 1; seed <= bursts; ++seed) {
+        NetworkHarness harness(record, SampleLoopForm::kSse2, rate);
+        Stereo in = networktest::Noise(burst + tail, 0.5f, seed);
+        std::fill(in.left.begin() + static_cast<std::ptrdiff_t>(burst), in.left.end(), 0.0f);
+        std::fill(in.right.begin() + static_cast<std::ptrdiff_t>(burst), in.right.end(), 0.0f);
+        const Stereo out = harness.Render(in, 512);
+        const std::vector<float> left(out.left.begin() + static_cast<std::ptrdiff_t>(burst), out.left.end());
+        const std::vector<float> right(out.right.begin() + static_cast<std::ptrdiff_t>(burst), out.right.end());
+        for (const std::vector<float>* channel : {&left, &right})
+            measures::AddBandEnergy(*channel, 0, 500, 1000, static_cast<double>(rate), energy);
+    }
+    return measures::FitDecay(measures::DecayCurve(energy), static_cast<double>(rate)).T60Seconds();
 }
 
-// Not yet true, so not run (--gtest_also_run_disabled_tests runs it): the program's tail is
-// carried by what its octave-up grains feed back at each ramp jump (a control block of the line
-// read backwards at some 30 times real time) and by what the octave-up read folds back from
-// above a quarter of the sample rate; how much of either recirculates depends on the rate
-// (measured 2.0 s at 44.1 kHz, 1.3 s at 48 kHz, 0.6 s at 96 kHz).
-TEST(SampleRate, DISABLED_ShimmerCascadeDecaysAlikeAt44And48And96kHz) {
+// An octave up in feedback: what the shift folds back from near half the sample rate would carry
+// the tail, more of it the lower the rate, and the smoothed gains that mute the feedback at each
+// grain's jump would move twice as fast in time at 96 kHz as at 48; neither may change the decay.
+TEST(SampleRate, ShimmerCascadeDecaysAlikeAt44And48And96kHz) {
+    constexpr std::uint32_t kBursts = 24;
     const ProgramRecord shimmer = FactoryProgram("Pitch", "Shimmer Cascade");
-    const double at48 = InterruptedNoiseT60(shimmer, 48000.0f);
+    const double at48 = InterruptedNoiseT60(shimmer, 48000.0f, kBursts);
     ASSERT_GT(at48, 0.3);
     for (const float rate : {44100.0f, 96000.0f}) {
-        const double t60 = InterruptedNoiseT60(shimmer, rate);
+        const double t60 = InterruptedNoiseT60(shimmer, rate, kBursts);
         EXPECT_NEAR(t60 / at48, 1.0, 0.05) << "T60 " << t60 << " s at " << rate << " Hz, " << at48 << " s at 48 kHz";
     }
 }
