@@ -490,7 +490,9 @@ struct StepBound {
 //                     for the fades' own slope on the wet signal
 // Above that, where the change is not yet smoothed away (measured, plus a quarter of room):
 //   Drive       1.8   1.43: the drive glides evenly in decibels and the curve's slope at 0 with
-//                     it, but the overdriven loop takes a moment to settle at its new level
+//                     it, but the overdriven loop takes a moment to settle at its new level: the
+//                     largest step comes 41 ms after the ramp, the drive held at its top, about
+//                     one pass through the lines (29 to 53 ms here)
 //   L1Delay, L2Delay, EnvDelay   3.85, 4.9, 3.35  measured 3.08, 3.94, 2.68: a new depth is
 //                     served under the same crossfade, the modulated reads put at their new
 //                     delays at its quiet point; the larger steps come after the ramp, while the
