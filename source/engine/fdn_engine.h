@@ -333,6 +333,7 @@ struct FdnEngine {
     float sampleHold[2][2]{};                // two random values per LFO
     float noiseState[2]{};
     float inverterFreq{};                    // inverter frequency / sample rate, 0 = off
+    float inverterFreqNow{};                 // the frequency in use, gliding to inverterFreq (off: 0.5)
     std::uint32_t samplesToNextBlock{};
     std::uint32_t blockSamples{};            // length of the control block in progress
     float lfoPhase[2]{};                     // radians

@@ -53,6 +53,35 @@ constexpr double kSmallestLoopTarget = 1e-30;
 float LoopTarget(double x) { return std::fabs(x) < kSmallestLoopTarget ? 0.0f : static_cast<float>(x); }
 constexpr double kEndLowpassOpening = 0.75;          // a moving read point opens e by up to 1.75
 
+// A new inverter frequency is reached in octaves, at most this many per sample of the control
+// block: a coefficient smoothed on its own from -1 (the lowest corner) crosses the low band, where
+// the allpass turns the phase of everything above its corner, within a few samples. "Off"
+// (coefficient 1) stands at half the sample rate for the glide.
+constexpr double kInverterOctavesPerSample = 2.0 / 960.0;
+constexpr double kInverterOffFreq = 0.5;
+
+// [audio-thread] The inverter frequency of this control block: inverterFreq, or on its way there
+// during playback. Snaps to it after a reset (the lines are empty).
+double InverterFreqInUse(FdnEngine& engine) {
+    const double target = engine.inverterFreq == 0.0f ? kInverterOffFreq : Wide(engine.inverterFreq);
+    const double now = Wide(engine.inverterFreqNow);
+    if (now == target) return now;
+    double next = target;
+    if (!engine.smoothingFromTargets && !engine.delayMemoryClear && now > 0.0) {
+        const double most = kInverterOctavesPerSample * Wide(static_cast<float>(engine.controlBlockLength));
+        const double octaves = std::log2(target / now);
+        if (std::fabs(octaves) > most) next = now * std::exp2(std::copysign(most, octaves));
+    }
+    engine.inverterFreqNow = static_cast<float>(next);
+    return Wide(engine.inverterFreqNow);
+}
+
+// The allpass coefficient at `frequency` (times 2^octaves of modulation); off passes the signal.
+double InverterCoefficientAt(const FdnEngine& engine, double frequency, double octaves) {
+    if (engine.inverterFreq == 0.0f && frequency >= kInverterOffFreq) return 1.0;
+    return InverterCoefficient(frequency * std::exp2(octaves));
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -256,6 +285,7 @@ void UpdateModulatedStageTargets(FdnEngine& engine, const ControlBlockModulation
                                  const float endDelaySamples[4]) {
     const bool feedbackOn = engine.flags.Has(kFeedbackOn);
     const bool frozen = engine.flags.Has(kFreezeActive);
+    const double inverterFreq = InverterFreqInUse(engine);
     for (int k = 0; k < kLanes; ++k) {
         const double lfo1 = Wide(modulation.lfo.lfo1[k]);
         const double lfo2 = Wide(modulation.lfo.lfo2[k]);
@@ -287,9 +317,7 @@ void UpdateModulatedStageTargets(FdnEngine& engine, const ControlBlockModulation
         // Inverter frequency.
         const double octaves = lfo1 * Wide(engine.lfoInverterDepth[0]) + lfo2 * Wide(engine.lfoInverterDepth[1]) +
                                modulation.rms * Wide(engine.envInverterDepth);
-        const double frequency = Wide(engine.inverterFreq);
-        engine.inverterTarget.f[k] =
-            static_cast<float>(frequency == 0.0 ? 1.0 : InverterCoefficient(frequency * std::exp2(octaves)));
+        engine.inverterTarget.f[k] = static_cast<float>(InverterCoefficientAt(engine, inverterFreq, octaves));
     }
 }
 
@@ -297,7 +325,7 @@ void UpdateStaticStageTargets(FdnEngine& engine) {
     for (int s = 0; s < kReadPoints; ++s) engine.segmentGainTarget[s] = engine.segmentGain[s];
     engine.outputTargetL = engine.outputVectorL;
     engine.outputTargetR = engine.outputVectorR;
-    const float coefficient = static_cast<float>(InverterCoefficient(Wide(engine.inverterFreq)));
+    const float coefficient = static_cast<float>(InverterCoefficientAt(engine, InverterFreqInUse(engine), 0.0));
     for (int k = 0; k < kLanes; ++k) {
         const double e = Wide(engine.lowpassParam[kReadEnd].f[k]);
         engine.endLowpassTarget.f[k] = static_cast<float>(2.0 * e / (e + 1.0));

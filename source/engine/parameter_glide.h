@@ -44,6 +44,8 @@
 //                                 unmodulated delay, until the next reset
 // With glideSamplesLeft = 0 the loop does none of this: its cost at rest is as before.
 //
+// The inverter frequency does not glide here either: its control-block target moves in octaves
+// (InverterFreqInUse in modulation.cpp).
 // Delay lengths and delay modulation depths do not glide here: they wait for the crossfade that
 // keeps the lines (ProgramFade in fdn_engine.h, RunParameterUpdate).
 

@@ -480,18 +480,19 @@ struct StepBound {
 // bypass, out gain), control-rate targets (mid centre, LFO periods, decay slope), and, during
 // playback, every coefficient of the segment chains and the saturator, which glide from the
 // values in use (half life, lowcut, highcut, mid stretch; freeze and the zero stop of the half
-// life switch their chains off only once the gains have glided there). Measured on this program
-// (x86_64, SSE2): all of these at 0.77 to 1.00.
+// life switch their chains off only once the gains have glided there), and the inverter, whose
+// frequency moves in octaves at a limited rate (between 0.25 Hz and off, through the low band,
+// it would otherwise turn the phase of the whole wet signal within a few samples). Measured on
+// this program (x86_64, SSE2): all of these at 0.77 to 1.00.
 //   TimeBase    1.05  the delay lengths: the line reads fade out, the ring is laid out again with
 //                     each line's history moved along, the reads fade back in at their new
 //                     points (the crossfade that keeps the lines); measured 1.001, the room is
 //                     for the fades' own slope on the wet signal
 // Above that, where the change is not yet smoothed away (measured, plus a quarter of room):
 //   Drive       1.8   1.43: the drive glides evenly in decibels and the curve's slope at 0 with
-//                     it, but the overdriven loop takes a moment to settle at its new level
-//   InvFreq     1.75  1.39: the square wave swings between 0.25 Hz (the allpass at -1, the
-//                     polarity inverter) and off (+1); the coefficient glides, but through the
-//                     low band within a few samples, a phase sweep the held program never makes
+//                     it, but the overdriven loop takes a moment to settle at its new level: the
+//                     largest step comes 41 ms after the ramp, the drive held at its top, about
+//                     one pass through the lines (29 to 53 ms here)
 //   L1Delay, L2Delay, EnvDelay   3.85, 4.9, 3.35  measured 3.08, 3.94, 2.68: a new depth is
 //                     served under the same crossfade, the modulated reads put at their new
 //                     delays at its quiet point; the larger steps come after the ramp, while the
@@ -499,7 +500,7 @@ struct StepBound {
 constexpr StepBound kStepBounds[kHostParamCount] = {
     {kHostParamDry, 1.0f},          {kHostParamWet, 1.0f},           {kHostParamTimeBase, 1.05f},
     {kHostParamHalfLife, 1.0f},     {kHostParamFreeze, 1.0f},        {kHostParamBypass, 1.0f},
-    {kHostParamLowcut, 1.0f},       {kHostParamHighcut, 1.0f},       {kHostParamInverterFreq, 1.75f},
+    {kHostParamLowcut, 1.0f},       {kHostParamHighcut, 1.0f},       {kHostParamInverterFreq, 1.0f},
     {kHostParamDrive, 1.8f},        {kHostParamMidCenter, 1.0f},     {kHostParamMidStretch, 1.0f},
     {kHostParamLfo1Period, 1.0f},   {kHostParamLfo1DelayDepth, 3.85f}, {kHostParamLfo2Period, 1.0f},
     {kHostParamLfo2DelayDepth, 4.9f}, {kHostParamEnvDelayDepth, 3.35f}, {kHostParamDecayRatio, 1.0f},
