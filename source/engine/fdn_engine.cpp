@@ -292,6 +292,7 @@ void FdnEngine::FinishFadeOut() {
     // the same lines read at their new points, the wet output and dry level fading in.
     const float oldDry = fade.dryNow;
     const float inputGain = fade.inputGain;
+    const std::uint32_t ringSizeBefore = ringSize;
     layoutNow = 1;
     if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
     layoutNow = 0;
@@ -312,11 +313,15 @@ void FdnEngine::FinishFadeOut() {
     fade = ProgramFade{};
     fade.phase = FadePhase::kFadeIn;
     fade.samplesLeft = fadeSamples;
+    // A layout that had to change the ring's size cleared the lines: what the input writes into
+    // them from here on comes round again one line length later, so it starts from 0 as after a
+    // reset, or that first pass would arrive as a step.
+    const bool linesCleared = ringSize != ringSizeBefore;
     if (keepsLines) {
         fade.lineGain = 0.0f;
         fade.lineStep = perSample;
-        fade.inputGain = inputGain;
-        fade.inputStep = (1.0f - inputGain) * perSample;
+        fade.inputGain = linesCleared ? 0.0f : inputGain;
+        fade.inputStep = (1.0f - fade.inputGain) * perSample;
     } else {
         fade.inputGain = 0.0f;
         fade.inputStep = perSample;

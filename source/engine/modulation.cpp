@@ -15,6 +15,7 @@
 
 #include "engine/dynamics.h"
 #include "engine/fdn_engine.h"
+#include "engine/feedback_matrix.h"
 #include "engine/segment_filters.h"
 #include "program/program_record.h"
 
@@ -281,6 +282,19 @@ ControlBlockModulation BeginModulatedControlBlock(FdnEngine& engine, LfoWraps wr
     return modulation;
 }
 
+namespace {
+
+// The output vectors carry the compensation for the drive the update designed; while the
+// saturator's drive still glides toward it (evenly in decibels, far slower than the output
+// vectors smooth), the level follows the drive in use instead: without this the wet output
+// would be made up for a drive the loop does not have yet and overshoot. 1 when nothing glides.
+double DriveCompensationGliding(const FdnEngine& engine) {
+    if (engine.glideSamplesLeft == 0 || engine.drive.f[0] == engine.driveTarget.f[0]) return 1.0;
+    return DriveCompensation(Wide(engine.drive.f[0])) / DriveCompensation(Wide(engine.driveTarget.f[0]));
+}
+
+}  // namespace
+
 void UpdateModulatedStageTargets(FdnEngine& engine, const ControlBlockModulation& modulation,
                                  const float endDelaySamples[4]) {
     const bool feedbackOn = engine.flags.Has(kFeedbackOn);
@@ -310,7 +324,7 @@ void UpdateModulatedStageTargets(FdnEngine& engine, const ControlBlockModulation
 
         // Output level.
         const double level = (1.0 + lfo1 * Wide(engine.lfoOutputDepth[0]) + lfo2 * Wide(engine.lfoOutputDepth[1])) *
-                             modulation.outputFactor;
+                             modulation.outputFactor * DriveCompensationGliding(engine);
         engine.outputTargetL.f[k] = LoopTarget(Wide(engine.outputVectorL.f[k]) * level);
         engine.outputTargetR.f[k] = LoopTarget(Wide(engine.outputVectorR.f[k]) * level);
 
@@ -325,6 +339,12 @@ void UpdateStaticStageTargets(FdnEngine& engine) {
     for (int s = 0; s < kReadPoints; ++s) engine.segmentGainTarget[s] = engine.segmentGain[s];
     engine.outputTargetL = engine.outputVectorL;
     engine.outputTargetR = engine.outputVectorR;
+    if (const double compensation = DriveCompensationGliding(engine); compensation != 1.0) {
+        for (int k = 0; k < kLanes; ++k) {
+            engine.outputTargetL.f[k] = static_cast<float>(Wide(engine.outputVectorL.f[k]) * compensation);
+            engine.outputTargetR.f[k] = static_cast<float>(Wide(engine.outputVectorR.f[k]) * compensation);
+        }
+    }
     const float coefficient = static_cast<float>(InverterCoefficientAt(engine, InverterFreqInUse(engine), 0.0));
     for (int k = 0; k < kLanes; ++k) {
         const double e = Wide(engine.lowpassParam[kReadEnd].f[k]);

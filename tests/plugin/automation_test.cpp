@@ -483,27 +483,25 @@ struct StepBound {
 // life switch their chains off only once the gains have glided there), and the inverter, whose
 // frequency moves in octaves at a limited rate (between 0.25 Hz and off, through the low band,
 // it would otherwise turn the phase of the whole wet signal within a few samples). Measured on
-// this program (x86_64, SSE2): all of these at 0.77 to 1.00.
+// this program (x86_64, SSE2): all of these at 0.77 to 1.00. The one stated bound above 1:
 //   TimeBase    1.05  the delay lengths: the line reads fade out, the ring is laid out again with
 //                     each line's history moved along, the reads fade back in at their new
-//                     points (the crossfade that keeps the lines); measured 1.001, the room is
+//                     points (the crossfade that keeps the lines); measured 1.005, the room is
 //                     for the fades' own slope on the wet signal
-// Above that, where the change is not yet smoothed away (measured, plus a quarter of room):
-//   Drive       1.8   1.43: the drive glides evenly in decibels and the curve's slope at 0 with
-//                     it, but the overdriven loop takes a moment to settle at its new level: the
-//                     largest step comes 41 ms after the ramp, the drive held at its top, about
-//                     one pass through the lines (29 to 53 ms here)
-//   L1Delay, L2Delay, EnvDelay   3.85, 4.9, 3.35  measured 3.08, 3.94, 2.68: a new depth is
-//                     served under the same crossfade, the modulated reads put at their new
-//                     delays at its quiet point; the larger steps come after the ramp, while the
-//                     depth holds at 1 (LFOs), and in the square wave (envelope), not yet traced
+// The delay modulation depths (L1Delay, L2Delay, EnvDelay) are served under the same crossfade,
+// the modulated reads put at their new delays at its quiet point; where the new depths need a
+// ring of another size, the lines are cleared and the input into them fades in as after a
+// reset, so its first pass round the lines comes without a step: measured 0.80 to 0.83.
+// The drive glides evenly in decibels, slower than the output vectors smooth; the output's make-up
+// for the drive follows the drive in use while it glides, so the level does not run ahead of the
+// loop: measured 0.54 (1.43 when the make-up jumped to the new drive's at once).
 constexpr StepBound kStepBounds[kHostParamCount] = {
     {kHostParamDry, 1.0f},          {kHostParamWet, 1.0f},           {kHostParamTimeBase, 1.05f},
     {kHostParamHalfLife, 1.0f},     {kHostParamFreeze, 1.0f},        {kHostParamBypass, 1.0f},
     {kHostParamLowcut, 1.0f},       {kHostParamHighcut, 1.0f},       {kHostParamInverterFreq, 1.0f},
-    {kHostParamDrive, 1.8f},        {kHostParamMidCenter, 1.0f},     {kHostParamMidStretch, 1.0f},
-    {kHostParamLfo1Period, 1.0f},   {kHostParamLfo1DelayDepth, 3.85f}, {kHostParamLfo2Period, 1.0f},
-    {kHostParamLfo2DelayDepth, 4.9f}, {kHostParamEnvDelayDepth, 3.35f}, {kHostParamDecayRatio, 1.0f},
+    {kHostParamDrive, 1.0f},        {kHostParamMidCenter, 1.0f},     {kHostParamMidStretch, 1.0f},
+    {kHostParamLfo1Period, 1.0f},   {kHostParamLfo1DelayDepth, 1.0f}, {kHostParamLfo2Period, 1.0f},
+    {kHostParamLfo2DelayDepth, 1.0f}, {kHostParamEnvDelayDepth, 1.0f}, {kHostParamDecayRatio, 1.0f},
     {kHostParamOutGain, 1.0f},
 };
 
