@@ -404,7 +404,7 @@ bool BuildProgram(const Renderer& r, const FactoryProgram& program, const std::v
             continue;
         // The first source is the impulse: its response gives the pictures and most figures.
         figures.decay = AnalyseDecay(output, kDecaySkipSeconds, 400);
-        figures.midBandT60Seconds = MidBandT60(output, kDecaySkipSeconds);
+        figures.midBand = MidBandFigure(output, kDecaySkipSeconds);
         figures.dcGain[0] = SampleSum(output.channels[0]);
         figures.dcGain[1] = SampleSum(output.channels.size() > 1 ? output.channels[1] : output.channels[0]);
         figures.ringMeasured = LateTailRingDb(output, figures.ringDb);
@@ -452,7 +452,7 @@ std::string TsvLine(const GalleryProgram& p) {
     std::vector<std::string> fields = {OneLine(p.category), OneLine(p.name), p.folder};
     for (const BandDecay& band : f.decay.bands)
         fields.push_back(FormatT60(band));
-    fields.push_back(FormatSeconds(f.midBandT60Seconds));
+    fields.push_back(FormatT60(f.midBand));
     // One decimal format per field; "–" for a figure not measured.
     auto number = [&](int decimals, double value, bool measured = true) {
         char text[64];

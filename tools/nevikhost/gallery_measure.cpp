@@ -118,12 +118,25 @@ DecayAnalysis AnalyseDecay(const AudioData& response, double skipSeconds, std::s
                                          edcPoints);
 }
 
-double MidBandT60(const AudioData& response, double skipSeconds) {
+BandDecay MidBandFigure(const AudioData& response, double skipSeconds) {
+    BandDecay band;
     if (response.channels.empty())
-        return 0;
-    const nevik::measures::DecayFit fit = nevik::measures::MidBandDecay(
-        response.channels[0], Right(response), response.sampleRate, FrameAt(skipSeconds, response.sampleRate));
-    return fit.straightness >= nevik::measures::kStraightDecay ? fit.T60Seconds() : 0.0;
+        return band;
+    const std::size_t from = FrameAt(skipSeconds, response.sampleRate);
+    const nevik::measures::DecayFit fit =
+        nevik::measures::MidBandDecay(response.channels[0], Right(response), response.sampleRate, from);
+    if (!(fit.T60Seconds() > 0) || !(fit.straightness >= nevik::measures::kStraightDecay))
+        return band;
+    band.measured = true;
+    band.t60Seconds = fit.T60Seconds();
+    // The -25 dB point in the second half of the analysed response, as AnalyseDecay judges it.
+    band.truncated = fit.endFrame > (response.channels[0].size() - std::min(from, response.channels[0].size())) / 2;
+    return band;
+}
+
+double MidBandT60(const AudioData& response, double skipSeconds) {
+    const BandDecay band = MidBandFigure(response, skipSeconds);
+    return band.measured ? band.t60Seconds : 0.0;
 }
 
 //-----------------------------------------------------------------------------

@@ -48,9 +48,12 @@ using nevik::measures::kOctaveCentresHz;
 // not count as its decay. `edcPoints` is about the number of EDC values kept per curve.
 DecayAnalysis AnalyseDecay(const AudioData& response, double skipSeconds, std::size_t edcPoints);
 
-// nevik::measures::MidBandT60 from `skipSeconds` on: the figure a description's "T60 a to b s"
-// states and the collection test holds it to; 0 when there is none or its decay is no straight
-// line (a few echoes: a T60 would say nothing of them).
+// The mid-band decay (nevik::measures::MidBandDecay) from `skipSeconds` on: the figure a
+// description's "T60 a to b s" states and the collection test holds it to; not measured when
+// there is none or its decay is no straight line (a few echoes: a T60 would say nothing of them),
+// truncated (a lower bound) when the render ended before it, as for the octave bands.
+BandDecay MidBandFigure(const AudioData& response, double skipSeconds);
+// Its T60, 0 when not measured.
 double MidBandT60(const AudioData& response, double skipSeconds);
 
 //-----------------------------------------------------------------------------

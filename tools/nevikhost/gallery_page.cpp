@@ -224,7 +224,7 @@ std::string FiguresText(const GalleryProgram& program) {
     text += "t60.broadband: " + FormatT60(f.decay.broadband) + "\n";
     for (const BandDecay& band : f.decay.bands)
         text += Format("t60.%g: ", band.centreHz) + FormatT60(band) + "\n";
-    text.append("t60.mid-band: ").append(FormatSeconds(f.midBandT60Seconds)).append("\n");
+    text.append("t60.mid-band: ").append(FormatT60(f.midBand)).append("\n");
     text += Format("level-on-pink-noise-dbfs: %.1f\n", f.levelDbfs);
     text += Format("dc-gain: %.3f %.3f\n", f.dcGain[0], f.dcGain[1]);
     text += f.ringMeasured ? Format("tail-ring-db: %.1f\n", f.ringDb) : "tail-ring-db: \u2013\n";
@@ -285,7 +285,7 @@ std::string FiguresTable(const GalleryFigures& f) {
     auto row = [&](const char* label, const std::string& value, const char* hint) {
         html += Format("<tr title=\"%s\"><th>%s</th><td%s>", hint, label, span.c_str()) + EscapeHtml(value) + "</td></tr>\n";
     };
-    row("T60 mid band", FormatSeconds(f.midBandT60Seconds),
+    row("T60 mid band", FormatT60(f.midBand),
         "500 Hz to 1 kHz, the band of the T60 a description states; one line fitted from -5 to -25 dB");
     row("level", Format("%.1f dBFS", f.levelDbfs), "output RMS on -20 dBFS pink noise");
     row("DC gain", Format("%.3f / %.3f", f.dcGain[0], f.dcGain[1]), "sum of the impulse response, left / right");

@@ -45,7 +45,7 @@ std::string DecodeLibraryName(std::string_view encoded);
 
 struct GalleryFigures {
     DecayAnalysis decay;               // of the impulse response
-    double midBandT60Seconds = 0;      // MidBandT60 of the impulse response; 0: none
+    BandDecay midBand;                 // MidBandFigure of the impulse response
     double levelDbfs = -200;           // output RMS on -20 dBFS pink noise (its second half)
     double dcGain[2] = {0, 0};         // SampleSum of the impulse response, left and right
     bool ringMeasured = false;
