@@ -564,7 +564,7 @@ TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
         {"Chord Resonator A", {110, 138.591, 164.814, 220}, 5},
         {"Comb 220 Hz", {220, 440}, 5},
         {"Resonant Band 900 Hz", {900}, 5},
-        {"Vowel A Resonator", {730, 1090, 2440}, 25},
+        {"Vowel A Resonator", {730, 1090, 2440}, 5},
     };
     for (const Tuning& t : tunings) {
         const Stereo response = WetImpulseResponse(ProgramNamed(t.stem), 1.0);
