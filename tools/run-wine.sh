@@ -2,11 +2,16 @@
 # run-wine.sh: runs a Windows x86_64 program under wine64 in a throwaway prefix.
 #
 #   tools/run-wine.sh [--prefix DIR] [--display] PROGRAM.exe [ARGS...]
+#   tools/run-wine.sh [--prefix DIR] [--display] --init
 #
 # --prefix DIR   the WINEPREFIX (default: $NEVIK_WINEPREFIX, else build/wineprefix in the tree).
 #                Created and initialised with `wineboot -i` on first use, under a lock so that
 #                parallel ctest runs share one initialisation; delete the folder to start afresh.
+#                What wineboot printed is kept in DIR.init.log and shown if the prefix fails.
 # --display      give the program an X display: Xvfb through xvfb-run when DISPLAY is unset.
+# --init         only make the prefix ready (and its services running), then exit 0. The test
+#                command does this for each prefix before ctest starts, so that no prefix is
+#                first created while other wine programs start beside it.
 #
 # WINEDEBUG=-all keeps wine's own diagnostics out of the program's output; Mono and Gecko are
 # disabled so that no installer dialog appears. The exit code is the program's.
@@ -16,16 +21,18 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 prefix="${NEVIK_WINEPREFIX:-$root/build/wineprefix}"
 display=0
+init_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --prefix) prefix="$2"; shift 2 ;;
     --display) display=1; shift ;;
+    --init) init_only=1; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-if [ $# -eq 0 ]; then
-  echo "usage: run-wine.sh [--prefix DIR] [--display] PROGRAM.exe [ARGS...]" >&2
+if [ $# -eq 0 ] && [ "$init_only" = 0 ]; then
+  echo "usage: run-wine.sh [--prefix DIR] [--display] PROGRAM.exe [ARGS...] | --init" >&2
   exit 2
 fi
 
@@ -58,17 +65,33 @@ services_running() {
 # A program that needs a display runs, with the prefix's server and services, inside one X server:
 # the wine desktop belongs to the display its services were started on.
 if [ "$display" = 1 ] && [ -z "${DISPLAY:-}" ]; then
+  [ "$init_only" = 1 ] && set -- --init "$@"
   exec xvfb-run -a bash "${BASH_SOURCE[0]}" --prefix "$prefix" --display "$@"
 fi
+
+# Creates the prefix. A first start has been seen to fail at once in CI, on a busy machine with
+# another prefix being created beside it, so a prefix that did not come up is removed and created
+# once more; the log keeps both attempts.
+create_prefix() {
+  local attempt
+  : >"$prefix.init.log"
+  for attempt in 1 2; do
+    echo "== wineboot -i, attempt $attempt" >>"$prefix.init.log"
+    WINEDEBUG=fixme-all "$wine" wineboot -i </dev/null >>"$prefix.init.log" 2>&1 \
+      || echo "wineboot -i: exit $?" >>"$prefix.init.log"
+    "$wineserver" -w </dev/null >/dev/null 2>&1 || true
+    [ -f "$prefix/system.reg" ] && return 0
+    "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+    sleep 2
+  done
+}
 
 mkdir -p "$(dirname "$prefix")"
 if [ ! -f "$prefix/system.reg" ] || ! services_running || [ "$display" = 1 ]; then
   (
     flock 9
-    if [ ! -f "$prefix/system.reg" ]; then
-      "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
-      "$wineserver" -w </dev/null >/dev/null 2>&1 || true
-    fi
+    [ -f "$prefix/system.reg" ] || create_prefix
     if [ "$display" = 1 ]; then
       # Services left from an earlier X server (or from none) cannot create windows on this one.
       "$wineserver" -k </dev/null >/dev/null 2>&1 || true
@@ -81,8 +104,10 @@ if [ ! -f "$prefix/system.reg" ] || ! services_running || [ "$display" = 1 ]; th
   ) 9>"$prefix.lock"
   if [ ! -f "$prefix/system.reg" ]; then
     echo "run-wine.sh: could not initialise the wine prefix $prefix" >&2
+    [ -f "$prefix.init.log" ] && sed 's/^/  /' "$prefix.init.log" >&2
     exit 127
   fi
 fi
 
+[ "$init_only" = 1 ] && exit 0
 exec "$wine" "$@"

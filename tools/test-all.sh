@@ -33,6 +33,9 @@ TSAN_OPTIONS=halt_on_error=1 build/test-tsan/tests/plugin/plugin_tests
 echo "== Windows x86_64 (tests under wine64)"
 configure build/test-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
 cmake --build build/test-win64 -j"$jobs"
+# The two wine prefixes the tests use are created one after the other before the tests start.
+bash tools/run-wine.sh --prefix build/test-win64/wineprefix --init
+bash tools/run-wine.sh --prefix build/test-win64/wineprefix-display --display --init
 ctest --test-dir build/test-win64 --output-on-failure -j"$jobs"
 echo "== native and Windows x86_64 renders agree"
 bash tools/compare-renders.sh build/test-linux build/test-win64
