@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "program/program_record.h"
 
@@ -57,6 +58,60 @@ double SharedOutput(const FdnEngine& engine, int k, int j) {
            static_cast<double>(engine.outputVectorR.f[k]) * static_cast<double>(engine.outputVectorR.f[j]);
 }
 
+// Correlation sums of one candidate window: sum of reference[i] x[i] and of x[i]^2 over the
+// window's points, x[i] the ring slot first + i * stride.
+struct WindowSums {
+    double product = 0.0;
+    double energy = 0.0;
+};
+
+// Four partial sums per figure, point i going to sum i % 4, held as two pairs so that the
+// additions do not wait on each other and go two at a time. The order of the additions is the
+// same whichever way the points are read, so a choice never depends on where in the ring the
+// lines lie. (GCC vector types: packed SSE2 on x86-64, plain doubles where SSE2 is not assumed.)
+using DoublePair = double __attribute__((vector_size(16)));
+
+template <typename Read>
+WindowSums SumWindow(const double* reference, std::size_t points, Read read) {
+    DoublePair product01 = {0.0, 0.0}, product23 = {0.0, 0.0};
+    DoublePair energy01 = {0.0, 0.0}, energy23 = {0.0, 0.0};
+    std::size_t i = 0;
+    for (; i + 4 <= points; i += 4) {
+        const DoublePair x01 = {static_cast<double>(read(i)), static_cast<double>(read(i + 1))};
+        const DoublePair x23 = {static_cast<double>(read(i + 2)), static_cast<double>(read(i + 3))};
+        const DoublePair r01 = {reference[i], reference[i + 1]};
+        const DoublePair r23 = {reference[i + 2], reference[i + 3]};
+        product01 += r01 * x01;
+        product23 += r23 * x23;
+        energy01 += x01 * x01;
+        energy23 += x23 * x23;
+    }
+    double product[4] = {product01[0], product01[1], product23[0], product23[1]};
+    double energy[4] = {energy01[0], energy01[1], energy23[0], energy23[1]};
+    for (std::size_t lane = 0; i < points; ++i, ++lane) {
+        const double x = static_cast<double>(read(i));
+        product[lane] += reference[i] * x;
+        energy[lane] += x * x;
+    }
+    return {(product[0] + product[1]) + (product[2] + product[3]), (energy[0] + energy[1]) + (energy[2] + energy[3])};
+}
+
+WindowSums CorrelateWindow(const float* memory, std::uint32_t mask, std::uint32_t first, std::uint32_t stride,
+                           std::uint32_t points, const double* reference) {
+    if (points == 0) return {};
+    const std::size_t step = stride;
+    if (first + static_cast<std::size_t>(points - 1) * step <= mask) {
+        // The usual case: the window lies in one piece (and at 48 kHz and below, every slot is a
+        // point).
+        const float* const window = memory + first;
+        if (step == 1) return SumWindow(reference, points, [window](std::size_t i) { return window[i]; });
+        return SumWindow(reference, points, [window, step](std::size_t i) { return window[i * step]; });
+    }
+    return SumWindow(reference, points, [memory, mask, first, step](std::size_t i) {
+        return memory[(first + i * step) & mask];
+    });
+}
+
 // The offset in 0 .. spliceSpan for line k's new read point at `delaySamples` (before the
 // offset), against the other lines at `targetSamples` (with their offsets).
 float ChooseOffset(const FdnEngine& engine, const float lfo1[kLanes], const float lfo2[kLanes], int k,
@@ -101,14 +156,9 @@ float ChooseOffset(const FdnEngine& engine, const float lfo1[kLanes], const floa
     std::uint32_t bestOffset = 0;
     const auto tryOffset = [&](std::uint32_t offset) {
         const std::uint32_t first = (newest - offset - windowSlots) & mask;
-        double product = 0.0, energy = 0.0;
-        for (std::uint32_t i = 0; i < points; ++i) {
-            const double x = static_cast<double>(memory[(first + i * stride) & mask]);
-            product += reference[i] * x;
-            energy += x * x;
-        }
-        if (!(energy > kSilentEnergy * points) || product <= 0.0) return;
-        const double score = product / std::sqrt(energy);
+        const WindowSums sums = CorrelateWindow(memory, mask, first, stride, points, reference);
+        if (!(sums.energy > kSilentEnergy * points) || sums.product <= 0.0) return;
+        const double score = sums.product / std::sqrt(sums.energy);
         if (score > bestScore) {
             bestScore = score;
             bestOffset = offset;
