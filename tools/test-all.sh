@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds all three builds and runs every test.
-#   native Linux x86_64  : unit tests with AddressSanitizer and UndefinedBehaviorSanitizer; the host
-#                          adapter's tests again with ThreadSanitizer
+#   native Linux x86_64  : unit tests with AddressSanitizer and UndefinedBehaviorSanitizer; the
+#                          threaded parts' tests (host adapter, preset library's worker, program
+#                          chunks, worker threads) again with ThreadSanitizer
 #   Windows x86_64       : unit tests and host checks under wine64
 #   Windows i686         : built and checked statically (exports, imports, 32-bit layouts)
 # Usage: bash tools/test-all.sh            (from anywhere; build trees go to build/ in the checkout)
@@ -25,10 +26,12 @@ cmake --build build/test-linux -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/test-linux --output-on-failure -j"$jobs"
 
-echo "== native Linux x86_64, host adapter under ThreadSanitizer (instances made and driven from several threads)"
+echo "== native Linux x86_64, threaded parts under ThreadSanitizer (host adapter, worker threads, chunks)"
 configure build/test-tsan -DNEVIK_SANITIZE=thread
-cmake --build build/test-tsan -j"$jobs" --target plugin_tests
-TSAN_OPTIONS=halt_on_error=1 build/test-tsan/tests/plugin/plugin_tests
+cmake --build build/test-tsan -j"$jobs" --target plugin_tests library_tests program_tests base_tests
+for test in plugin/plugin_tests library/library_tests program/program_tests base/base_tests; do
+  TSAN_OPTIONS=halt_on_error=1 "build/test-tsan/tests/$test"
+done
 
 echo "== Windows x86_64 (tests under wine64)"
 configure build/test-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
