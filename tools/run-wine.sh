@@ -31,6 +31,11 @@ while [ $# -gt 0 ]; do
     *) break ;;
   esac
 done
+# wine takes only an absolute WINEPREFIX.
+case "$prefix" in
+  /*) ;;
+  *) prefix="$PWD/$prefix" ;;
+esac
 if [ $# -eq 0 ] && [ "$init_only" = 0 ]; then
   echo "usage: run-wine.sh [--prefix DIR] [--display] PROGRAM.exe [ARGS...] | --init" >&2
   exit 2
