@@ -76,19 +76,24 @@ fi
 
 # Creates the prefix. A first start has been seen to fail at once in CI, on a busy machine with
 # another prefix being created beside it, so a prefix that did not come up is removed and created
-# once more; the log keeps both attempts.
+# once more; the log keeps both attempts. Only a folder this call created is ever removed: one
+# that was there before (not a prefix, or a broken one) is left as it is, and the run fails.
 create_prefix() {
-  local attempt
+  local attempt=1
+  local existed=0
+  [ -e "$prefix" ] && existed=1
   : >"$prefix.init.log"
-  for attempt in 1 2; do
+  while :; do
     echo "== wineboot -i, attempt $attempt" >>"$prefix.init.log"
     WINEDEBUG=fixme-all "$wine" wineboot -i </dev/null >>"$prefix.init.log" 2>&1 \
       || echo "wineboot -i: exit $?" >>"$prefix.init.log"
     "$wineserver" -w </dev/null >/dev/null 2>&1 || true
     [ -f "$prefix/system.reg" ] && return 0
+    [ "$attempt" = 1 ] && [ "$existed" = 0 ] || return 0
     "$wineserver" -k </dev/null >/dev/null 2>&1 || true
     rm -rf "$prefix"
     sleep 2
+    attempt=2
   done
 }
 
