@@ -494,26 +494,16 @@ bool IsChildWindowVisible(void* handle) { return static_cast<X11Window*>(handle)
 
 namespace {
 
-// While a view wants the keyboard: the focus is taken only from the host's own windows (the focus
-// is in the window's ancestry), never from another application; the window it came from is kept.
-void TakeFocusFromHost(X11Window& w) {
-    if (w.focused) return;
-    ::Window focus = None;
+// A text field took the keyboard from a click: the window takes the input focus as of that click
+// (lastInputTime), once. The X server ignores the request when the focus moved after the click
+// (to another application, say), so focus is never taken from a later choice of the user's. The
+// window that had it is kept, to hand it back.
+void TakeFocusForField(X11Window& w) {
+    if (w.focused || w.focusTaken) return;
+    w.focusTaken = true;
     int revert = 0;
-    XGetInputFocus(w.display, &focus, &revert);
-    for (::Window at = w.parent; at != None && focus != None;) {
-        if (at == focus) {
-            XSetInputFocus(w.display, w.window, RevertToParent, CurrentTime);
-            w.focusTakenFrom = focus;
-            return;
-        }
-        ::Window rootWindow = None, up = None;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(w.display, at, &rootWindow, &up, &children, &count)) return;
-        if (children) XFree(children);
-        at = up == rootWindow ? None : up;
-    }
+    XGetInputFocus(w.display, &w.focusTakenFrom, &revert);
+    XSetInputFocus(w.display, w.window, RevertToParent, w.lastInputTime);
 }
 
 }  // namespace
@@ -523,7 +513,8 @@ void TakeFocusFromHost(X11Window& w) {
 // ancestor that selects it, through the input extension too), as if the editor were not there.
 void WantChildWindowKeys(void* handle, bool wanted) {
     auto* w = static_cast<X11Window*>(handle);
-    if (!wanted && !w->keysSelected && w->focusTakenFrom == 0) return;  // the host's keys, as they were
+    const bool settled = wanted ? w->keysSelected && (w->focused || w->focusTaken) : !w->keysSelected && !w->focusTaken;
+    if (settled) return;  // nothing to ask of the X server this frame
     ErrorTrap trap(w->display);
     if (wanted != w->keysSelected) {
         w->keysSelected = wanted;
@@ -531,13 +522,16 @@ void WantChildWindowKeys(void* handle, bool wanted) {
         XSelectInput(w->display, w->window, kChildEventMask | inputMethod);
     }
     if (wanted) {
-        TakeFocusFromHost(*w);
+        TakeFocusForField(*w);
     } else {
-        // The field is done: the focus goes back where it came from (a window the host has
-        // destroyed meanwhile is an error the trap keeps; the X server reverts to the parent).
-        if (w->focused && w->focusTakenFrom != 0)
-            XSetInputFocus(w->display, w->focusTakenFrom, RevertToParent, CurrentTime);
-        w->focusTakenFrom = 0;
+        // The field is done: while the window still has the focus it goes back where it came from
+        // (a window the host destroyed meanwhile is an error the trap keeps; the X server then
+        // reverts to the parent). A focus that was nowhere goes back to following the pointer.
+        if (w->focused)
+            XSetInputFocus(w->display, w->focusTakenFrom != None ? w->focusTakenFrom : PointerRoot, RevertToParent,
+                           CurrentTime);
+        w->focusTaken = false;
+        w->focusTakenFrom = None;
     }
     XFlush(w->display);
 }
