@@ -7,10 +7,13 @@
 //   [SECTION] Reading, writing and showing one parameter
 //   [SECTION] Edits told to the host
 //
-// The parameters are views of the program record (and of the freeze and bypass requests): they
-// add nothing to programs or chunks, which keep every value as before. A host that saved a
-// project before the parameters existed restores everything through its chunk, and a host that
-// restores parameter values after the chunk only writes the values the chunk gave.
+// The parameters are views of the program record and of the freeze and bypass requests. The
+// program's fields travel in programs and chunks as before; freeze and bypass, which are no
+// program fields, travel in the instance trailer behind the program in the chunk of a whole
+// instance (program/instance_trailer.h), never in a program chunk or file. A host that saved a
+// project before the parameters existed restores everything through its chunk, a host that
+// restores only the chunk gets every parameter back, and a host that restores parameter values
+// after the chunk only writes the values the chunk gave.
 //
 // Mappings (x = the host's 0..1; "log" is exponential between the ends, "log, 0" the same with
 // x = 0 giving the value 0, as the editor's boxes with a stop at zero):
@@ -24,8 +27,8 @@
 //                    tempo                      note index 0..12, steps      "1/8", "note"
 //                    (mode 3, never offered)    nothing is written           "n/a"
 //   3  HalfLife    halfLife                     0.1..1000, log, 0            "%1.2f", "x"; "off"
-//   4  Freeze      the freeze request           off/on                       "off", "on"
-//   5  Bypass      the bypass request           off/on                       "off", "on"
+//   4  Freeze      the freeze request           switch: 0 off, 1 on          "off", "on"
+//   5  Bypass      the bypass request           switch: 0 off, 1 on          "off", "on"
 //   6  Lowcut      lowcut                       2..2000 Hz, log              "%.0f", "Hz"; "off" at 2
 //   7  Highcut     highcut                      50..50001 Hz, log            "%.0f", "Hz"; "off" from 50000
 //   8  InvFreq     inverterFreq                 0.25..50001 Hz, log          "%.0f", "Hz"; "off" from 50000

@@ -22,7 +22,13 @@ void ShowChildWindow(void* window);
 // Moves the window to (0, 0) with the new size and repaints it.
 void MoveChildWindow(void* window, int width, int height);
 bool IsChildWindowVisible(void* window);
-void FocusChildWindow(void* window);
+// After every frame of a visible window: whether a view wants the keyboard (a text field being
+// edited; ui-event.h, "Where a key goes"). X11: while it does, the child window selects key events
+// and takes the input focus from the host's own windows; once it no longer does, it stops taking
+// keys and hands the focus back to the window it took it from, so keys reach the host as if the
+// editor were not there. Windows: takes the focus while wanted (the keyboard hook sees every key
+// whatever the focus).
+void WantChildWindowKeys(void* window, bool wanted);
 // The host's idle call (effEditIdle) on the window's thread. X11: handles the events queued on
 // the editor's display connection and, when 33 ms have passed since the last one, sends the tick;
 // returns at once, never waiting for an event. Windows: nothing (the window's own timer and the

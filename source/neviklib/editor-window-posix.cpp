@@ -14,7 +14,7 @@ void DestroyChildWindow(void*) {}
 void ShowChildWindow(void*) {}
 void MoveChildWindow(void*, int, int) {}
 bool IsChildWindowVisible(void*) { return false; }
-void FocusChildWindow(void*) {}
+void WantChildWindowKeys(void*, bool) {}
 void IdleChildWindow(void*) {}
 
 int IsKeyDown(int) { return 0; }

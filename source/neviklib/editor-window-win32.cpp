@@ -365,7 +365,9 @@ void MoveChildWindow(void* window, int width, int height) {
 
 bool IsChildWindowVisible(void* window) { return IsWindowVisible(static_cast<HWND>(window)) != FALSE; }
 
-void FocusChildWindow(void* window) { SetFocus(static_cast<HWND>(window)); }
+void WantChildWindowKeys(void* window, bool wanted) {
+    if (wanted) SetFocus(static_cast<HWND>(window));
+}
 
 void IdleChildWindow(void*) {}
 

@@ -45,9 +45,10 @@ namespace {
 
 constexpr std::uint64_t kFrameTickMs = 33;
 constexpr std::uint64_t kPasteWaitMs = 1000;  // a Ctrl+V whose text has not come by then pastes nothing
+// Key events are selected only while a view wants the keyboard (WantChildWindowKeys).
 constexpr long kChildEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                 EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask |
-                                 FocusChangeMask | StructureNotifyMask;
+                                 EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+constexpr long kKeyEventMask = KeyPressMask | KeyReleaseMask;
 
 // The modifier bits (ShiftMask, ControlMask, Mod1Mask, Mod4Mask) of the last input event seen by
 // any editor window, with the event's own modifier key applied; read by IsKeyDown.
@@ -151,8 +152,9 @@ GLXFBConfig ChooseConfig(Display* display, int screen) {
 // (through the input method when there is one: dead keys and Compose sequences give their
 // composed character; otherwise XLookupString's Latin-1). Ctrl+V types character 22, which asks
 // for the clipboard's text first: its event is sent when the text has arrived, and keys that come
-// meanwhile are handled after it. Keys the editor does not handle go to the host's window as
-// RouteHookKey decides for the host's key policy.
+// meanwhile are handled after it. The window takes keys only while a view wants the keyboard
+// (WantChildWindowKeys); keys it has and does not use go to the host's window as
+// HostKeyDestination decides for the host's key policy (ui-event.h, "Where a key goes").
 
 unsigned ModifierOfKeysym(KeySym keysym) {
     switch (keysym) {
@@ -201,8 +203,15 @@ void HandleKey(X11Window& w, XKeyEvent& key) {
     const unsigned own = ModifierOfKeysym(plain);
     modifierState.store(pressed ? (key.state | own) : (key.state & ~own), std::memory_order_relaxed);
     const HostKeyPolicy policy = w.root->KeyPolicy();
-    if (!pressed) {
-        if (RouteHookKey(true, false, policy).postToHost) RepostKey(w, key);
+    const bool wanted = w.root->keyboardWanted != 0;
+    auto route = [&](bool released, bool used) {
+        const KeyDestination to = HostKeyDestination(KeyWindowSystem::kX11, policy, wanted, released, used);
+        // A key that came although no view wants keys (sent before the window stopped taking
+        // them) goes where the window system would have sent it.
+        if (to == KeyDestination::kHostWindow || to == KeyDestination::kHostDirect) RepostKey(w, key);
+    };
+    if (!pressed || !wanted) {
+        route(!pressed, false);
         return;
     }
     char text[64];
@@ -235,7 +244,7 @@ void HandleKey(X11Window& w, XKeyEvent& key) {
             }
         }
     }
-    if (RouteHookKey(false, handled, policy).postToHost) RepostKey(w, key);
+    route(false, handled);
 }
 
 // The clipboard's answer to a Ctrl+V came (or none in time, null): the paste goes to the editor,
@@ -260,7 +269,7 @@ void FinishPaste(X11Window& w, const XSelectionEvent* answer) {
 //-----------------------------------------------------------------------------
 //   X event        | before dispatch                          | event
 //   ---------------+------------------------------------------+------------------------------------
-//   ButtonPress 1-3| the keyboard focus to the window         | 1, button 2 (1), 4 (2), 3 (3)
+//   ButtonPress 1-3|                                          | 1, button 2 (1), 4 (2), 3 (3)
 //   ButtonPress 4/5|                                          | 6, +1 / -1 notch
 //   ButtonPress 6/7|                                          | 5, -1 / +1 notch
 //   ButtonRelease  |                                          | 2, buttons 1-3 as above
@@ -306,7 +315,8 @@ void HandleEvent(X11Window& w, XEvent& event) {
         modifierState.store(b.state, std::memory_order_relaxed);
         w.lastInputTime = b.time;
         if (b.button >= Button1 && b.button <= Button3) {
-            XSetInputFocus(w.display, w.window, RevertToParent, b.time);
+            // No focus taken here: a click on a fader leaves the keyboard with the host; a text
+            // field that takes the keyboard in the next frame takes the focus with it.
             SendMouse(w, kEventButtonDown, b.x, b.y, UiButtonOf(b.button));
         } else if (b.button == Button4 || b.button == Button5) {
             SendPlain(w, kEventWheelY, b.button == Button4 ? 1 : -1);
@@ -436,7 +446,8 @@ void* CreateChildWindow(EditorWindow& root, void* parent) {
             if (w->inputContext != nullptr) {
                 long filtered = 0;
                 XGetICValues(w->inputContext, XNFilterEvents, &filtered, nullptr);
-                XSelectInput(display, w->window, kChildEventMask | filtered);
+                w->inputMethodMask = filtered;
+                XSelectInput(display, w->window, kChildEventMask | (filtered & ~kKeyEventMask));
             }
         }
         XSync(display, False);
@@ -481,28 +492,48 @@ void MoveChildWindow(void* handle, int width, int height) {
 
 bool IsChildWindowVisible(void* handle) { return static_cast<X11Window*>(handle)->mapped; }
 
-// Asked at every frame while a view wants the keyboard: the focus is taken only from the host's
-// own windows (the focus is in the window's ancestry), never from another application.
-void FocusChildWindow(void* handle) {
-    auto* w = static_cast<X11Window*>(handle);
-    if (w->focused) return;
-    ErrorTrap trap(w->display);
-    ::Window focus = None;
+namespace {
+
+// A text field took the keyboard from a click: the window takes the input focus as of that click
+// (lastInputTime), once. The X server ignores the request when the focus moved after the click
+// (to another application, say), so focus is never taken from a later choice of the user's. The
+// window that had it is kept, to hand it back.
+void TakeFocusForField(X11Window& w) {
+    if (w.focused || w.focusTaken) return;
+    w.focusTaken = true;
     int revert = 0;
-    XGetInputFocus(w->display, &focus, &revert);
-    for (::Window at = w->parent; at != None && focus != None;) {
-        if (at == focus) {
-            XSetInputFocus(w->display, w->window, RevertToParent, CurrentTime);
-            XFlush(w->display);
-            return;
-        }
-        ::Window rootWindow = None, up = None;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(w->display, at, &rootWindow, &up, &children, &count)) return;
-        if (children) XFree(children);
-        at = up == rootWindow ? None : up;
+    XGetInputFocus(w.display, &w.focusTakenFrom, &revert);
+    XSetInputFocus(w.display, w.window, RevertToParent, w.lastInputTime);
+}
+
+}  // namespace
+
+// Asked after every frame of a visible window. Key events are selected only while a view wants
+// the keyboard: otherwise the X server hands every key to the host's windows (the nearest
+// ancestor that selects it, through the input extension too), as if the editor were not there.
+void WantChildWindowKeys(void* handle, bool wanted) {
+    auto* w = static_cast<X11Window*>(handle);
+    const bool settled = wanted ? w->keysSelected && (w->focused || w->focusTaken) : !w->keysSelected && !w->focusTaken;
+    if (settled) return;  // nothing to ask of the X server this frame
+    ErrorTrap trap(w->display);
+    if (wanted != w->keysSelected) {
+        w->keysSelected = wanted;
+        const long inputMethod = wanted ? w->inputMethodMask | kKeyEventMask : w->inputMethodMask & ~kKeyEventMask;
+        XSelectInput(w->display, w->window, kChildEventMask | inputMethod);
     }
+    if (wanted) {
+        TakeFocusForField(*w);
+    } else {
+        // The field is done: while the window still has the focus it goes back where it came from
+        // (a window the host destroyed meanwhile is an error the trap keeps; the X server then
+        // reverts to the parent). A focus that was nowhere goes back to following the pointer.
+        if (w->focused)
+            XSetInputFocus(w->display, w->focusTakenFrom != None ? w->focusTakenFrom : PointerRoot, RevertToParent,
+                           CurrentTime);
+        w->focusTaken = false;
+        w->focusTakenFrom = None;
+    }
+    XFlush(w->display);
 }
 
 //-----------------------------------------------------------------------------

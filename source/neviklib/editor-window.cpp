@@ -223,11 +223,12 @@ void EditorWindow::Tick() {
         TearDownWindowAndContext();
         BuildWindowAndContext();
     }
-    // 2.-3. One frame when the window is visible; a view that needs the keyboard asks for it.
+    // 2.-3. One frame when the window is visible; the keyboard is taken while a view needs it and
+    //    left to the host otherwise.
     keyboardWanted = 0;
     if (window && IsChildWindowVisible(window)) {
         DrawFrame();
-        if (keyboardWanted) FocusChildWindow(window);
+        WantChildWindowKeys(window, keyboardWanted != 0);
     }
     // 4. Commands queued since the last tick.
     RunCommands();

@@ -82,6 +82,14 @@ HookKeyAction RouteHookKey(bool released, bool handled, HostKeyPolicy policy) {
     return HookKeyAction{!handled, true};
 }
 
+KeyDestination HostKeyDestination(KeyWindowSystem system, HostKeyPolicy policy, bool editorWantsKeys, bool released,
+                                  bool used) {
+    if (system == KeyWindowSystem::kX11 && !editorWantsKeys) return KeyDestination::kHostDirect;
+    const HookKeyAction action = RouteHookKey(released, used, policy);
+    if (action.postToHost) return KeyDestination::kHostWindow;
+    return action.swallow ? KeyDestination::kEditor : KeyDestination::kHookChain;
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Hit test
 //-----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 //   [SECTION] UiEvent
 //   [SECTION] Key codes
 //   [SECTION] Keyboard hook rules
+//   [SECTION] Where a key goes
 //   [SECTION] Dispatcher
 //
 // Three sources feed DispatchEvent on the window's thread: the child window's procedure (mouse,
@@ -150,6 +151,45 @@ struct HookKeyAction {
 };
 
 HookKeyAction RouteHookKey(bool released, bool handled, HostKeyPolicy policy);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Where a key goes
+//-----------------------------------------------------------------------------
+// Keys the editor does not use go back to the host, as the host expects them. By window system,
+// the host's key policy, whether a view of the editor wants the keyboard (a text field being
+// edited) and whether the editor used the key:
+//
+//   window system | policy             | editor wants keys | key                       | goes to
+//   --------------+--------------------+-------------------+---------------------------+------------------
+//   X11           | any                | no                | any                       | kHostDirect
+//   X11, Win32    | kRepostToHost      | yes (X11), any    | pressed, used             | kEditor
+//   X11, Win32    | kRepostToHost      | yes (X11), any    | pressed unused, released  | kHostWindow
+//   X11, Win32    | kPassDownHookChain | yes (X11), any    | pressed, used             | kEditor
+//   X11, Win32    | kPassDownHookChain | yes (X11), any    | pressed unused, released  | kHookChain
+//
+// On Windows the thread's keyboard hook sees every key, whatever has the focus; RouteHookKey
+// decides (a key no view wants is one the editor did not use). On X11 the child window takes key
+// events (selects them and holds the input focus) only while a view wants the keyboard; every
+// other key the X server delivers to the host's own windows, as if the editor were not there.
+//
+// Rationale: a toolkit host reads its keys through the X input extension and drops the core key
+// events another client sends it, so a key the editor reposts never reaches it. Audacity 3.2
+// (wxWidgets on GTK 3) is one: Escape did not close its effect dialog once the editor had been
+// clicked, because the editor held the focus and its reposted Escape went nowhere. Only keys the
+// editor had while a text field is edited are still sent to the host's window (an Xlib host reads
+// them).
+
+enum class KeyWindowSystem { kX11, kWin32 };
+
+enum class KeyDestination {
+    kEditor,      // the editor used it
+    kHostWindow,  // handed to the host's window: posted to the top-level (Win32), sent (X11)
+    kHookChain,   // left to the next hook of the chain (Win32); X11: dropped
+    kHostDirect,  // never taken by the editor: the window system delivers it to the host's windows
+};
+
+KeyDestination HostKeyDestination(KeyWindowSystem system, HostKeyPolicy policy, bool editorWantsKeys, bool released,
+                                  bool used);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Dispatcher

@@ -30,6 +30,10 @@ struct X11Window {
     std::uint64_t lastTickMs = 0;        // steady clock of the last tick; 0 = none yet
     bool mapped = false;                 // MapNotify seen (or shown), no UnmapNotify since
     bool focused = false;                // has the keyboard focus (FocusIn without FocusOut)
+    bool keysSelected = false;           // selects key events: while a view wants the keyboard
+    long inputMethodMask = 0;            // events the input method filters (XNFilterEvents)
+    bool focusTaken = false;             // asked for the focus for the text field that wants keys
+    ::Window focusTakenFrom = 0;         // the focus before that (a window, PointerRoot or None)
     bool inIdle = false;                 // IdleChildWindow is running (a host's re-entrant idle returns)
     std::uint64_t pasteSinceMs = 0;      // a Ctrl+V waits for the CLIPBOARD text since then; 0 = none
     std::vector<XKeyEvent> keysDuringPaste;  // keys that came while it waits: handled after it

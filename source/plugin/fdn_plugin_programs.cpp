@@ -60,10 +60,14 @@ void FdnPlugin::LoadChunk(const void* data, std::int32_t size, bool silent, std:
 }
 
 // instanceLock held: effGetChunk. The data stays valid until the next GetChunk of this instance.
-std::int32_t FdnPlugin::GetChunk(void** out, bool /*isPreset: the host always gets the current program*/) {
+// A host saving a preset (isPreset 1) gets the current program; one saving the whole instance (a
+// session: isPreset 0) gets it with the freeze and bypass requests in the trailer behind it, so
+// that a host restoring only the chunk brings back what the host parameters showed.
+std::int32_t FdnPlugin::GetChunk(void** out, bool isPreset) {
     if (programBank == nullptr) return 0;
     ProgramContext context = Programs();
-    return programBank->GetChunk(context, out);
+    return programBank->GetChunk(context, out,
+                                 isPreset ? ProgramBank::ChunkScope::kProgram : ProgramBank::ChunkScope::kInstance);
 }
 
 }  // namespace nevik

@@ -375,7 +375,7 @@ VstIntPtr EffectPlugin::GetParameterProperties(VstInt32 index, void* properties)
         out.flags |= kVstParameterUsesIntegerMinMax;
         out.minInteger = TruncateToInt32(info.minimum);
         out.maxInteger = TruncateToInt32(info.maximum);
-        if (info.minimum == 0.0f && info.maximum == 1.0f) out.flags |= kVstParameterIsSwitch;
+        if (info.IsSwitch()) out.flags |= kVstParameterIsSwitch;  // reported as exactly 0 and 1 (param_info.h)
     }
     CopyHostText(out.shortLabel, info.name, sizeof out.shortLabel - 1);
     CopyHostText(out.label, info.longLabel, sizeof out.label - 1);

@@ -89,7 +89,7 @@ float ParamInfo::FromNormalized(float x) const {
     const float t = offset + x * span;
     float v = 0.0f;
     switch (kind) {
-    case kParamInteger: v = std::floor(t); break;
+    case kParamInteger: v = IsSwitch() ? (x >= 0.5f ? 1.0f : 0.0f) : std::floor(t); break;
     case kParamLinear: v = t; break;
     case kParamExponential: v = std::exp2(t); break;
     case kParamSquare: v = span * x * x + offset; break;
@@ -106,7 +106,7 @@ float ParamInfo::ToNormalized(float v) const {
     const bool inside = c > 0.0f && c < 1.0f;
     float x = 0.0f;
     switch (kind) {
-    case kParamInteger: x = (v - offset + 0.5f) / span; break;
+    case kParamInteger: x = IsSwitch() ? (v >= 1.0f ? 1.0f : 0.0f) : (v - offset + 0.5f) / span; break;
     case kParamLinear: x = c; break;
     case kParamExponential: x = (std::log2(v) - offset) / span; break;
     case kParamSquare: x = inside ? std::sqrt(c) : c; break;

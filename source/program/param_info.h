@@ -3,12 +3,13 @@
 //
 // A plug-in derived from EffectPlugin fills its `parameterTable` and the parameter calls and
 // opcodes 6, 7, 8 and 56 answer from it. NevikVerb's state travels in programs and chunks; its
-// parameters (editor/host_params.h) are views of the current program, so its table holds the
-// names, ranges and texts and the values are read from the program at each call.
+// parameters (editor/host_params.h) are views of the current program and of the freeze and bypass
+// requests, so its table holds the names, ranges and texts and the values are read at each call.
 //
 // Mapping kinds (t = offset + x * span, x normalized):
 //   kind           FromNormalized(x)                 ToNormalized(v), c = (v - offset) / span
 //   2 integer      floor(t)                          (v - offset + 0.5) / span
+//     switch       0 for x < 0.5, 1 from x >= 0.5    0 for v < 1, 1 for v >= 1 (exactly 0.0 or 1.0)
 //   3 linear       t                                 c
 //   4 exponential  2^t  (span, offset in octaves)    (log2(v) - offset) / span
 //   5 square       span * x^2 + offset               sqrt(c)            for 0 < c < 1
@@ -17,6 +18,13 @@
 //   other          0                                 0
 // Plain results are clamped to [minimum, maximum], normalized ones to [0, 1] (NaN becomes the
 // lower bound). With `zeroIsOff`, 0 maps to 0 both ways and is shown as "off".
+//
+// A switch is an integer parameter of range 0..1 (IsSwitch; the host is told so through
+// kVstParameterIsSwitch). Hosts take any value of a switch but 0 as "on" and store what
+// getParameter said: the integer row's 0.25 for "off" would come back "on" from a saved
+// project. So a switch reports exactly 0.0 and 1.0 and reads x >= 0.5 as on, x < 0.5 as off
+// (the integer row's floor gives the same for the writes). Other integer parameters keep the
+// middle of their step, which a host that rounds its values back lands in again.
 //
 // Display (opcode 7) and label (opcode 6), rebuilt when stale, both at most 8 characters:
 //   integer kind with valueNames  the name at (int)(value - offset), "n/a" outside 0..span-1;
@@ -75,6 +83,8 @@ struct ParamInfo {
     const char* const* valueNames = nullptr;  // integer kind: `span` names, not owned
 
     void SetRange(std::int32_t newKind, float newMinimum, float newMaximum);
+    // An integer parameter with the two values 0 and 1: off and on.
+    bool IsSwitch() const { return kind == kParamInteger && minimum == 0.0f && maximum == 1.0f; }
     float FromNormalized(float x) const;
     float ToNormalized(float v) const;
     void SetValue(float v);

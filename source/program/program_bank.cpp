@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/byte_cursor.h"
+#include "program/instance_trailer.h"
 #include "program/program_chunk.h"
 #include "vfs/resource_node.h"
 
@@ -156,6 +157,15 @@ void ProgramBank::LoadChunk(ProgramContext& context, const std::uint8_t* data, s
     if ((magic == kProgramMagic || magic == kProgramMagicAlt) && IsSlot(target)) {
         SpinGuard guard(context.programLock, kUnboundedAttempts);
         StoreProgramLocked(context, data, size, target);
+        // The settings of a whole instance, after the program (whose restart asked the engine
+        // for a full update, and may have cleared freeze): only a host restores an instance, and
+        // only into the program that plays.
+        InstanceSettings settings;
+        if (!silent && target == context.currentProgram &&
+            ReadInstanceTrailer(data, size, settings) == TrailerReadResult::kRead) {
+            StoreRequest(context.requests.freeze, settings.freeze && currentRecord.halfLife != 0.0f ? 1 : 0);
+            StoreRequest(context.requests.bypass, settings.bypass);
+        }
         // A named slot also becomes the one the engine runs. Set in the same hold of the lock as
         // the store, as every writer of the requests does.
         if (slot != kCurrentSlot) {
@@ -166,10 +176,16 @@ void ProgramBank::LoadChunk(ProgramContext& context, const std::uint8_t* data, s
     if (!silent && context.editorRefresh) context.editorRefresh->RequestRefresh();
 }
 
-std::int32_t ProgramBank::GetChunk(ProgramContext& context, void** out) {
+std::int32_t ProgramBank::GetChunk(ProgramContext& context, void** out, ChunkScope scope) {
     if (!out) return 0;
     SpinGuard guard(context.programLock, kUnboundedAttempts);
-    const std::size_t size = WriteProgramChunk(chunkBuffer, sizeof chunkBuffer, currentRecord);
+    std::size_t size = WriteProgramChunk(chunkBuffer, sizeof chunkBuffer, currentRecord);
+    if (scope == ChunkScope::kInstance && size == kInstanceTrailerOffset) {
+        InstanceSettings settings;
+        settings.freeze = LoadRequest(context.requests.freeze);
+        settings.bypass = LoadRequest(context.requests.bypass);
+        size += WriteInstanceTrailer(chunkBuffer + size, sizeof chunkBuffer - size, settings);
+    }
     *out = chunkBuffer;
     return std::int32_t(size);
 }

@@ -94,14 +94,25 @@ public:
     // effSetChunk and the editor's load-chunk message: a chunk of ours (by its magic) is stored
     // into `slot`, or the current slot for kCurrentSlot; for a named slot the engine is switched
     // to it. Unless `silent`, the editor is asked to refresh. Chunks of 16 bytes or less are
-    // ignored whole. [dispatcher or idle thread, instanceLock held; takes programLock]
+    // ignored whole. A host's load (not `silent`) into the current program also takes the freeze
+    // and bypass requests from the chunk's instance trailer when it has a sound one
+    // (instance_trailer.h; freeze stays off for a program without feedback); without one they
+    // stay as they are. The editor's loads (program files) never touch them.
+    // [dispatcher or idle thread, instanceLock held; takes programLock]
     void LoadChunk(ProgramContext& context, const std::uint8_t* data, std::size_t size, bool silent,
                    std::int32_t slot);
 
+    // What effGetChunk hands out.
+    enum class ChunkScope {
+        kProgram,   // isPreset 1: the current program alone, 880 bytes
+        kInstance,  // isPreset 0: the program and the instance trailer behind it, 904 bytes
+    };
+
     // effGetChunk: the current program as a version 0xD000 chunk in this bank's chunk buffer,
-    // valid until the next GetChunk of this instance. Returns its size (880), 0 without `out`.
+    // for kInstance followed by the instance trailer with the freeze and bypass requests; valid
+    // until the next GetChunk of this instance. Returns its size (880 or 904), 0 without `out`.
     // [dispatcher thread; takes programLock]
-    std::int32_t GetChunk(ProgramContext& context, void** out);
+    std::int32_t GetChunk(ProgramContext& context, void** out, ChunkScope scope);
 
     // Reads a program file and stores its chunk into slot 0..3. Nothing happens when the file
     // is absent or its header refused; the result says why. [takes programLock]

@@ -3,7 +3,10 @@
 // The host stores chunks in its projects (effGetChunk / effSetChunk), program files carry them
 // and the editor hands loaded programs to the host thread as chunks. The current version 0xD000
 // is 880 little-endian bytes: the ProgramRecord without its word 3 (`spare`). Every older
-// version down to 0x1000 is still read and migrated to the current record.
+// version down to 0x1000 is still read and migrated to the current record. The chunk of a whole
+// instance (effGetChunk with isPreset 0) carries the instance trailer behind these 880 bytes
+// (instance_trailer.h); ReadProgramChunk stops at the end of its version's layout and never sees
+// it, as the readers of earlier versions did not.
 //
 //   WriteProgramChunk   record -> 880 bytes of version 0xD000
 //   ReadProgramChunk    bytes of any known version -> record, migrated step by step

@@ -354,7 +354,7 @@ TEST_F(HeaderTest, ClicksUndoAndUnitStepsAreAutomatedWithoutAGesture) {
     Click(HeaderUnit(kBypassX, kBypassY));
     EXPECT_EQ(ReportsFor(instance, kHostParamBypass), "A");
     ASSERT_EQ(instance.paramCalls.size(), 1u);
-    EXPECT_EQ(instance.paramCalls[0].value, 0.75f);  // "on" of a two-step switch
+    EXPECT_EQ(instance.paramCalls[0].value, 1.0f);  // "on" of a switch: exactly 1
 
     DragHeader(kWetX, kWetY, -40.0f);
     Frame();

@@ -1,6 +1,7 @@
 // program_seeds: starting inputs for the chunk and program-file fuzzers.
 //
-//   program_chunk_fuzzer_seeds <folder>   one chunk of every known version
+//   program_chunk_fuzzer_seeds <folder>   one chunk of every known version, and an instance chunk
+//                                         (version 0xD000 with its trailer, freeze and bypass on)
 //   program_file_fuzzer_seeds <folder>    the same chunks, each inside a program-file header
 //
 // Every chunk holds our identifier, its version, a few flag bits and 1.0 in every value word, so
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/seed_writer.h"
+#include "program/instance_trailer.h"
 #include "program/program_chunk.h"
 #include "program/program_file.h"
 
@@ -67,5 +69,18 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "/seed-%04x", unsigned(seed.version));
         if (!nevik::fuzz::WriteSeed(std::string(argv[1]) + name, bytes)) return 1;
     }
+    // The instance chunk: the current version's program followed by a sound trailer.
+    std::vector<std::uint8_t> instance = SeedChunk(kSeedVersions[0]);
+    instance.resize(nevik::kInstanceChunkSize);
+    nevik::InstanceSettings settings;
+    settings.freeze = 1;
+    settings.bypass = 1;
+    if (nevik::WriteInstanceTrailer(instance.data() + nevik::kInstanceTrailerOffset, nevik::kInstanceTrailerSize,
+                                    settings) != nevik::kInstanceTrailerSize)
+        return 1;
+#ifdef NEVIK_SEED_PROGRAM_FILES
+    instance = SeedFile(instance);
+#endif
+    if (!nevik::fuzz::WriteSeed(std::string(argv[1]) + "/seed-instance", instance)) return 1;
     return 0;
 }

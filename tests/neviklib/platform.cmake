@@ -236,7 +236,20 @@ if(NOT WIN32 AND TARGET NevikVerb AND TARGET nevikhost)
   nevik_x11_edit_test(typed_name_reaches_the_host
     ARGS --click 470,25 --chord BackSpace*30 --keys "Hall B"
          edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-typed.png
-    EXPECT "program-name.0: Hall B")
+    EXPECT "program-name.0: Hall B" "host-keys.0: 0")
+  # Keys the editor does not use reach the host from the X server itself, as the keyboard gives
+  # them: after a click on the Summary page's backdrop (no text field edited) Escape and F5 go to
+  # the host's window, which counts them (a toolkit host such as Audacity drops keys another
+  # client sends it, so Escape closes its effect dialog only this way). After the name field was
+  # edited and left with a click on the backdrop, the host has the keyboard back.
+  nevik_x11_edit_test(unused_keys_reach_the_host
+    ARGS --click 300,200 --chord Escape --chord F5
+         edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-host-keys.png
+    EXPECT "host-keys.0: 2" "host-keys-sent.0: 0")
+  nevik_x11_edit_test(keys_return_to_the_host_after_a_field
+    ARGS --click 470,25 --keys x --click 300,200 --chord Escape
+         edit ${x11_plugin} ${CMAKE_CURRENT_BINARY_DIR}/x11-edit-field-left.png
+    EXPECT "host-keys.0: 1" "program-name.0: Ruzure ru vez Irevorizux")
   # Ctrl+V in the field pastes the host's CLIPBOARD text.
   nevik_x11_edit_test(clipboard_text_pastes
     ARGS --clipboard "Echo Room" --click 470,25 --chord BackSpace*30 --chord ctrl+v

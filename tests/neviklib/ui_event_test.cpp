@@ -258,5 +258,48 @@ TEST(KeyboardHook, ForwardingRulesPerKeyPolicy) {
     }
 }
 
+// Keys the editor does not use go back to the host as the host expects, by window system, the
+// host's key policy and whether a text field is being edited (the editor wants keys). Escape in
+// Audacity's effect dialog (X11, no quirk) with no field edited: the host's, straight from the X
+// server, so the dialog closes as it does for other plug-ins.
+TEST(KeyboardHook, WhereEachKeyGoesPerHostAndFocus) {
+    constexpr KeyWindowSystem kX11 = KeyWindowSystem::kX11;
+    constexpr KeyWindowSystem kWin32 = KeyWindowSystem::kWin32;
+    constexpr HostKeyPolicy kRepost = HostKeyPolicy::kRepostToHost;      // Audacity, Ardour, REAPER, ...
+    constexpr HostKeyPolicy kPassDown = HostKeyPolicy::kPassDownHookChain;  // Tracktion, Samplitude
+    constexpr KeyDestination kEditor = KeyDestination::kEditor;
+    constexpr KeyDestination kHostWindow = KeyDestination::kHostWindow;
+    constexpr KeyDestination kHookChain = KeyDestination::kHookChain;
+    constexpr KeyDestination kHostDirect = KeyDestination::kHostDirect;
+    const struct {
+        const char* what;
+        KeyWindowSystem system;
+        HostKeyPolicy policy;
+        bool fieldEdited, released, used;
+        KeyDestination to;
+    } cases[] = {
+        // X11: no field edited, the editor never takes a key, whatever the host.
+        {"X11, Escape, no field", kX11, kRepost, false, false, false, kHostDirect},
+        {"X11, Escape released, no field", kX11, kRepost, false, true, false, kHostDirect},
+        {"X11, a letter, no field", kX11, kRepost, false, false, true, kHostDirect},
+        {"X11 quirk host, no field", kX11, kPassDown, false, false, false, kHostDirect},
+        // X11 with a field edited: what the field takes is the editor's; the rest goes to the host.
+        {"X11, a letter typed into the field", kX11, kRepost, true, false, true, kEditor},
+        {"X11, a key the field leaves", kX11, kRepost, true, false, false, kHostWindow},
+        {"X11, a key released while editing", kX11, kRepost, true, true, false, kHostWindow},
+        {"X11 quirk host, a key the field leaves", kX11, kPassDown, true, false, false, kHookChain},
+        // Windows: the hook sees every key; with no field edited nothing is used and all goes back.
+        {"Win32, Escape, no field", kWin32, kRepost, false, false, false, kHostWindow},
+        {"Win32, Escape released, no field", kWin32, kRepost, false, true, false, kHostWindow},
+        {"Win32, a letter typed into the field", kWin32, kRepost, true, false, true, kEditor},
+        {"Win32, a key the field leaves", kWin32, kRepost, true, false, false, kHostWindow},
+        {"Win32 quirk host, Escape, no field", kWin32, kPassDown, false, false, false, kHookChain},
+        {"Win32 quirk host, released", kWin32, kPassDown, true, true, false, kHookChain},
+        {"Win32 quirk host, a letter typed into the field", kWin32, kPassDown, true, false, true, kEditor},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostKeyDestination(c.system, c.policy, c.fieldEdited, c.released, c.used), c.to) << c.what;
+}
+
 }  // namespace
 }  // namespace nevik::test

@@ -1,14 +1,17 @@
 // automation_test.cpp: the main controls as host parameters, through the plug-in's record as a
 // host drives it: the table (names, texts at 0, 0.5 and 1, the round trip through getParameter),
-// writes that reach the program with their update requests, chunks that stay as they were, the
-// host told about program loads, automation racing audio and chunk loads on three threads, and
-// the largest sample-to-sample step of automated output against the same program held still.
+// switches that report exactly 0 and 1, writes that reach the program with their update requests,
+// chunks that stay as they were, a chunk-only restore that keeps every value (freeze and bypass
+// included), the host told about program loads, automation racing audio and chunk loads on three
+// threads, and the largest sample-to-sample step of automated output against the same program held
+// still.
 
 #include "editor/host_params.h"
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
 #include "plugin/fdn_plugin.h"
 #include "plugin/plugin_test_support.h"
+#include "program/instance_trailer.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +52,7 @@ protected:
         Dispatch(effect, effSetSampleRate, 0, 0, nullptr, kRate);
         Dispatch(effect, effMainsChanged, 0, 1);
         program = Chunk();
-        ASSERT_EQ(program.size(), 880u);
+        ASSERT_EQ(program.size(), kInstanceChunkSize);
         MakeProgram(program);
         SetChunk(program);
         program = Chunk();
@@ -114,30 +117,49 @@ protected:
 
     FdnPlugin& Fdn() { return static_cast<FdnPlugin&>(*EffectPlugin::FromEffect(effect)); }
 
-    std::vector<std::uint8_t> Chunk() {
+    // The chunk a host saves with a session (isPreset 0: the program and the instance trailer),
+    // or with `isPreset` the program alone, as a host saving a preset asks for it.
+    static std::vector<std::uint8_t> ChunkOf(AEffect* of, VstInt32 isPreset = 0) {
         void* data = nullptr;
-        const VstIntPtr size = Dispatch(effect, effGetChunk, 0, 0, &data);
+        const VstIntPtr size = Dispatch(of, effGetChunk, isPreset, 0, &data);
         if (size <= 0 || !data) return {};
         return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
     }
+    std::vector<std::uint8_t> Chunk() { return ChunkOf(effect); }
     void SetChunk(std::vector<std::uint8_t> chunk) {
         Dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
     }
     void Set(VstInt32 index, float value) { effect->setParameter(effect, index, value); }
     float Get(VstInt32 index) { return effect->getParameter(effect, index); }
-    std::string Text(VstInt32 index) {
+    static std::string TextOf(AEffect* of, VstInt32 index) {
         char number[64] = {}, label[64] = {};
-        Dispatch(effect, effGetParamDisplay, index, 0, number);
-        Dispatch(effect, effGetParamLabel, index, 0, label);
+        Dispatch(of, effGetParamDisplay, index, 0, number);
+        Dispatch(of, effGetParamLabel, index, 0, label);
         std::string text = std::string(number) + " " + label;
         text.erase(0, text.find_first_not_of(' '));
         while (!text.empty() && text.back() == ' ') text.pop_back();
         return text;
     }
+    std::string Text(VstInt32 index) { return TextOf(effect, index); }
     std::string Name(VstInt32 index) {
         char name[64] = {};
         Dispatch(effect, effGetParamName, index, 0, name);
         return name;
+    }
+    bool IsSwitch(VstInt32 index) {
+        VstParameterProperties properties{};
+        Dispatch(effect, effGetParameterProperties, index, 0, &properties);
+        return (properties.flags & kVstParameterIsSwitch) != 0;
+    }
+    // A second instance as a host makes one to restore a session into: opened and resumed, its
+    // slots blank (this test module carries no factory programs).
+    static AEffect* OpenInstance() {
+        AEffect* other = VSTPluginMain(FakeHostCallback);
+        if (!other) return nullptr;
+        Dispatch(other, effOpen);
+        Dispatch(other, effSetSampleRate, 0, 0, nullptr, kRate);
+        Dispatch(other, effMainsChanged, 0, 1);
+        return other;
     }
 
     FakeHost host;
@@ -188,7 +210,8 @@ TEST_F(Automation, EveryParameterShowsTheEditorsTextAndRoundTrips) {
         EXPECT_EQ(Name(i), row.name);
         EXPECT_EQ(Text(i), row.now);
         const ParamInfo& entry = Fdn().parameterTable.items[i];
-        // One step of the field's resolution: a switch's step, else float rounding.
+        // One step of the field's resolution: an integer's step, else float rounding. A switch
+        // reads 0.5 as on and reports on as exactly 1.
         const float step = entry.kind == kParamInteger ? 1.0f / entry.span : 1e-5f;
         const struct {
             float x;
@@ -197,7 +220,11 @@ TEST_F(Automation, EveryParameterShowsTheEditorsTextAndRoundTrips) {
         for (const auto& point : points) {
             Set(i, point.x);
             EXPECT_EQ(Text(i), point.text) << "at " << point.x;
-            EXPECT_NEAR(Get(i), point.x, step) << "at " << point.x;
+            if (entry.IsSwitch()) {
+                EXPECT_EQ(Get(i), point.x < 0.5f ? 0.0f : 1.0f) << "at " << point.x;
+            } else {
+                EXPECT_NEAR(Get(i), point.x, step) << "at " << point.x;
+            }
         }
         SetChunk(program);
     }
@@ -247,6 +274,50 @@ TEST_F(Automation, PropertiesNameSwitchesAndCategories) {
     EXPECT_STREQ(properties.label, "Mid Center");
     EXPECT_STREQ(properties.categoryLabel, "Filter");
     EXPECT_EQ(Dispatch(effect, effCanBeAutomated, kHostParamMidCenter), 1);
+}
+
+// ---- Switches ---------------------------------------------------------------------------------
+// Hosts take any value of a switch but 0 as "on" and save what getParameter reports (Ardour does:
+// a switch that reported 0.25 for off came back on from a saved session). Every parameter
+// flagged kVstParameterIsSwitch reports exactly 0 or 1 and reads values from 0.5 on as on.
+
+TEST_F(Automation, SwitchesReportExactlyZeroOrOne) {
+    const struct {
+        float sent;
+        float reported;
+        const char* text;
+    } writes[] = {
+        {0.75f, 1.0f, "on"}, {0.25f, 0.0f, "off"}, {0.5f, 1.0f, "on"}, {0.49f, 0.0f, "off"},
+        {1.0f, 1.0f, "on"},  {0.0f, 0.0f, "off"},  {0.6f, 1.0f, "on"}, {NAN, 0.0f, "off"},
+    };
+    std::vector<VstInt32> switches;
+    for (VstInt32 i = 0; i < kHostParamCount; ++i)
+        if (IsSwitch(i)) switches.push_back(i);
+    ASSERT_EQ(switches, (std::vector<VstInt32>{kHostParamFreeze, kHostParamBypass}));
+    for (const VstInt32 i : switches) {
+        SCOPED_TRACE(Name(i));
+        EXPECT_EQ(Get(i), 0.0f) << "off as loaded";
+        for (const auto& write : writes) {
+            Set(i, write.sent);
+            EXPECT_EQ(Get(i), write.reported) << "after setParameter(" << write.sent << ")";
+            EXPECT_EQ(Text(i), write.text) << "after setParameter(" << write.sent << ")";
+        }
+    }
+}
+
+// Whole-number parameters that are not switches keep the middle of their step: the time base's
+// note index in tempo mode (13 notes) reports (index + 0.5) / 13 as before.
+TEST_F(Automation, OtherWholeNumberParametersKeepTheirSteps) {
+    std::vector<std::uint8_t> chunk = program;
+    const std::uint32_t flags = std::uint32_t(kTimeBaseTempo) << kTimeBaseModeShift;
+    std::memcpy(chunk.data() + ChunkOffset(2), &flags, 4);
+    Put(chunk, NEVIK_PROGRAM_WORD(timeBase), 4.0f);
+    SetChunk(chunk);
+    EXPECT_FALSE(IsSwitch(kHostParamTimeBase));
+    Set(kHostParamTimeBase, 0.0f);
+    EXPECT_FLOAT_EQ(Get(kHostParamTimeBase), 0.5f / 13.0f);
+    Set(kHostParamTimeBase, 1.0f);
+    EXPECT_FLOAT_EQ(Get(kHostParamTimeBase), 12.5f / 13.0f);
 }
 
 // ---- Writes through the program state ---------------------------------------------------------
@@ -320,6 +391,8 @@ TEST_F(Automation, ChunksStayAsTheyWereAndKeepEveryValue) {
     for (VstInt32 i = 0; i < kHostParamCount; ++i) Set(i, values[static_cast<std::size_t>(i)]);
     const std::vector<std::uint8_t> after = Chunk();
     EXPECT_EQ(after, program);
+    EXPECT_EQ(ChunkOf(effect, 1), std::vector<std::uint8_t>(program.begin(), program.begin() + kChunkSize))
+        << "the program chunk is the program alone";
     std::uint32_t version = 0;
     std::memcpy(&version, after.data() + 4, 4);
     EXPECT_EQ(version, kProgramVersion);
@@ -330,13 +403,69 @@ TEST_F(Automation, ChunksStayAsTheyWereAndKeepEveryValue) {
     std::vector<float> automated;
     for (VstInt32 i = 0; i < kHostParamCount; ++i) automated.push_back(Get(i));
     const std::vector<std::uint8_t> saved = Chunk();
-    ASSERT_EQ(saved.size(), 880u);
+    ASSERT_EQ(saved.size(), kInstanceChunkSize);
     for (VstInt32 i = 0; i < kHostParamCount; ++i) Set(i, 0.9f);
     SetChunk(saved);
+    for (VstInt32 i = 0; i < kHostParamCount; ++i) EXPECT_EQ(Get(i), automated[static_cast<std::size_t>(i)]) << Name(i);
+}
+
+// A host that restores only the chunk (Carla does): a new instance given the saved chunk shows
+// every parameter as the saved one did, freeze and bypass included (they ride in the chunk's
+// instance trailer). A program chunk (a preset) leaves them as they are.
+TEST_F(Automation, AChunkOnlyRestoreKeepsEveryParameter) {
+    Set(kHostParamFreeze, 1.0f);
+    Set(kHostParamBypass, 1.0f);
+    Set(kHostParamWet, 0.3f);
+    Set(kHostParamLowcut, 0.6f);
+    Set(kHostParamLfo1Period, 0.2f);
+    ASSERT_EQ(Get(kHostParamFreeze), 1.0f);
+    ASSERT_EQ(Get(kHostParamBypass), 1.0f);
+    std::vector<std::uint8_t> saved = Chunk();
+    ASSERT_EQ(saved.size(), kInstanceChunkSize);
+
+    AEffect* restored = OpenInstance();
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getParameter(restored, kHostParamBypass), 0.0f) << "a new instance starts with bypass off";
+    Dispatch(restored, effSetChunk, 0, static_cast<VstIntPtr>(saved.size()), saved.data());
     for (VstInt32 i = 0; i < kHostParamCount; ++i) {
-        // Freeze and bypass are requests, not program fields: the chunk does not carry them.
-        if (i == kHostParamFreeze || i == kHostParamBypass) continue;
-        EXPECT_EQ(Get(i), automated[static_cast<std::size_t>(i)]) << Name(i);
+        SCOPED_TRACE(Name(i));
+        EXPECT_EQ(restored->getParameter(restored, i), Get(i));
+        EXPECT_EQ(TextOf(restored, i), Text(i));
+    }
+    EXPECT_EQ(ChunkOf(restored), saved) << "and it saves the same chunk again";
+    Dispatch(restored, effClose);
+
+    // The program chunk of the same instance: the program comes back, the settings do not.
+    std::vector<std::uint8_t> preset = ChunkOf(effect, 1);
+    ASSERT_EQ(preset.size(), kChunkSize);
+    AEffect* fromPreset = OpenInstance();
+    ASSERT_NE(fromPreset, nullptr);
+    Dispatch(fromPreset, effSetChunk, 1, static_cast<VstIntPtr>(preset.size()), preset.data());
+    EXPECT_EQ(fromPreset->getParameter(fromPreset, kHostParamWet), Get(kHostParamWet));
+    EXPECT_EQ(fromPreset->getParameter(fromPreset, kHostParamFreeze), 0.0f);
+    EXPECT_EQ(fromPreset->getParameter(fromPreset, kHostParamBypass), 0.0f);
+    Dispatch(fromPreset, effClose);
+}
+
+// A session chunk whose trailer was damaged or cut: the program loads, the settings keep the
+// new instance's defaults (off), nothing crashes.
+TEST_F(Automation, ADamagedTrailerLoadsTheProgramAndLeavesTheSettingsOff) {
+    Set(kHostParamFreeze, 1.0f);
+    Set(kHostParamBypass, 1.0f);
+    Set(kHostParamWet, 0.3f);
+    const std::vector<std::uint8_t> saved = Chunk();
+    ASSERT_EQ(saved.size(), kInstanceChunkSize);
+    std::vector<std::uint8_t> damaged = saved;
+    damaged[kInstanceTrailerOffset + 20] ^= 0x40;
+    std::vector<std::uint8_t> cut(saved.begin(), saved.end() - 3);
+    for (std::vector<std::uint8_t>* chunk : {&damaged, &cut}) {
+        AEffect* restored = OpenInstance();
+        ASSERT_NE(restored, nullptr);
+        Dispatch(restored, effSetChunk, 0, static_cast<VstIntPtr>(chunk->size()), chunk->data());
+        EXPECT_EQ(restored->getParameter(restored, kHostParamWet), Get(kHostParamWet)) << "the program loads";
+        EXPECT_EQ(restored->getParameter(restored, kHostParamFreeze), 0.0f);
+        EXPECT_EQ(restored->getParameter(restored, kHostParamBypass), 0.0f);
+        Dispatch(restored, effClose);
     }
 }
 
@@ -387,9 +516,10 @@ TEST_F(Automation, AutomationRacesAudioAndChunkLoads) {
     for (int load = 0; load < 200; ++load) {
         SetChunk(load % 2 ? b : a);
         const std::vector<std::uint8_t> back = Chunk();
-        const bool isA = back.size() == 880 && std::memcmp(back.data() + ChunkOffset(4), "Plate", 5) == 0;
-        const bool isB = back.size() == 880 && std::memcmp(back.data() + ChunkOffset(4), "Other", 5) == 0;
-        const float alpha = back.size() == 880 ? Take(back, NEVIK_PROGRAM_WORD(alpha)) : 0.0f;
+        const bool whole = back.size() == kInstanceChunkSize;
+        const bool isA = whole && std::memcmp(back.data() + ChunkOffset(4), "Plate", 5) == 0;
+        const bool isB = whole && std::memcmp(back.data() + ChunkOffset(4), "Other", 5) == 0;
+        const float alpha = whole ? Take(back, NEVIK_PROGRAM_WORD(alpha)) : 0.0f;
         if (!((isA && alpha == 45.0f) || (isB && alpha == 10.0f))) ++torn;
     }
     stop = true;

@@ -5,6 +5,7 @@
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
 #include "plugin/plugin_test_support.h"
+#include "program/instance_trailer.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
     void LoadProgram(VstInt32 slot, const char* name, float dry) {
         Dispatch(effect, effSetProgram, 0, slot);
         std::vector<std::uint8_t> chunk = Chunk();
-        ASSERT_EQ(chunk.size(), 880u);
+        ASSERT_EQ(chunk.size(), kInstanceChunkSize);
         std::memset(chunk.data() + 12, 0, 28);
         std::memcpy(chunk.data() + 12, name, std::strlen(name));
         std::memcpy(chunk.data() + 40, &dry, 4);  // dryLevel, little-endian like the machine
@@ -97,7 +98,7 @@ TEST_F(FdnHostFaults, BusyLockNeitherEmptiesTheChunkNorLosesTheProgramChange) {
     }
     ASSERT_TRUE(RunBlock());
     const std::vector<std::uint8_t> after = Chunk();
-    ASSERT_EQ(after.size(), 880u);
+    ASSERT_EQ(after.size(), kInstanceChunkSize);
     EXPECT_EQ(NameOf(after), "Second") << "program 2 is current";
     EXPECT_EQ(Plugin().lockFailed, 0);
     for (int block = 0; block < 4; ++block) EXPECT_TRUE(RunBlock());
@@ -108,13 +109,13 @@ TEST_F(FdnHostFaults, BusyLockNeitherEmptiesTheChunkNorLosesTheProgramChange) {
 // it could be applied, and never with nothing.
 TEST_F(FdnHostFaults, BusyLockKeepsAChunkLoadForTheNextBlock) {
     std::vector<std::uint8_t> program3 = Chunk();
-    ASSERT_EQ(program3.size(), 880u);
+    ASSERT_EQ(program3.size(), kInstanceChunkSize);
     std::memcpy(program3.data() + 12, "Kept while busy", 16);
     Dispatch(effect, effSetProgram, 0, 1);
     {
         SpinGuard busy(Plugin().instanceLock, kUnboundedAttempts);
         Dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(program3.size()), program3.data());
-        EXPECT_EQ(Chunk().size(), 880u);
+        EXPECT_EQ(Chunk().size(), kInstanceChunkSize);
     }
     ASSERT_TRUE(RunBlock());
     EXPECT_EQ(Chunk(), program3) << "the kept load went into the current slot";

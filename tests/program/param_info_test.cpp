@@ -32,6 +32,10 @@ TEST(ParamInfo, MapsEachKindBothWays) {
         {"linear with offset", kParamLinear, -10, 10, 0.75f, 5.0f, 0.75f},
         {"integer", kParamInteger, 0, 3, 0.6f, 2.0f, 0.625f},               // span 4, (2 + 0.5) / 4
         {"integer top", kParamInteger, 1, 4, 1.0f, 4.0f, 0.875f},           // floor(5) clamped to 4
+        {"switch off", kParamInteger, 0, 1, 0.25f, 0.0f, 0.0f},              // a switch: exactly 0
+        {"switch on", kParamInteger, 0, 1, 0.75f, 1.0f, 1.0f},               // and exactly 1
+        {"switch at the middle", kParamInteger, 0, 1, 0.5f, 1.0f, 1.0f},
+        {"two steps from 1: no switch", kParamInteger, 1, 2, 0.75f, 2.0f, 0.75f},
         {"exponential", kParamExponential, 20, 20000, 0.5f, 632.455532f, 0.5f},
         {"square", kParamSquare, 0, 100, 0.5f, 25.0f, 0.5f},
         {"inverse square", kParamInverseSquare, 0, 100, 0.5f, 75.0f, 0.5f},
@@ -47,6 +51,30 @@ TEST(ParamInfo, MapsEachKindBothWays) {
     }
     EXPECT_EQ(Make(12, 0, 1).kind, kParamNone);
     EXPECT_EQ(Make(-1, 0, 1).kind, kParamNone);
+}
+
+// A switch (kVstParameterIsSwitch) reports exactly 0 or 1 however it was set; hosts take any
+// other value as on.
+TEST(ParamInfo, SwitchesReportExactlyZeroOrOne) {
+    EXPECT_TRUE(Make(kParamInteger, 0, 1).IsSwitch());
+    EXPECT_FALSE(Make(kParamInteger, 0, 2).IsSwitch());
+    EXPECT_FALSE(Make(kParamInteger, 1, 2).IsSwitch());
+    EXPECT_FALSE(Make(kParamLinear, 0, 1).IsSwitch());
+    const struct {
+        float sent;
+        float value, normalized;
+    } cases[] = {
+        {0.0f, 0.0f, 0.0f}, {0.25f, 0.0f, 0.0f}, {0.49f, 0.0f, 0.0f}, {0.5f, 1.0f, 1.0f},
+        {0.75f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {std::nanf(""), 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        ParamInfo info = Make(kParamInteger, 0, 1);
+        info.SetNormalized(c.sent);
+        EXPECT_EQ(info.value, c.value) << c.sent;
+        EXPECT_EQ(info.normalized, c.normalized) << c.sent;
+        info.SetValue(c.value);
+        EXPECT_EQ(info.normalized, c.normalized) << c.sent;
+    }
 }
 
 TEST(ParamInfo, ClampsBothDirectionsAndSurvivesNonsense) {

@@ -13,6 +13,7 @@
 
 #include "program/chunk_bytes.h"
 #include "program/factory_files.h"
+#include "program/instance_trailer.h"
 #include "program/program_chunk.h"
 
 namespace nevik {
@@ -306,16 +307,78 @@ TEST_F(Bank, LoadChunkIgnoresTinyForeignAndMisdirectedChunks) {
 TEST_F(Bank, GetChunkReturnsTheCurrentProgramInTheInstancesOwnBuffer) {
     bank->currentRecord.wetLevel = 12.0f;
     void* out = nullptr;
-    ASSERT_EQ(bank->GetChunk(context, &out), 880);
+    ASSERT_EQ(bank->GetChunk(context, &out, ProgramBank::ChunkScope::kProgram), 880);
     const std::vector<std::uint8_t> expected = ChunkOf(bank->currentRecord);
     EXPECT_EQ(std::memcmp(out, expected.data(), kChunkSize), 0);
     EXPECT_EQ(editGeneration, 1u) << "reading is not an edit";
 
     std::unique_ptr<ProgramBank> other(ProgramBank::Create());
     void* otherOut = nullptr;
-    other->GetChunk(context, &otherOut);
+    other->GetChunk(context, &otherOut, ProgramBank::ChunkScope::kProgram);
     EXPECT_NE(out, otherOut);
-    EXPECT_EQ(bank->GetChunk(context, nullptr), 0);
+    EXPECT_EQ(bank->GetChunk(context, nullptr, ProgramBank::ChunkScope::kProgram), 0);
+}
+
+// The chunk of a whole instance is the program chunk byte for byte, then the trailer with the
+// freeze and bypass requests; the program chunk never carries them.
+TEST_F(Bank, TheInstanceChunkIsTheProgramFollowedByTheSettings) {
+    StoreRequest(requests.freeze, 1);
+    StoreRequest(requests.bypass, 1);
+    void* out = nullptr;
+    ASSERT_EQ(bank->GetChunk(context, &out, ProgramBank::ChunkScope::kInstance), 904);
+    const std::vector<std::uint8_t> instance(static_cast<std::uint8_t*>(out), static_cast<std::uint8_t*>(out) + 904);
+    EXPECT_EQ(std::memcmp(instance.data(), ChunkOf(bank->currentRecord).data(), kChunkSize), 0);
+    InstanceSettings settings;
+    ASSERT_EQ(ReadInstanceTrailer(instance.data(), instance.size(), settings), TrailerReadResult::kRead);
+    EXPECT_EQ(settings.freeze, 1);
+    EXPECT_EQ(settings.bypass, 1);
+    EXPECT_EQ(bank->GetChunk(context, &out, ProgramBank::ChunkScope::kProgram), 880);
+}
+
+// A host's load of an instance chunk brings the settings back after the program; the editor's
+// loads (silent), loads into another slot and chunks without a sound trailer leave them alone.
+TEST_F(Bank, OnlyAHostsLoadIntoThePlayingProgramTakesTheSettings) {
+    StoreRequest(requests.freeze, 1);
+    StoreRequest(requests.bypass, 1);
+    void* out = nullptr;
+    ASSERT_EQ(bank->GetChunk(context, &out, ProgramBank::ChunkScope::kInstance), 904);
+    const std::vector<std::uint8_t> on(static_cast<std::uint8_t*>(out), static_cast<std::uint8_t*>(out) + 904);
+    std::vector<std::uint8_t> damaged = on;
+    damaged[kInstanceTrailerOffset + 16] = 2;  // freeze 2: no switch value (and the check fails)
+
+    const struct {
+        const char* what;
+        const std::vector<std::uint8_t>* chunk;
+        std::size_t size;
+        bool silent;
+        std::int32_t slot;
+        std::uint8_t settingsAfter;  // both requests, from off
+    } cases[] = {
+        {"host, current slot", &on, 904, false, kCurrentSlot, 1},
+        {"host, the current slot named", &on, 904, false, 0, 1},
+        {"editor (silent)", &on, 904, true, kCurrentSlot, 0},
+        {"host, another slot", &on, 904, false, 2, 0},
+        {"program chunk", &on, 880, false, kCurrentSlot, 0},
+        {"trailer cut", &on, 900, false, kCurrentSlot, 0},
+        {"trailer damaged", &damaged, 904, false, kCurrentSlot, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreRequest(requests.freeze, 0);
+        StoreRequest(requests.bypass, 0);
+        bank->LoadChunk(context, c.chunk->data(), c.size, c.silent, c.slot);
+        EXPECT_STREQ(bank->Slot(c.slot < 0 ? 0 : c.slot).name, "Ruzure ru vez Irevorizu") << "the program loads";
+        EXPECT_EQ(LoadRequest(requests.freeze), c.settingsAfter);
+        EXPECT_EQ(LoadRequest(requests.bypass), c.settingsAfter);
+    }
+
+    // Freeze needs feedback: a program without it comes back with freeze off, bypass on.
+    std::vector<std::uint8_t> noFeedback = on;
+    const float zero = 0.0f;
+    std::memcpy(noFeedback.data() + ChunkOffsetOfWord(int(NEVIK_PROGRAM_WORD(halfLife))), &zero, 4);
+    bank->LoadChunk(context, noFeedback.data(), noFeedback.size(), false, kCurrentSlot);
+    EXPECT_EQ(LoadRequest(requests.freeze), 0);
+    EXPECT_EQ(LoadRequest(requests.bypass), 1);
 }
 
 TEST_F(Bank, StoreProgramIntoAnotherSlotLeavesTheEngineAlone) {

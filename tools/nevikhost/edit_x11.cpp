@@ -59,6 +59,8 @@ const char* const kEditX11Usage =
     "                              TARGETS: the names of the targets offered\n"
     "  Linux also reports the threads of the process at load, after the editors closed and after\n"
     "  the instances were deleted, and the dialog programs still running at each close.\n"
+    "  It reports the key presses each frame window received: \"host-keys.N\" from the X server\n"
+    "  (what a toolkit host sees), \"host-keys-sent.N\" sent by a client (XSendEvent).\n"
     "  --idle 0                    never send effEditIdle\n"
     "  --placeholder W,H           open the editor in a frame of W x H, move the frame, then size it\n"
     "                              after effEditGetRect (as toolkit hosts lay out their widget)\n";
@@ -145,6 +147,11 @@ struct Editor {
     std::unique_ptr<VstInstance> instance;
     Window frame = 0;
     int sizeCalls = 0;  // audioMasterSizeWindow calls already applied to the frame
+    // Key presses the frame received: from the X server (the keyboard's own, as a toolkit host
+    // reading keys through the input extension gets them) and sent by another client (XSendEvent,
+    // which such a host drops).
+    int keysFromServer = 0;
+    int keysSent = 0;
 };
 
 struct Host {
@@ -163,7 +170,7 @@ Window CreateFrame(Display* display, int width, int height, int index) {
                                        static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
                                        kFrameBackground);
     XStoreName(display, frame, "nevikhost edit");
-    XSelectInput(display, frame, StructureNotifyMask);
+    XSelectInput(display, frame, StructureNotifyMask | KeyPressMask);
     XMapWindow(display, frame);
     // Wait until it is on screen: the editor's window goes into a mapped frame, as in a host.
     for (XEvent event;;) {
@@ -187,6 +194,9 @@ void Pump(Host& host, int milliseconds) {
             if (event.type == SelectionRequest) AnswerSelectionRequest(host, event.xselectionrequest);
             if (event.type == SelectionClear) host.clipboard.clear();  // the editor copied: it owns it now
             if (event.type == SelectionNotify) ReceiveSelection(host, event.xselection);
+            if (event.type == KeyPress)
+                for (Editor& e : host.editors)
+                    if (event.xkey.window == e.frame) ++(event.xkey.send_event ? e.keysSent : e.keysFromServer);
         }
         for (Editor& e : host.editors) {
             const CallbackLog& log = e.instance->log();
@@ -628,6 +638,8 @@ int RunEditX11(const HostSettings& settings, const std::string& pluginPath, cons
         const CallbackLog& log = e.instance->log();
         if (log.sizeWindowCalls > 0) std::printf("size-window.%zu: %d %d\n", i, log.lastSizeWidth.load(), log.lastSizeHeight.load());
         std::printf("program-name.%zu: %s\n", i, e.instance->GetString(effGetProgramName).c_str());
+        std::printf("host-keys.%zu: %d\n", i, e.keysFromServer);
+        std::printf("host-keys-sent.%zu: %d\n", i, e.keysSent);
     }
 
     std::printf("dialog-programs-before-close: %d\n", ChildProcesses());
