@@ -18,6 +18,7 @@ packages=(
   wine64 xvfb xauth
   faust
   lsp-plugins-vst dragonfly-reverb-vst
+  ardour
   espeak-ng sox
 )
 if [ "${1:-}" = --chromium ]; then

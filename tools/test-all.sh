@@ -2,7 +2,8 @@
 # Sets up a Debian 12 machine, builds all three builds and runs every test.
 #   native Linux x86_64  : unit tests with AddressSanitizer and UndefinedBehaviorSanitizer; the
 #                          threaded parts' tests (host adapter, preset library's worker, program
-#                          chunks, worker threads) again with ThreadSanitizer
+#                          chunks, worker threads) again with ThreadSanitizer; the plug-in without
+#                          sanitizers in third-party hosts (ctest -L hosts: Ardour)
 #   Windows x86_64       : unit tests and host checks under wine64
 #   Windows i686         : built and checked statically (exports, imports, 32-bit layouts)
 # Usage: bash tools/test-all.sh            (from anywhere; build trees go to build/ in the checkout)
@@ -32,6 +33,14 @@ cmake --build build/test-tsan -j"$jobs" --target plugin_tests library_tests prog
 for test in plugin/plugin_tests library/library_tests program/program_tests base/base_tests; do
   TSAN_OPTIONS=halt_on_error=1 "build/test-tsan/tests/$test"
 done
+
+echo "== native Linux x86_64 without sanitizers, in third-party hosts (Ardour)"
+# Ardour's executables cannot load a module built with AddressSanitizer (its runtime must come
+# first in the process), so the host tests get a plug-in of their own; the sanitizer build lists
+# them as skipped.
+configure build/test-hosts
+cmake --build build/test-hosts -j"$jobs" --target NevikVerb
+ctest --test-dir build/test-hosts --output-on-failure -L hosts
 
 echo "== Windows x86_64 (tests under wine64)"
 configure build/test-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
