@@ -47,6 +47,16 @@ protected:
         return chunk;
     }
 
+    // The bank's instance chunk (effGetChunk, isPreset 0) with freeze and bypass on.
+    std::vector<std::uint8_t> InstanceChunkWithSettingsOn() {
+        StoreRequest(requests.freeze, 1);
+        StoreRequest(requests.bypass, 1);
+        void* out = nullptr;
+        const std::int32_t size = bank->GetChunk(context, &out, ProgramBank::ChunkScope::kInstance);
+        if (size <= 0 || out == nullptr) return {};
+        return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(out), static_cast<std::uint8_t*>(out) + size);
+    }
+
     bool FullUpdateRequested() const {
         return requests.parametersDirty && requests.resetPending && requests.lengthsDirty && requests.modulationDirty;
     }
@@ -322,27 +332,22 @@ TEST_F(Bank, GetChunkReturnsTheCurrentProgramInTheInstancesOwnBuffer) {
 // The chunk of a whole instance is the program chunk byte for byte, then the trailer with the
 // freeze and bypass requests; the program chunk never carries them.
 TEST_F(Bank, TheInstanceChunkIsTheProgramFollowedByTheSettings) {
-    StoreRequest(requests.freeze, 1);
-    StoreRequest(requests.bypass, 1);
-    void* out = nullptr;
-    ASSERT_EQ(bank->GetChunk(context, &out, ProgramBank::ChunkScope::kInstance), 904);
-    const std::vector<std::uint8_t> instance(static_cast<std::uint8_t*>(out), static_cast<std::uint8_t*>(out) + 904);
+    const std::vector<std::uint8_t> instance = InstanceChunkWithSettingsOn();
+    ASSERT_EQ(instance.size(), 904u);
     EXPECT_EQ(std::memcmp(instance.data(), ChunkOf(bank->currentRecord).data(), kChunkSize), 0);
     InstanceSettings settings;
     ASSERT_EQ(ReadInstanceTrailer(instance.data(), instance.size(), settings), TrailerReadResult::kRead);
     EXPECT_EQ(settings.freeze, 1);
     EXPECT_EQ(settings.bypass, 1);
+    void* out = nullptr;
     EXPECT_EQ(bank->GetChunk(context, &out, ProgramBank::ChunkScope::kProgram), 880);
 }
 
 // A host's load of an instance chunk brings the settings back after the program; the editor's
 // loads (silent), loads into another slot and chunks without a sound trailer leave them alone.
 TEST_F(Bank, OnlyAHostsLoadIntoThePlayingProgramTakesTheSettings) {
-    StoreRequest(requests.freeze, 1);
-    StoreRequest(requests.bypass, 1);
-    void* out = nullptr;
-    ASSERT_EQ(bank->GetChunk(context, &out, ProgramBank::ChunkScope::kInstance), 904);
-    const std::vector<std::uint8_t> on(static_cast<std::uint8_t*>(out), static_cast<std::uint8_t*>(out) + 904);
+    const std::vector<std::uint8_t> on = InstanceChunkWithSettingsOn();
+    ASSERT_EQ(on.size(), 904u);
     std::vector<std::uint8_t> damaged = on;
     damaged[kInstanceTrailerOffset + 16] = 2;  // freeze 2: no switch value (and the check fails)
 
