@@ -6,6 +6,7 @@
 //   [SECTION] Process
 //   [SECTION] Program crossfade
 //   [SECTION] Reset
+//   [SECTION] Flood guard
 //   [SECTION] Published values
 
 #include "engine/fdn_engine.h"
@@ -64,6 +65,39 @@ public:
 private:
     unsigned int saved;
 };
+
+// The states of the loop's stages: segment filters, emphasis, fractional-delay allpass, inverter.
+void ClearStageStates(FdnEngine& engine) {
+    const LineQuad zero{};
+    for (int s = 0; s < kReadPoints; ++s) {
+        engine.lowpass[s].state = zero;
+        engine.highpass[s].state = zero;
+        engine.mid[s].s1 = engine.mid[s].s2 = engine.mid[s].previousInput = zero;
+    }
+    engine.emphasisStateA = engine.emphasisStateB = zero;
+    engine.fracAllpassState = zero;
+    engine.inverterState = zero;
+}
+
+// Flood guard (see ClearNetwork): a control block in which at least this share of the samples
+// sits at the output clamp, with the input below the clamp, means the lines are flooded.
+constexpr std::uint32_t kFloodShareDivisor = 4;  // a quarter of the block
+
+// True when every input sample of the span lies below the output clamp (NaN does not).
+bool InputBelowOutputClamp(const SampleSpan& span) {
+    bool below = true;
+    for (std::uint32_t i = span.first; i < span.first + span.count; ++i)
+        below &= std::fabs(span.inputL[i]) < kOutputClamp && std::fabs(span.inputR[i]) < kOutputClamp;
+    return below;
+}
+
+// Samples of the span at which either output channel sits at the clamp.
+std::uint32_t OutputsAtClamp(const SampleSpan& span) {
+    std::uint32_t clamped = 0;
+    for (std::uint32_t i = span.first; i < span.first + span.count; ++i)
+        clamped += std::fabs(span.outputL[i]) >= kOutputClamp || std::fabs(span.outputR[i]) >= kOutputClamp;
+    return clamped;
+}
 
 }  // namespace
 
@@ -154,7 +188,8 @@ void FdnEngine::ClearDelayMemory() {
 //      program crossfade
 //   2. load window: publish once a window of at least one second is complete
 //   3. floating-point environment for the loop
-//   4. control-block loop: targets at every block start, the sample pipeline in between
+//   4. control-block loop: targets at every block start, the sample pipeline in between, the
+//      flood guard at every block end
 //   5. environment restored, load accumulators
 // Spans also end where a parameter glide ends (parameter_glide.h), which then sets its values.
 
@@ -192,6 +227,7 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
             if (samplesToNextBlock == 0) {
                 samplesToNextBlock = controlBlockLength;
                 blockSamples = controlBlockLength;
+                floodSamples = 0;
                 RunControlBlockUpdate(*this, WrapLfoPhases(*this));
                 ++blocksStarted;
                 if (controlBlockLength == 0) break;  // sample rate below 50 Hz: nothing is processed
@@ -199,13 +235,19 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
             std::uint32_t count = std::min(samplesToNextBlock, frames - position);
             if (fade.phase != FadePhase::kNone) count = std::min(count, fade.samplesLeft);
             if (glideSamplesLeft != 0) count = std::min(count, glideSamplesLeft);
-            runSamples(*this, SampleSpan{inputs[0], inputs[1], outputs[0], outputs[1], position, count});
+            const SampleSpan span{inputs[0], inputs[1], outputs[0], outputs[1], position, count};
+            // Read before the loop runs: a host may hand the same buffers for input and output.
+            const bool inputBelowClamp = InputBelowOutputClamp(span);
+            runSamples(*this, span);
+            if (inputBelowClamp) floodSamples += OutputsAtClamp(span);
             samplesToNextBlock -= count;
             position += count;
             // The phases are only looked at when a block starts. Advancing them once per block,
             // by the block's length, keeps their float rounding independent of how the host
             // slices the block, so any slicing gives bit-identical output.
             if (samplesToNextBlock == 0) AdvanceLfoPhases(*this, blockSamples);
+            // Flood guard: lines flooded by a burst no source produces are emptied.
+            if (samplesToNextBlock == 0 && floodSamples * kFloodShareDivisor >= blockSamples) ClearNetwork();
             // A parameter glide that ends here sets its values to their targets.
             AdvanceGlide(*this, count);
             // A fade-out that ends here serves the requests (a reset restarts the control blocks).
@@ -340,15 +382,8 @@ void FdnEngine::Reset() {
     writePos = readPos = readFrac = readStep = zero;
     outputNowL = outputNowR = zero;
     dryGainNow = dryGain;  // the dry signal is there from the first sample, as before smoothing
-    for (int s = 0; s < kReadPoints; ++s) {
-        segmentGainNow[s] = zero;
-        lowpass[s].state = zero;
-        highpass[s].state = zero;
-        mid[s].s1 = mid[s].s2 = mid[s].previousInput = zero;
-    }
-    emphasisStateA = emphasisStateB = zero;
-    fracAllpassState = zero;
-    inverterState = zero;
+    for (LineQuad& gain : segmentGainNow) gain = zero;
+    ClearStageStates(*this);
     samplesToNextBlock = 0;
     lfoPhase[0] = lfoPhase[1] = 0.0f;
     envelope = 0.0f;
@@ -362,6 +397,28 @@ void FdnEngine::Reset() {
     spliceArmed = 0;
     LayOutRing(*this, true);
     StoreRequest(requests.resetPending, 0);
+}
+
+// ============================================================================================
+// [SECTION] Flood guard
+// ============================================================================================
+//
+// Inputs beyond +60 dBFS count as silence (sample_loop_body.h), but a burst just below that
+// level, or any large finite one, still fills every line. The line clamp holds what it leaves to
+// +-16 per line, and a long decay then keeps the output at its +-4 clamp for seconds (a 512-sample
+// burst of 999 into a hall: about a second of a clipped square). No music sounds like that, and
+// waiting for the decay would only prolong it, so the network is emptied once it shows: when
+// at least a quarter of a control block's samples sit at the output clamp while the input stays
+// below it (so the clamping comes from the network, not from a hot dry signal). The dry signal
+// and everything the program set go on unchanged; the wet output resumes from the input that
+// follows. Ordinary programs never come near: on full-scale input the factory programs stay well
+// below the clamp. The watch costs two comparisons per sample and channel outside the sample
+// loop; the clearing writes zeros over the ring in use once (at most 2 MiB).
+
+void FdnEngine::ClearNetwork() {
+    std::memset(delayMemory, 0, std::size_t{ringSize} * sizeof(float));
+    ClearStageStates(*this);
+    envelope = 0.0f;
 }
 
 // ============================================================================================
