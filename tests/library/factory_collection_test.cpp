@@ -645,6 +645,33 @@ TEST(FactoryMeasures, BurstsNoSourceProducesLeaveTheOutputClampWithinMillisecond
     }
 }
 
+// ---- Saturation in the loop -------------------------------------------------------------
+
+// Crunch Box with its half life turned up from 0 (the feedback and the saturator's make-up both
+// on) stays below full scale on full-scale noise and on a full-scale 110 Hz sine, at every half
+// life, once its first half second has passed.
+TEST(FactoryMeasures, CrunchBoxStaysBelowFullScaleAtAnyHalfLife) {
+    const std::size_t frames = Frames(1.5), settled = Frames(0.5);
+    const Stereo noise = networktest::Noise(frames, 1.0f, 99);
+    const Stereo sine = [frames] {
+        Stereo s(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            s.left[i] = s.right[i] = static_cast<float>(std::sin(2 * std::numbers::pi * 110.0 * double(i) / double(kMeasureRate)));
+        return s;
+    }();
+    const ProgramRecord own = ProgramNamed("Crunch Box").source.record;
+    for (const float halfLife : {own.halfLife, 0.02f, 0.05f, 0.08f, 0.1f, 0.15f, 0.2f, 0.3f, 0.5f, 1.0f}) {
+        ProgramRecord record = own;
+        record.halfLife = halfLife;
+        for (const Stereo* input : {&noise, &sine}) {
+            const Stereo output = Render(record, *input);
+            float peak = 0;
+            for (std::size_t i = settled; i < frames; ++i) peak = std::max({peak, std::fabs(output.left[i]), std::fabs(output.right[i])});
+            EXPECT_LT(peak, 1.0f) << "half life " << halfLife << (input == &noise ? " on noise" : " on a sine");
+        }
+    }
+}
+
 // ---- Dynamics ---------------------------------------------------------------------------
 
 // The wet output of `seconds` of pink noise at `dbfs` (RMS) followed by `pause` seconds of
