@@ -568,6 +568,7 @@ TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
         {"Comb 220 Hz", {220, 440}, 5},
         {"Resonant Band 900 Hz", {900}, 5},
         {"Vowel A Resonator", {730, 1090, 2440}, 5},
+        {"Robot Voice", {150}, 5},
     };
     for (const Tuning& t : tunings) {
         const Stereo response = WetImpulseResponse(ProgramNamed(t.stem), 1.0);
