@@ -188,21 +188,28 @@ TEST(Clamps, InputBeyondSixtyDecibelsCountsAsSilence) {
 
 // A burst just below that limit floods every line; once a quarter of a control block (20 ms)
 // sits at the output clamp while the input is quiet, the network is emptied, and then plays on.
+// Hosts that process in place (the same buffers for input and output) get the same.
 TEST(Clamps, FloodedNetworkIsEmptiedWithinTwoControlBlocks) {
-    ProgramRecord record = ReverbProgram(1000.0f);  // about 16 s to halve
     const auto blockFrames = static_cast<std::size_t>(0.02f * kRate);
-    Stereo in(16384);
-    std::fill(in.left.begin() + 1000, in.left.begin() + 1512, 999.0f);
-    std::fill(in.right.begin() + 1000, in.right.begin() + 1512, -999.0f);
-    in.left[12000] = 0.5f;
-    NetworkHarness harness(record, SampleLoopForm::kSse2, kRate);
-    const Stereo out = harness.Render(in);
-    std::size_t lastClamped = 0;
-    for (std::size_t i = 1512; i < 12000; ++i)
-        if (std::fabs(out.left[i]) >= 4.0f || std::fabs(out.right[i]) >= 4.0f) lastClamped = i;
-    EXPECT_GT(lastClamped, 1512u) << "the burst did not flood the lines";
-    EXPECT_LE(lastClamped, 1512 + 2 * blockFrames);
-    EXPECT_GT(Energy(out.left, 12000, out.size()), 1e-4) << "the network plays on";
+    for (const bool inPlace : {false, true}) {
+        NetworkHarness harness(ReverbProgram(1000.0f), SampleLoopForm::kSse2, kRate);  // 16 s to halve
+        Stereo in(16384);
+        std::fill(in.left.begin() + 1000, in.left.begin() + 1512, 999.0f);
+        std::fill(in.right.begin() + 1000, in.right.begin() + 1512, -999.0f);
+        in.left[12000] = 0.5f;
+        Stereo out = in;
+        for (std::size_t at = 0; at < in.size(); at += 128) {
+            const float* inputs[2] = {(inPlace ? out : in).left.data() + at, (inPlace ? out : in).right.data() + at};
+            float* outputs[2] = {out.left.data() + at, out.right.data() + at};
+            harness.engine->Process(inputs, outputs, 128);
+        }
+        std::size_t lastClamped = 0;
+        for (std::size_t i = 1512; i < 12000; ++i)
+            if (std::fabs(out.left[i]) >= 4.0f || std::fabs(out.right[i]) >= 4.0f) lastClamped = i;
+        EXPECT_GT(lastClamped, 1512u) << "the burst did not flood the lines; in place: " << inPlace;
+        EXPECT_LE(lastClamped, 1512 + 2 * blockFrames) << "in place: " << inPlace;
+        EXPECT_GT(Energy(out.left, 12000, out.size()), 1e-4) << "the network plays on; in place: " << inPlace;
+    }
 }
 
 // ============================================================================================
