@@ -6,6 +6,7 @@
 //   [SECTION] Process
 //   [SECTION] Program crossfade
 //   [SECTION] Reset
+//   [SECTION] Flood guard
 //   [SECTION] Published values
 
 #include "engine/fdn_engine.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "base/monotonic_clock.h"
 #include "engine/delay_network.h"
@@ -64,6 +66,80 @@ public:
 private:
     unsigned int saved;
 };
+
+// The states of the loop's stages: segment filters, emphasis, fractional-delay allpass, inverter.
+void ClearStageStates(FdnEngine& engine) {
+    const LineQuad zero{};
+    for (int s = 0; s < kReadPoints; ++s) {
+        engine.lowpass[s].state = zero;
+        engine.highpass[s].state = zero;
+        engine.mid[s].s1 = engine.mid[s].s2 = engine.mid[s].previousInput = zero;
+    }
+    engine.emphasisStateA = engine.emphasisStateB = zero;
+    engine.fracAllpassState = zero;
+    engine.inverterState = zero;
+}
+
+// Flood guard (see ClearNetwork): a control block in which at least this share of the samples
+// sits at the output clamp, with the input below the clamp, means the lines are flooded.
+constexpr std::uint32_t kFloodShareDivisor = 4;  // a quarter of the block
+
+// |x| of four samples.
+inline __m128 Magnitude(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
+
+// The largest |x| of the span's two channels; with kNanIsInfinite a NaN makes it infinite (an
+// input's NaN; the loop's outputs are never NaN). Four samples at a time, the rest one by one;
+// SSE only, as both loop forms.
+template <bool kNanIsInfinite>
+float SpanPeak(const float* left, const float* right, std::uint32_t first, std::uint32_t count) {
+    __m128 peak = _mm_setzero_ps();
+    __m128 unordered = _mm_setzero_ps();
+    const auto take = [&](__m128 l, __m128 r) {
+        peak = _mm_max_ps(peak, _mm_max_ps(Magnitude(l), Magnitude(r)));
+        if constexpr (kNanIsInfinite) unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(l, r));
+    };
+    const std::uint32_t end = first + count;
+    std::uint32_t i = first;
+    for (; i + 4 <= end; i += 4) take(_mm_loadu_ps(left + i), _mm_loadu_ps(right + i));
+    for (; i < end; ++i) take(_mm_load_ss(left + i), _mm_load_ss(right + i));
+    if (kNanIsInfinite && _mm_movemask_ps(unordered) != 0) return std::numeric_limits<float>::infinity();
+    peak = _mm_max_ps(peak, _mm_movehl_ps(peak, peak));
+    return _mm_cvtss_f32(_mm_max_ss(peak, _mm_shuffle_ps(peak, peak, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+float InputPeak(const SampleSpan& span) { return SpanPeak<true>(span.inputL, span.inputR, span.first, span.count); }
+float OutputPeak(const SampleSpan& span) { return SpanPeak<false>(span.outputL, span.outputR, span.first, span.count); }
+
+// Samples of the span at which either output channel sits at the clamp (counted in floats,
+// exact far beyond any span's length).
+std::uint32_t OutputsAtClamp(const SampleSpan& span) {
+    const __m128 clamp = _mm_set1_ps(kOutputClamp);
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 count = _mm_setzero_ps();
+    const std::uint32_t end = span.first + span.count;
+    std::uint32_t i = span.first;
+    const auto atClamp = [&](__m128 left, __m128 right) {
+        return _mm_or_ps(_mm_cmpge_ps(Magnitude(left), clamp), _mm_cmpge_ps(Magnitude(right), clamp));
+    };
+    for (; i + 4 <= end; i += 4)
+        count = _mm_add_ps(count, _mm_and_ps(atClamp(_mm_loadu_ps(span.outputL + i), _mm_loadu_ps(span.outputR + i)), one));
+    for (; i < end; ++i)
+        count = _mm_add_ss(count, _mm_and_ps(atClamp(_mm_load_ss(span.outputL + i), _mm_load_ss(span.outputR + i)), one));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, count);
+    return static_cast<std::uint32_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+}
+
+// Flood guard, one span: the samples it adds to floodSamples. The outputs are looked at first
+// and counted only when they reach the clamp (rarely); the inputs then, to tell the network's
+// clamping from a hot dry signal's. `inputPeakBefore`: the input's peak read before the loop ran
+// where the host hands the same buffers for input and output (the loop has overwritten them),
+// else unused.
+std::uint32_t FloodSamplesOfSpan(const SampleSpan& span, bool sharedBuffers, float inputPeakBefore) {
+    if (OutputPeak(span) < kOutputClamp) return 0;
+    const float inputPeak = sharedBuffers ? inputPeakBefore : InputPeak(span);
+    return inputPeak < kOutputClamp ? OutputsAtClamp(span) : 0;
+}
 
 }  // namespace
 
@@ -154,7 +230,8 @@ void FdnEngine::ClearDelayMemory() {
 //      program crossfade
 //   2. load window: publish once a window of at least one second is complete
 //   3. floating-point environment for the loop
-//   4. control-block loop: targets at every block start, the sample pipeline in between
+//   4. control-block loop: targets at every block start, the sample pipeline in between, the
+//      flood guard at every block end
 //   5. environment restored, load accumulators
 // Spans also end where a parameter glide ends (parameter_glide.h), which then sets its values.
 
@@ -187,11 +264,17 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
 
         // 4. Control-block loop.
         const auto runSamples = binding.loopForm == SampleLoopForm::kSse2 ? RunSamplesSse2 : RunSamplesSse;
+        // Hosts that process in place hand the same buffers for input and output: the flood
+        // guard then reads the inputs before the loop overwrites them. (A call of 0 frames may
+        // come without buffers.)
+        const bool sharedBuffers = frames != 0 && (inputs[0] == outputs[0] || inputs[0] == outputs[1] ||
+                                                   inputs[1] == outputs[0] || inputs[1] == outputs[1]);
         std::uint32_t position = 0;
         while (position < frames) {
             if (samplesToNextBlock == 0) {
                 samplesToNextBlock = controlBlockLength;
                 blockSamples = controlBlockLength;
+                floodSamples = 0;
                 RunControlBlockUpdate(*this, WrapLfoPhases(*this));
                 ++blocksStarted;
                 if (controlBlockLength == 0) break;  // sample rate below 50 Hz: nothing is processed
@@ -199,13 +282,18 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
             std::uint32_t count = std::min(samplesToNextBlock, frames - position);
             if (fade.phase != FadePhase::kNone) count = std::min(count, fade.samplesLeft);
             if (glideSamplesLeft != 0) count = std::min(count, glideSamplesLeft);
-            runSamples(*this, SampleSpan{inputs[0], inputs[1], outputs[0], outputs[1], position, count});
+            const SampleSpan span{inputs[0], inputs[1], outputs[0], outputs[1], position, count};
+            const float inputPeakBefore = sharedBuffers ? InputPeak(span) : 0.0f;
+            runSamples(*this, span);
+            floodSamples += FloodSamplesOfSpan(span, sharedBuffers, inputPeakBefore);
             samplesToNextBlock -= count;
             position += count;
             // The phases are only looked at when a block starts. Advancing them once per block,
             // by the block's length, keeps their float rounding independent of how the host
             // slices the block, so any slicing gives bit-identical output.
             if (samplesToNextBlock == 0) AdvanceLfoPhases(*this, blockSamples);
+            // Flood guard: lines flooded by a burst no source produces are emptied.
+            if (samplesToNextBlock == 0 && floodSamples * kFloodShareDivisor >= blockSamples) ClearNetwork();
             // A parameter glide that ends here sets its values to their targets.
             AdvanceGlide(*this, count);
             // A fade-out that ends here serves the requests (a reset restarts the control blocks).
@@ -340,15 +428,8 @@ void FdnEngine::Reset() {
     writePos = readPos = readFrac = readStep = zero;
     outputNowL = outputNowR = zero;
     dryGainNow = dryGain;  // the dry signal is there from the first sample, as before smoothing
-    for (int s = 0; s < kReadPoints; ++s) {
-        segmentGainNow[s] = zero;
-        lowpass[s].state = zero;
-        highpass[s].state = zero;
-        mid[s].s1 = mid[s].s2 = mid[s].previousInput = zero;
-    }
-    emphasisStateA = emphasisStateB = zero;
-    fracAllpassState = zero;
-    inverterState = zero;
+    for (LineQuad& gain : segmentGainNow) gain = zero;
+    ClearStageStates(*this);
     samplesToNextBlock = 0;
     lfoPhase[0] = lfoPhase[1] = 0.0f;
     envelope = 0.0f;
@@ -362,6 +443,30 @@ void FdnEngine::Reset() {
     spliceArmed = 0;
     LayOutRing(*this, true);
     StoreRequest(requests.resetPending, 0);
+}
+
+// ============================================================================================
+// [SECTION] Flood guard
+// ============================================================================================
+//
+// Inputs beyond +60 dBFS count as silence (sample_loop_body.h), but a burst just below that
+// level, or any large finite one, still fills every line. The line clamp holds what it leaves to
+// +-16 per line, and a long decay then keeps the output at its +-4 clamp for seconds (a 512-sample
+// burst of 999 into a hall: about a second of a clipped square). No music sounds like that, and
+// waiting for the decay would only prolong it, so the network is emptied once it shows: when
+// at least a quarter of a control block's samples sit at the output clamp while the input stays
+// below it (so the clamping comes from the network, not from a hot dry signal). The dry signal
+// and everything the program set go on unchanged; the wet output resumes from the input that
+// follows. Ordinary programs never come near: on full-scale input the factory programs stay well
+// below the clamp. The watch reads each span's outputs once more, four samples to an SSE
+// operation, outside the sample loop, and its inputs only when the outputs reach the clamp (or
+// before the loop, for hosts that process in place); the clearing writes zeros over the ring
+// in use once (at most 2 MiB).
+
+void FdnEngine::ClearNetwork() {
+    std::memset(delayMemory, 0, std::size_t{ringSize} * sizeof(float));
+    ClearStageStates(*this);
+    envelope = 0.0f;
 }
 
 // ============================================================================================

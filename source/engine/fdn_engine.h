@@ -248,6 +248,10 @@ struct FdnEngine {
     bool AdvanceFade(std::uint32_t samples);
     // [audio-thread, inside Process] Serves the requests and starts the fade-in.
     void FinishFadeOut();
+    // [audio-thread, inside Process] Empties the network without touching its settings: the
+    // lines of the ring in use, the filter, allpass and emphasis states and the envelope.
+    // Positions, smoothed gains, glides and the crossfade go on as they were.
+    void ClearNetwork();
 
     // [any-thread, no lock] Published values for the information and filter pages; a stale or
     // torn value only affects one display frame.
@@ -336,6 +340,7 @@ struct FdnEngine {
     float inverterFreqNow{};                 // the frequency in use, gliding to inverterFreq (off: 0.5)
     std::uint32_t samplesToNextBlock{};
     std::uint32_t blockSamples{};            // length of the control block in progress
+    std::uint32_t floodSamples{};            // samples of this block at the output clamp from the network alone (Process)
     float lfoPhase[2]{};                     // radians
     std::int32_t lfoShape[2]{};
     float envelope{};                        // mean square of the input

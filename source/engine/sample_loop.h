@@ -48,6 +48,6 @@ inline constexpr double kSmoothingRateHz = 48000.0;     // the rate kSmoothingPe
 inline constexpr float kAllpassLeak = 0.99975f;         // allpass states decay toward 0
 inline constexpr float kLineClamp = 16.0f;              // line outputs held to +-16
 inline constexpr float kOutputClamp = 4.0f;             // outputs held to +-4
-inline constexpr float kInputLimit = 1.0e6f;            // inputs held to +-1e6, NaN taken as 0
+inline constexpr float kInputLimit = 1000.0f;           // +60 dBFS: beyond it (or NaN) an input counts as 0
 
 }  // namespace nevik

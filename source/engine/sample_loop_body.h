@@ -59,12 +59,17 @@ inline __m128 ClampSymmetric(__m128 x, float limit) {
     return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-limit)), _mm_set1_ps(limit));
 }
 
-// A host may hand us NaN or infinite samples (a faulty plug-in before us). Inside the loop they
-// would turn the allpass, filter and envelope states into NaN for good, silencing the instance
-// until the next reset; so a NaN input counts as 0 and inputs are held to +-kInputLimit, far
-// beyond any audio level.
+// A host may hand us samples that no source produces: NaN, infinities, or magnitudes far beyond
+// any audio level (an uninitialised buffer, a faulty plug-in before us). Each such sample counts
+// as silence. Held to a limit instead, a burst of them would put a square wave at that limit
+// into every line, which the line clamp keeps at +-16 and the feedback at the output clamp for
+// seconds (over three on the default program); NaN would turn the allpass, filter and envelope
+// states into NaN for good. kInputLimit (+60 dBFS) lies far above anything a real signal
+// reaches, so no audio is touched. |x| <= limit is false for NaN: one compare and one mask cover
+// all three. (What a burst below the limit leaves in the lines: the flood guard, fdn_engine.cpp.)
 inline __m128 SanitizeInputs(__m128 x) {
-    return ClampSymmetric(_mm_and_ps(x, _mm_cmpord_ps(x, x)), kInputLimit);
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    return _mm_and_ps(x, _mm_cmple_ps(magnitude, _mm_set1_ps(kInputLimit)));
 }
 
 // Row vector times matrix: result_k = sum over m of x_m * matrix[m][k].

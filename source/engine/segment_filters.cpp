@@ -52,9 +52,13 @@ constexpr double kMinMidStretch = 0.01;
 // -120 dB per pass the segment is already silent at the centre.
 constexpr double kMinMidGain = 1e-6;
 
-// Largest saturator scale. Large "Overunity" on a segment with a very short half-life asks for
-// gains beyond the float range (1e-24 raised to -15); a scale this large already drives every
-// loop into the +-16 line clamp, and keeps the saturator's output and the feedback sums finite.
+// Smallest end-segment gain the saturator's make-up answers (6 dB of loss per pass): a shorter
+// half life gets the make-up of a half life as long as the line (see ComputeSaturator).
+constexpr double kLeastMadeUpGain = 0.5;
+
+// Largest saturator scale. A drive just above 0 (a record from elsewhere) asks for scales beyond
+// the float range; a scale this large already drives every loop into the +-16 line clamp, and
+// keeps the saturator's output and the feedback sums finite.
 constexpr double kMaxSaturatorScale = 1e30;
 
 // Peak search: log2 of the normalized bounds (1/4096 and 1/2) and the number of bisection steps.
@@ -336,13 +340,19 @@ void ComputeSaturator(FdnEngine& engine, const ProgramRecord& record) {
     engine.emphasisType = emphasis;
 
     // Small-signal gain of the saturator: the inverse of line 0's end-segment loss raised to
-    // "Overunity" (1 makes the loss up exactly). Only defined with drive; unused otherwise.
+    // "Overunity" (1 makes the loss up exactly), the loss counted at most 6 dB per pass (a half
+    // life as long as the line). Only defined with drive; unused otherwise.
+    //
+    // The bound matters at short half lives: a segment that loses 120 dB per pass (a half life of
+    // a twentieth of the line) would ask 360 dB of make-up at "Overunity" 3; the curve, which
+    // levels off at that gain over the drive, would then hold every line at its clamp and the
+    // output at +12 dBFS on any input. Segments that lose less per pass (every reverb, echo and
+    // sustaining loop) keep their make-up unchanged.
     double scale = 0.0;
     if (saturationOn) {
         const double overunity = Wide(record.overunity);
-        scale = record.halfLife > 0.0f
-                    ? std::pow(static_cast<double>(engine.segmentGain[kReadEnd].f[0]), -overunity) / drive
-                    : (1.0 + overunity) / drive;
+        const double endGain = std::max(static_cast<double>(engine.segmentGain[kReadEnd].f[0]), kLeastMadeUpGain);
+        scale = record.halfLife > 0.0f ? std::pow(endGain, -overunity) / drive : (1.0 + overunity) / drive;
         scale = std::min(scale, kMaxSaturatorScale);
     }
     for (int k = 0; k < kLanes; ++k) {

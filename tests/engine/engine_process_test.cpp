@@ -161,6 +161,57 @@ TEST(Clamps, NonFiniteInputDoesNotBreakTheNetwork) {
     for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out.left[i], expected.left[i], 1e-3) << i;
 }
 
+// Samples no source produces count as silence, as NaN always has: a burst of infinities or of
+// magnitudes beyond +60 dBFS leaves the output the same, bit for bit, as a burst of NaN, in both
+// loop forms.
+TEST(Clamps, InputBeyondSixtyDecibelsCountsAsSilence) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const auto withBurst = [](float value) {
+        Stereo in = Noise(8192, 0.5f);
+        std::fill(in.left.begin() + 1000, in.left.begin() + 1512, value);
+        std::fill(in.right.begin() + 1000, in.right.begin() + 1512, value);
+        return in;
+    };
+    for (const SampleLoopForm form : {SampleLoopForm::kSse2, SampleLoopForm::kSse}) {
+        ProgramRecord record = ReverbProgram(50.0f);
+        record.dryLevel = 50.0f;
+        NetworkHarness nan(record, form, kRate);
+        const Stereo expected = nan.Render(withBurst(std::numeric_limits<float>::quiet_NaN()));
+        for (const float value : {kInf, -kInf, 1e30f, -1000.5f}) {
+            NetworkHarness harness(record, form, kRate);
+            const Stereo out = harness.Render(withBurst(value));
+            EXPECT_EQ(0, std::memcmp(out.left.data(), expected.left.data(), out.size() * sizeof(float))) << value;
+            EXPECT_EQ(0, std::memcmp(out.right.data(), expected.right.data(), out.size() * sizeof(float))) << value;
+        }
+    }
+}
+
+// A burst just below that limit floods every line; once a quarter of a control block (20 ms)
+// sits at the output clamp while the input is quiet, the network is emptied, and then plays on.
+// Hosts that process in place (the same buffers for input and output) get the same.
+TEST(Clamps, FloodedNetworkIsEmptiedWithinTwoControlBlocks) {
+    const auto blockFrames = static_cast<std::size_t>(0.02f * kRate);
+    for (const bool inPlace : {false, true}) {
+        NetworkHarness harness(ReverbProgram(1000.0f), SampleLoopForm::kSse2, kRate);  // 16 s to halve
+        Stereo in(16384);
+        std::fill(in.left.begin() + 1000, in.left.begin() + 1512, 999.0f);
+        std::fill(in.right.begin() + 1000, in.right.begin() + 1512, -999.0f);
+        in.left[12000] = 0.5f;
+        Stereo out = in;
+        for (std::size_t at = 0; at < in.size(); at += 128) {
+            const float* inputs[2] = {(inPlace ? out : in).left.data() + at, (inPlace ? out : in).right.data() + at};
+            float* outputs[2] = {out.left.data() + at, out.right.data() + at};
+            harness.engine->Process(inputs, outputs, 128);
+        }
+        std::size_t lastClamped = 0;
+        for (std::size_t i = 1512; i < 12000; ++i)
+            if (std::fabs(out.left[i]) >= 4.0f || std::fabs(out.right[i]) >= 4.0f) lastClamped = i;
+        EXPECT_GT(lastClamped, 1512u) << "the burst did not flood the lines; in place: " << inPlace;
+        EXPECT_LE(lastClamped, 1512 + 2 * blockFrames) << "in place: " << inPlace;
+        EXPECT_GT(Energy(out.left, 12000, out.size()), 1e-4) << "the network plays on; in place: " << inPlace;
+    }
+}
+
 // ============================================================================================
 // Slicing and the two loop forms
 // ============================================================================================

@@ -250,7 +250,8 @@ const Case kCases[] = {
 
 enum class Way { kReference, kSseForm, kSse2Form };
 
-// Noise with one NaN sample (taken as 0) and a loud burst on the left (the envelope swings), then
+// Noise with samples no source produces (NaN, an infinity, magnitudes beyond +60 dBFS: each taken
+// as 0) and a loud burst on the left (the envelope swings), then
 // silence with one impulse, for the tails. Slices of 100 samples: control blocks cross the
 // calls, and the anti-denormal offsets restart at every call.
 constexpr std::size_t kFrames = 12000;
@@ -261,6 +262,9 @@ constexpr std::uint32_t kRandomSeed = 12345;
 Stereo TestInput() {
     Stereo in = Noise(kFrames, 0.5f, 7);
     in.right[1000] = std::numeric_limits<float>::quiet_NaN();
+    in.left[1100] = std::numeric_limits<float>::infinity();
+    in.right[1200] = -1e30f;
+    in.left[1300] = 1000.5f;
     for (std::size_t i = 2000; i < 2100; ++i) in.left[i] = 3.0f;
     for (std::size_t i = 5000; i < kFrames; ++i) in.left[i] = in.right[i] = 0.0f;
     in.left[8000] = 1.0f;

@@ -46,7 +46,7 @@ constexpr float kAntiDenormalOffset[kOffsetCount] = {
 constexpr float kStateLeak = 0.99975f;          // allpass states (fractional delay, inverter)
 constexpr float kLineLimit = 16.0f;             // line outputs, step 6
 constexpr float kOutputLimit = 4.0f;            // outputs, step 9
-constexpr float kInputLimit = 1.0e6f;           // the engine's guard against a faulty host's samples
+constexpr float kInputLimit = 1000.0f;          // the engine's guard against a faulty host's samples
 constexpr float kCurveLimit = 3.0f;             // the saturator's curve is flat beyond drive x = +-3
 constexpr float kEmphasisPole = 0.7f;
 
@@ -138,12 +138,12 @@ void FractionalAllpass(FdnEngine& engine, const float x[kLanes], float y[kLanes]
     }
 }
 
-// 3. One input sample plus the anti-denormal offset of its index in the call. A NaN counts as 0
-//    and the value is held to +-1e6, so that a faulty host cannot poison the states.
+// 3. One input sample plus the anti-denormal offset of its index in the call. A NaN, an infinity
+//    or a magnitude beyond +-1000 (+60 dBFS) counts as 0, so that a faulty host can neither poison
+//    the states nor flood the lines.
 float TakeInput(float sample, std::uint32_t indexInCall) {
-    float x = sample + kAntiDenormalOffset[indexInCall % kOffsetCount];
-    if (std::isnan(x)) x = 0.0f;
-    return Clamp(x, kInputLimit);
+    const float x = sample + kAntiDenormalOffset[indexInCall % kOffsetCount];
+    return std::fabs(x) <= kInputLimit ? x : 0.0f;
 }
 
 // 4. Injection: inj = inputVectorL inL + inputVectorR inR.

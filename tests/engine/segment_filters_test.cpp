@@ -536,6 +536,33 @@ TEST(Saturator, ScaleMakesUpLineZerosEndLossRaisedToOverunity) {
     EXPECT_FALSE(off->flags.Has(kSaturationOn));
 }
 
+// A half life shorter than the line loses more than 6 dB per pass; the make-up answers 6 dB of it,
+// so the curve's level (the scale) stays near the program's instead of running to the clamps.
+TEST(Saturator, MakeUpAnswersAtMostSixDecibelsOfLossPerPass) {
+    struct Case {
+        float halfLife;     // line 0 is one time base long: end gain 2^(-1 / halfLife)
+        float overunity;
+        double makeUp;      // drive times scale
+    };
+    const Case cases[] = {
+        {2.0f, 2.0f, 2.0},      // 3 dB per pass: made up in full, 2^(0.5 * 2)
+        {1.0f, 3.0f, 8.0},      // 6 dB per pass: in full
+        {0.5f, 1.0f, 2.0},      // 12 dB: as 6 dB
+        {0.05f, 3.0f, 8.0},     // 120 dB: as 6 dB
+        {0.01f, 15.0f, 32768.0},
+    };
+    ProgramRecord record = NeutralRecord();
+    record.delayLength[0] = 1.0f;
+    record.drive = 4.0f;
+    for (const Case& c : cases) {
+        record.halfLife = c.halfLife;
+        record.overunity = c.overunity;
+        auto engine = Design(record, false);
+        EXPECT_NEAR(static_cast<double>(engine->saturatorScale.f[0]) * 4.0 / c.makeUp, 1.0, 1e-5)
+            << "half life " << c.halfLife << ", overunity " << c.overunity;
+    }
+}
+
 // Output over input of a steady signal after the emphasis variant settled: DC (every sample
 // the same) or Nyquist (alternating signs).
 double SteadyGain(std::uint32_t emphasis, float amplitude, bool nyquist) {

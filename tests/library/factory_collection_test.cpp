@@ -17,9 +17,11 @@
 #include "library/preset_library.h"
 #include "preset_source.h"
 #include "response_measures.h"
+#include "program/program_chunk.h"
 #include "program/program_file.h"
 #include "vfs/shared_vfs.h"
 #include "vfs/vfs.h"
+#include "vfs/resource_node.h"
 #include "vfs/vfs_file.h"
 #include "vfs/zip_node.h"
 
@@ -33,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <sstream>
@@ -565,6 +568,7 @@ TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
         {"Comb 220 Hz", {220, 440}, 5},
         {"Resonant Band 900 Hz", {900}, 5},
         {"Vowel A Resonator", {730, 1090, 2440}, 5},
+        {"Robot Voice", {150}, 5},
     };
     for (const Tuning& t : tunings) {
         const Stereo response = WetImpulseResponse(ProgramNamed(t.stem), 1.0);
@@ -585,6 +589,89 @@ TEST(FactoryMeasures, TunedProgramsSoundTheirNotesInTuneOnBothChannels) {
     }
 }
 
+
+// ---- Input no source produces --------------------------------------------------------------
+
+// The bank's default program, as the plug-in reads it from its own program file.
+ProgramRecord DefaultProgram() {
+    ProgramRecord record{};
+    ModuleResource resource;
+    ProgramFileChunk chunk;
+    EXPECT_TRUE(FindModuleResource("Ruzure ru vez Irevorizu", "FXP", &resource));
+    EXPECT_EQ(DecodeProgramFile(resource.data, resource.size, chunk), ProgramFileResult::kOk);
+    ReadProgramChunk(record, chunk.bytes, chunk.size);
+    return record;
+}
+
+// How long after the input's end the output last sits at its +-4 clamp (0: never).
+double LastClampAfter(const Stereo& output, std::size_t end) {
+    std::size_t last = end;
+    for (std::size_t i = end; i < output.size(); ++i)
+        if (std::fabs(output.left[i]) >= 4.0f || std::fabs(output.right[i]) >= 4.0f) last = i;
+    return double(last - end) / double(kMeasureRate);
+}
+
+// 512 samples that no source produces, after 100 ms of silence, into a long-decaying program:
+// infinities and magnitudes beyond +60 dBFS count as silence, and a burst just below that level
+// floods the lines only until the engine notices the output held at its clamp and empties them.
+TEST(FactoryMeasures, BurstsNoSourceProducesLeaveTheOutputClampWithinMilliseconds) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* program;  // null: the bank's default program
+        float value;
+        double seconds;       // the output leaves the clamp within this time of the burst's end
+    };
+    const Case cases[] = {
+        {nullptr, kInf, 0.05},          {nullptr, -kInf, 0.05},          {nullptr, 1e30f, 0.05},
+        {"Large Hall", kInf, 0.05},     {"Large Hall", -kInf, 0.05},     {"Large Hall", 1e30f, 0.05},
+        // Finite and within the limit: the flood guard, a control block after the flood shows.
+        {nullptr, 999.0f, 0.1},         {"Large Hall", 999.0f, 0.1},     {"Endless Space", 999.0f, 0.1},
+    };
+    // Wet only: after the burst the dry signal is silence in any case, and the impulse that
+    // follows two seconds later shows that the network still plays.
+    const std::size_t start = Frames(0.1), end = start + 512, impulse = end + Frames(2.0);
+    for (const Case& c : cases) {
+        ProgramRecord record = c.program != nullptr ? ProgramNamed(c.program).source.record : DefaultProgram();
+        record.dryLevel = 0;
+        Stereo input(impulse + Frames(0.5));
+        std::fill(input.left.begin() + start, input.left.begin() + end, c.value);
+        std::fill(input.right.begin() + start, input.right.begin() + end, c.value);
+        input.left[impulse] = input.right[impulse] = 0.5f;
+        Stereo output = Render(record, input);
+        const char* name = c.program != nullptr ? c.program : "default program";
+        EXPECT_GT(WindowEnergy(output.left, output.right, impulse, output.size()), 1e-3) << name << " silent after " << c.value;
+        output.left.resize(impulse);
+        output.right.resize(impulse);
+        EXPECT_LE(LastClampAfter(output, end), c.seconds) << name << " after 512 samples of " << c.value;
+    }
+}
+
+// ---- Saturation in the loop -------------------------------------------------------------
+
+// Crunch Box with its half life turned up from 0 (the feedback and the saturator's make-up both
+// on) stays below full scale on full-scale noise and on a full-scale 110 Hz sine, at every half
+// life, once its first half second has passed.
+TEST(FactoryMeasures, CrunchBoxStaysBelowFullScaleAtAnyHalfLife) {
+    const std::size_t frames = Frames(1.5), settled = Frames(0.5);
+    const Stereo noise = networktest::Noise(frames, 1.0f, 99);
+    const Stereo sine = [frames] {
+        Stereo s(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            s.left[i] = s.right[i] = static_cast<float>(std::sin(2 * std::numbers::pi * 110.0 * double(i) / double(kMeasureRate)));
+        return s;
+    }();
+    const ProgramRecord own = ProgramNamed("Crunch Box").source.record;
+    for (const float halfLife : {own.halfLife, 0.02f, 0.05f, 0.08f, 0.1f, 0.15f, 0.2f, 0.3f, 0.5f, 1.0f}) {
+        ProgramRecord record = own;
+        record.halfLife = halfLife;
+        for (const Stereo* input : {&noise, &sine}) {
+            const Stereo output = Render(record, *input);
+            float peak = 0;
+            for (std::size_t i = settled; i < frames; ++i) peak = std::max({peak, std::fabs(output.left[i]), std::fabs(output.right[i])});
+            EXPECT_LT(peak, 1.0f) << "half life " << halfLife << (input == &noise ? " on noise" : " on a sine");
+        }
+    }
+}
 
 // ---- Dynamics ---------------------------------------------------------------------------
 
