@@ -240,9 +240,20 @@ void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions) {
     std::uint32_t oldRegions[kLanes];
     if (size != 0) LineRegions(engine, oldRegions);
     LayOutRing(engine, resetPositions);
-    // A new ring size cleared the memory; a ring that fills more than half of it leaves no room
-    // to move the histories through (they then stay where they are, as LayOutRing leaves them).
-    if (size == 0 || engine.ringSize != size || engine.delayMemory == nullptr || 2 * size > kDelayMemoryFloats) return;
+    // A new ring size cleared the memory: nothing is left to keep a distance to, and distances
+    // taken round the old ring mean nothing round the new one, so every read starts at its line's
+    // exact length, as after a reset.
+    if (size != 0 && engine.ringSize != size) {
+        const std::uint32_t mask = engine.ringMask.u[0];
+        for (int k = 0; k < kLanes; ++k) {
+            engine.readPos.u[k] = (engine.writePos.u[k] - std::min(engine.intLength.u[k], kMaxReadDistance)) & mask;
+            engine.readFrac.f[k] = 0.0f;
+        }
+        return;
+    }
+    // A ring that fills more than half of the memory leaves no room to move the histories
+    // through (they then stay where they are, as LayOutRing leaves them).
+    if (size == 0 || engine.delayMemory == nullptr || 2 * size > kDelayMemoryFloats) return;
     std::uint32_t newRegions[kLanes];
     LineRegions(engine, newRegions);
     float* const memory = engine.delayMemory;
@@ -258,6 +269,21 @@ void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions) {
     at = 0;
     for (int k = 0; k < kLanes; ++k) {
         for (std::uint32_t j = 1; j <= kept[k]; ++j) memory[(engine.writePos.u[k] - j) & mask] = scratch[at++];
+    }
+}
+
+void ClearSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]) {
+    if (engine.delayMemory == nullptr || !IsMultitap(engine)) return;
+    const std::uint32_t mask = engine.ringMask.u[0];
+    for (int j = 0; j < 3; ++j) {
+        for (int k = 0; k < kLanes; ++k) {
+            // The last slot the tap took was writePos - 1 - before, the next is writePos - now.
+            const std::uint32_t before = tapOffsetBefore[j].u[k];
+            const std::uint32_t now = engine.tapOffset[j].u[k];
+            for (std::uint32_t offset = now + 1; offset <= before; ++offset) {
+                engine.delayMemory[(engine.writePos.u[k] - offset) & mask] = 0.0f;
+            }
+        }
     }
 }
 

@@ -62,8 +62,16 @@ void LayOutRing(FdnEngine& engine, bool resetPositions);
 // LayOutRing during playback: each line's history moves with its region, so that its read
 // points find the line's own samples at their distances (without it a line whose region moved
 // reads another line's, or skips in time). While the ring keeps its size and fills at most half
-// of the delay memory (the rest holds the histories meanwhile).
+// of the delay memory (the rest holds the histories meanwhile); a new size clears the lines, and
+// every read then starts at its line's exact length.
 void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions);
+
+// At the quiet point of the crossfade that keeps the lines (every read faded to 0), taps that
+// moved nearer the write position: the slots each one now passes over without reading them, and
+// so without writing them back, are cleared, as the faded write-back leaves its neighbours. Left
+// as they were, each would go round the line as a lone sample the tap's segment never weighed: a
+// click one line length later. `tapOffsetBefore`: the offsets the taps had until now.
+void ClearSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]);
 
 // True when every line's reservation (as LayOutRing would make it now) fits the region the
 // present layout gives it: the lines' contents then stay where they are without a new layout.
