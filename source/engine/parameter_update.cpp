@@ -191,7 +191,13 @@ void RunParameterUpdate(FdnEngine& engine) {
 
     if (!glide) {
         SettleGlide(engine);
-        if (layOut) LayOutRing(engine, !engine.flags.Has(kModulationActive));
+        // At the quiet point of a program change during playback (FinishFadeOut) the lines keep
+        // what they hold (ProgramFade); before audio, or after a reset, nothing is lost.
+        if (layOut && engine.layoutNow) {
+            LayOutRingKeepingContents(engine, !engine.flags.Has(kModulationActive), true);
+        } else if (layOut) {
+            LayOutRing(engine, !engine.flags.Has(kModulationActive));
+        }
     } else {
         // The loop switched on or off (half life from or to 0): the chains then start from rest
         // or stop, and what the wet output carries changes from the raw line ends to the
@@ -225,7 +231,7 @@ void RunParameterUpdate(FdnEngine& engine) {
         // small fractions), and a time base under automation changes it at every host block.
         if (modulated) engine.fracAllpassCoef = geometry.fracAllpassCoef;
         if ((needsLayout || newDepths || readsMoveFar) && engine.layoutNow) {
-            if (needsLayout) LayOutRingKeepingContents(engine, !modulated);
+            if (needsLayout) LayOutRingKeepingContents(engine, !modulated, false);
             if (needsLayout && geometry.multitap) ClearSkippedTapSlots(engine, geometry.tapOffset);
             if (newDepths || readsMoveFar) engine.readsJump = 1;
         } else if (needsLayout || newDepths || readsMoveFar || feedbackSwitches) {
