@@ -234,30 +234,123 @@ bool RingLayoutHolds(const FdnEngine& engine) {
     return true;
 }
 
-void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions) {
+// Slots over which a kept history fades toward the cleared part of a grown region: 4 ms at 48 kHz.
+constexpr std::uint32_t kHistoryTaperSlots = 192;
+// What a program change keeps of the old tail: half (-6 dB), so that the old tail, sounding on in
+// the new room, and the new program's own build-up do not add up above either program's level.
+constexpr float kProgramChangeTailGain = 0.5f;
+
+void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions, bool acrossSizes) {
     const std::uint32_t size = engine.ringSize;
+    if (size == 0 || engine.delayMemory == nullptr) {
+        LayOutRing(engine, resetPositions);
+        return;
+    }
     const LineQuad oldWrite = engine.writePos;
-    std::uint32_t oldRegions[kLanes];
-    if (size != 0) LineRegions(engine, oldRegions);
-    LayOutRing(engine, resetPositions);
-    // A new ring size cleared the memory; a ring that fills more than half of it leaves no room
-    // to move the histories through (they then stay where they are, as LayOutRing leaves them).
-    if (size == 0 || engine.ringSize != size || engine.delayMemory == nullptr || 2 * size > kDelayMemoryFloats) return;
-    std::uint32_t newRegions[kLanes];
-    LineRegions(engine, newRegions);
+    const std::uint32_t oldMask = size - 1;
+    std::uint32_t oldRegions[kLanes], oldDistances[kLanes];
+    LineRegions(engine, oldRegions);
+    for (int k = 0; k < kLanes; ++k) oldDistances[k] = (engine.writePos.u[k] - engine.readPos.u[k]) & oldMask;
+
+    // 1. The ring the layout will make, and room beyond both rings for the histories meanwhile.
+    std::uint32_t reserved[kLanes];
+    const std::uint32_t totalSlots = ReserveSlots(engine, reserved);
+    std::uint32_t newSize = 1;
+    while (newSize < totalSlots) newSize <<= 1;
+    const std::uint32_t scratchAt = std::max(size, newSize);
+    if (scratchAt + size > kDelayMemoryFloats || (newSize != size && !acrossSizes)) {
+        // Not kept across a new size, or no room to hold the histories (a ring of more than half
+        // the memory): laid out as LayOutRing does; a new size clears the lines and the reads
+        // start at their exact lengths, since distances round the old ring mean nothing round
+        // the new one.
+        LayOutRing(engine, resetPositions || newSize != size);
+        return;
+    }
+
+    // 2. Every line's history, newest first, beyond both rings.
     float* const memory = engine.delayMemory;
-    float* const scratch = memory + size;  // beyond the ring: unused
-    const std::uint32_t mask = size - 1;
-    std::uint32_t kept[kLanes];
+    float* const scratch = memory + scratchAt;
     std::uint32_t at = 0;
     for (int k = 0; k < kLanes; ++k) {
-        // The newest slots of each line, as many as both regions hold.
-        kept[k] = std::min(oldRegions[k], newRegions[k]);
-        for (std::uint32_t j = 1; j <= kept[k]; ++j) scratch[at++] = memory[(oldWrite.u[k] - j) & mask];
+        for (std::uint32_t j = 1; j <= oldRegions[k]; ++j) scratch[at++] = memory[(oldWrite.u[k] - j) & oldMask];
     }
+
+    // 3. The layout; a new size clears only the new ring (the histories are beyond it).
+    const std::uint8_t wasClear = engine.delayMemoryClear;
+    engine.delayMemoryClear = 1;
+    LayOutRing(engine, resetPositions);
+    engine.delayMemoryClear = wasClear;
+    const std::uint32_t mask = engine.ringMask.u[0];
+    if (newSize != size) {
+        std::memset(memory, 0, std::size_t{newSize} * sizeof(float));
+        // Moved as a whole, the lines keep their read distances on the new ring too.
+        if (!resetPositions) {
+            for (int k = 0; k < kLanes; ++k) engine.readPos.u[k] = (engine.writePos.u[k] - oldDistances[k]) & mask;
+        }
+    }
+
+    // 4. Back, each at its line's new write position, as much as both regions hold; the rest
+    //    of a grown region is cleared (it held another line's samples, or older ones).
+    std::uint32_t newRegions[kLanes];
+    LineRegions(engine, newRegions);
     at = 0;
     for (int k = 0; k < kLanes; ++k) {
-        for (std::uint32_t j = 1; j <= kept[k]; ++j) memory[(engine.writePos.u[k] - j) & mask] = scratch[at++];
+        const std::uint32_t kept = std::min(oldRegions[k], newRegions[k]);
+        const float keptGain = acrossSizes ? kProgramChangeTailGain : 1.0f;
+        for (std::uint32_t j = 1; j <= kept; ++j) memory[(engine.writePos.u[k] - j) & mask] = scratch[at + j - 1] * keptGain;
+        for (std::uint32_t j = kept + 1; j <= newRegions[k]; ++j) memory[(engine.writePos.u[k] - j) & mask] = 0.0f;
+        at += oldRegions[k];
+        // A program change: the new points may lie beyond the history, in the cleared part; the
+        // history's oldest slots fade toward it, so a read coming out of it meets no step.
+        if (acrossSizes && kept < newRegions[k]) {
+            const std::uint32_t taper = std::min(kept, kHistoryTaperSlots);
+            for (std::uint32_t j = 0; j < taper; ++j) {
+                memory[(engine.writePos.u[k] - kept + j) & mask] *= static_cast<float>(j) / static_cast<float>(taper);
+            }
+        }
+    }
+}
+
+void FadeTapSeams(FdnEngine& engine, std::uint32_t slots, bool behind) {
+    if (engine.delayMemory == nullptr || !IsMultitap(engine)) return;
+    const std::uint32_t mask = engine.ringMask.u[0];
+    for (int k = 0; k < kLanes; ++k) {
+        for (int j = 0; j < 3; ++j) {
+            const std::uint32_t offset = engine.tapOffset[j].u[k];
+            if (!behind) {
+                // The tap takes writePos - offset next; i slots nearer the write position, weight
+                // i / span, up to the tap before (or the write position).
+                const std::uint32_t previous = j == 0 ? 0 : engine.tapOffset[j - 1].u[k];
+                const std::uint32_t span = std::min(slots, offset - previous);
+                for (std::uint32_t i = 0; i < span; ++i) {
+                    engine.delayMemory[(engine.writePos.u[k] - offset + i) & mask] *=
+                        static_cast<float>(i) / static_cast<float>(span);
+                }
+            } else {
+                // 1 + i slots behind the tap, weight i / span, up to the next tap (or the end).
+                const std::uint32_t next = j == 2 ? engine.intLength.u[k] : engine.tapOffset[j + 1].u[k];
+                const std::uint32_t span = std::min(slots, next - offset);
+                for (std::uint32_t i = 0; i < span; ++i) {
+                    engine.delayMemory[(engine.writePos.u[k] - offset - 1 - i) & mask] *=
+                        static_cast<float>(i) / static_cast<float>(span);
+                }
+            }
+        }
+    }
+}
+
+void ClearSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]) {
+    if (engine.delayMemory == nullptr || !IsMultitap(engine)) return;
+    const std::uint32_t mask = engine.ringMask.u[0];
+    for (int j = 0; j < 3; ++j) {
+        for (int k = 0; k < kLanes; ++k) {
+            // The last slot the tap took was writePos - 1 - before, the next is writePos - now.
+            const std::uint32_t before = tapOffsetBefore[j].u[k];
+            const std::uint32_t now = engine.tapOffset[j].u[k];
+            for (std::uint32_t offset = now + 1; offset <= before; ++offset) {
+                engine.delayMemory[(engine.writePos.u[k] - offset) & mask] = 0.0f;
+            }
+        }
     }
 }
 

@@ -61,9 +61,29 @@ void LayOutRing(FdnEngine& engine, bool resetPositions);
 
 // LayOutRing during playback: each line's history moves with its region, so that its read
 // points find the line's own samples at their distances (without it a line whose region moved
-// reads another line's, or skips in time). While the ring keeps its size and fills at most half
-// of the delay memory (the rest holds the histories meanwhile).
-void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions);
+// reads another line's, or skips in time); the part of a grown region beyond the history is
+// cleared. While the old and the new ring together fit the delay memory (the rest holds the
+// histories meanwhile), and across a change of the ring's size only when `acrossSizes` (a
+// program change, whose lines would otherwise fall silent); otherwise a new size clears the lines
+// and every read starts at its line's exact length.
+void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions, bool acrossSizes);
+
+// At the quiet point of the crossfade that keeps the lines (every read faded to 0), taps that
+// moved nearer the write position: the slots each one now passes over without reading them, and
+// so without writing them back, are cleared, as the faded write-back leaves its neighbours. Left
+// as they were, each would go round the line as a lone sample the tap's segment never weighed: a
+// click one line length later. `tapOffsetBefore`: the offsets the taps had until now.
+void ClearSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]);
+
+// At the quiet point of a program change (reads and input faded out, the lines kept): what each
+// tap wrote back faded lies behind it, the samples it had not reached yet lie before it at full
+// level, a step that the new program, whose read points lie elsewhere, would read. The
+// `slots` samples before each tap (toward the write position, at most up to the tap before it)
+// are faded toward the tap instead. After the new layout, with `behind`, the same for the new
+// taps on their other side: each starts writing back its faded reads where the old content
+// behind it lies at full level; the `slots` samples behind each (at most up to the next read
+// point) are faded toward it.
+void FadeTapSeams(FdnEngine& engine, std::uint32_t slots, bool behind);
 
 // True when every line's reservation (as LayOutRing would make it now) fits the region the
 // present layout gives it: the lines' contents then stay where they are without a new layout.

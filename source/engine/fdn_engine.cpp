@@ -358,11 +358,11 @@ void FdnEngine::StartFadeOut(bool keepsLines) {
     fade.dryNow = dryNow;
     fade.lineGain = lineGain;
     fade.keepsLines = keepsLines;
-    if (keepsLines) {
-        fade.lineStep = -lineGain / static_cast<float>(samples);
-    } else {
-        fade.wetStep = -1.0f / static_cast<float>(samples);
-    }
+    // The line reads fade out; for a program change the input into the lines too, so that what
+    // is written into them on both sides of the quiet point meets at 0 (the new program starts
+    // on what they hold).
+    fade.lineStep = -lineGain / static_cast<float>(samples);
+    if (!keepsLines) fade.inputStep = -inputGain / static_cast<float>(samples);
 }
 
 bool FdnEngine::AdvanceFade(std::uint32_t samples) {
@@ -381,13 +381,14 @@ void FdnEngine::FinishFadeOut() {
     const float oldDry = fade.dryNow;
     const float inputGain = fade.inputGain;
     const std::uint32_t ringSizeBefore = ringSize;
+    if (!fade.keepsLines) FadeTapSeams(*this, FadeSamples(*binding.sampleRate), false);
     layoutNow = 1;
     if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
     layoutNow = 0;
     layoutPending = 0;
     const bool reset = LoadRequest(requests.resetPending) != 0;
     if (reset) {
-        Reset();
+        Reset(true);
     } else if (readsJump && samplesToNextBlock != 0) {
         // New depths: a control block starts at once, and puts the reads at their new delays
         // while the wet output is silent. The phases advance by the part of the block run (a
@@ -411,8 +412,12 @@ void FdnEngine::FinishFadeOut() {
         fade.inputGain = linesCleared ? 0.0f : inputGain;
         fade.inputStep = (1.0f - fade.inputGain) * perSample;
     } else {
+        // The new program on the old tail: its input and its line reads both fade in, so that its
+        // chains, starting from rest, take the old tail in gradually.
         fade.inputGain = 0.0f;
         fade.inputStep = perSample;
+        fade.lineGain = 0.0f;
+        fade.lineStep = perSample;
     }
     fade.dryNow = oldDry;
     fade.dryStep = (dryGain.f[0] - oldDry) * perSample;
@@ -422,8 +427,9 @@ void FdnEngine::FinishFadeOut() {
 // [SECTION] Reset
 // ============================================================================================
 
-void FdnEngine::Reset() {
-    if (!delayMemoryClear) std::memset(delayMemory, 0, std::size_t{kDelayMemoryFloats} * sizeof(float));
+void FdnEngine::Reset(bool keepLines) {
+    if (!delayMemoryClear && !keepLines) std::memset(delayMemory, 0, std::size_t{kDelayMemoryFloats} * sizeof(float));
+    const LineQuad keptWrite = writePos, keptRead = readPos;
     const LineQuad zero{};
     writePos = readPos = readFrac = readStep = zero;
     outputNowL = outputNowR = zero;
@@ -441,7 +447,16 @@ void FdnEngine::Reset() {
     readsJump = 0;
     spliceOffset = readAverage = zero;
     spliceArmed = 0;
-    LayOutRing(*this, true);
+    if (keepLines) {
+        // The parameter update laid the ring out with the lines' histories already; positions
+        // restart at exact read distances from where the lines now write.
+        writePos = keptWrite;
+        readPos = keptRead;
+        LayOutRingKeepingContents(*this, true, true);
+        FadeTapSeams(*this, FadeSamples(*binding.sampleRate), true);
+    } else {
+        LayOutRing(*this, true);
+    }
     StoreRequest(requests.resetPending, 0);
 }
 

@@ -135,20 +135,30 @@ struct EngineBinding {
 // A reset clears the lines. When it comes while the network sounds (a program change, a chunk
 // load, an edit that asks for a reset, a tempo change: all during playback), serving it at once
 // would cut the wet signal to zero in one sample and jump the dry level. Process serves it
-// between two short linear fades instead, as many samples each as kProgramFadeSeconds lasts:
+// between two short linear fades instead, as many samples each as kProgramFadeSeconds lasts,
+// and keeps what the lines hold:
 //
-//   phase     samples   wet output      input into the lines   dry gain
-//   kFadeOut  F         1 -> 0          as it was              as it was
-//   (the parameter update and the reset run here, between two samples)
-//   kFadeIn   F         1 (lines empty) 0 -> 1                 old -> new
+//   phase     samples   line reads      input into the lines   dry gain
+//   kFadeOut  F         1 -> 0          1 -> 0                 as it was
+//   (the parameter update and the reset run here, between two samples; the lines are kept)
+//   kFadeIn   F         0 -> 1          0 -> 1                 old -> new
 //
-// The old network keeps running while it fades out; the new one starts empty and its input
-// rises, so even a long first echo arrives without a step. Requests that come during the fade-out
-// are served with it at its end; a reset asked for during the fade-in starts a new fade-out from
-// where the gains are. A reset while nothing sounds (the delay memory still clear from Open or
-// Resume: a program loaded before audio starts, an offline bounce) is served at once, unfaded.
-// After every reset the smoothed gains start at their targets (the first control-block update
-// sets them), so the new program's room is there from its first sample.
+// The old network runs on while its reads and input fade out, so that what is written into the
+// lines meets 0 at the quiet point from both sides. The new program then starts on the old tail
+// (each line's history moved with its region and halved, read at the new points; the samples
+// before each old tap, which it had not weighed yet, and those behind each new tap, faded toward
+// the tap) and decays it in its own room while its reads and input fade in. So the wet signal,
+// all there is on a reverb bus, does not fall silent until the new program's first echo, as it
+// would on cleared lines (silent for as long as the new program's shortest read point lies
+// behind its input). Part of a line longer than its old history starts silent, and the oldest
+// few milliseconds of each history are faded toward that silence, so that a read that comes out
+// of it finds no step. A new ring size keeps the histories too while both rings fit the delay
+// memory together. Requests that come during the fade-out are served with it at its end; a reset
+// asked for during the fade-in starts a new fade-out from where the gains are. A reset while
+// nothing sounds (the delay memory still clear from Open or Resume: a program loaded before audio
+// starts, an offline bounce) is served at once, unfaded, on cleared lines. After every reset the
+// smoothed gains start at their targets (the first control-block update sets them), so the new
+// program's room is there from its first sample.
 //
 // Each gain is used, then stepped, once per sample; the end of a phase sets the exact values.
 //
@@ -172,7 +182,7 @@ constexpr double kProgramFadeSeconds = 0.004;
 enum class FadePhase : std::uint8_t { kNone = 0, kFadeOut = 1, kFadeIn = 2 };
 
 struct ProgramFade {
-    float wetGain = 1.0f;           // multiplies the wet output (lines, taps) before the dry is added
+    float wetGain = 1.0f;           // multiplies the wet output (lines, taps) before the dry is added (1: the fades act on the reads)
     float wetStep = 0.0f;           //   per sample
     float inputGain = 1.0f;         // multiplies the injection into the lines (not the dry, not the envelope)
     float inputStep = 0.0f;         //   per sample
@@ -234,8 +244,10 @@ struct FdnEngine {
     // [audio-thread, inside Process] Clears the delay memory (unless it is still clear from Open
     // or Resume) and every state, lays the ring out with exact read distances and clears
     // `resetPending`; the next control-block update starts the smoothed gains at their targets.
+    // keepLines (a program change at the crossfade's quiet point): the lines keep what they hold,
+    // each history moved with its line's region; every other state is cleared all the same.
     // Needs the delay memory.
-    void Reset();
+    void Reset(bool keepLines = false);
     // [audio-thread, at the start of Process] Serves the requests: at once while nothing sounds
     // or when no reset is asked for, else by starting the program crossfade (see ProgramFade).
     void ServeRequests();

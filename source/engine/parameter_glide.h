@@ -32,6 +32,9 @@
 //                                 glide to the "off" design (end gain 0); when the glide ends
 //                                 kFeedbackOn is cleared and the chain states with it
 //   feedback on                   the states start at 0 and the end gain glides up from 0
+//   (an update during playback that switches the feedback does not start these glides: the
+//   switch waits for the crossfade that keeps the lines and is taken at its quiet point, see
+//   RunParameterUpdate; the rows above are what StartGlide does when asked)
 //   freeze on                     the filters glide to transparent; a highpass whose target is 0
 //                                 draws its state to 0 with it (a state held by a zero
 //                                 coefficient would be a constant offset); when the glide ends the
@@ -47,7 +50,8 @@
 // The inverter frequency does not glide here either: its control-block target moves in octaves
 // (InverterFreqInUse in modulation.cpp).
 // Delay lengths and delay modulation depths do not glide here: they wait for the crossfade that
-// keeps the lines (ProgramFade in fdn_engine.h, RunParameterUpdate).
+// keeps the lines (ProgramFade in fdn_engine.h, RunParameterUpdate), except that modulated reads
+// glide to lengths they reach within a sixteenth of a control block, and to longer ones.
 
 #pragma once
 

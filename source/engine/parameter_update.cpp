@@ -109,12 +109,33 @@ bool SameDepths(const LineGeometry& before, const FdnEngine& engine) {
            std::memcmp(&before.delayDepthEnv, &now.delayDepthEnv, sizeof now.delayDepthEnv) == 0;
 }
 
+bool SameTaps(const LineGeometry& before, const FdnEngine& engine) {
+    const LineGeometry now = TakeGeometry(engine);
+    return std::memcmp(&before.tapOffset, &now.tapOffset, sizeof now.tapOffset) == 0 && before.multitap == now.multitap;
+}
+
 bool SameLengths(const LineGeometry& before, const FdnEngine& engine) {
     const LineGeometry now = TakeGeometry(engine);
     return std::memcmp(&before.intLength, &now.intLength, sizeof now.intLength) == 0 &&
            std::memcmp(&before.lengthSamples, &now.lengthSamples, sizeof now.lengthSamples) == 0 &&
            std::memcmp(&before.tapOffset, &now.tapOffset, sizeof now.tapOffset) == 0 &&
            before.multitap == now.multitap;
+}
+
+// A modulated read reaches a new length by gliding there within the next control block, reading
+// faster or slower than real time meanwhile. Up to a quarter of the block that is a bend of at
+// most a quarter; a longer move (a time base cut by a few percent in one host block) would read
+// the line at up to twice its speed, so the reads jump there at the crossfade's quiet point
+// instead, as for new depths.
+constexpr double kLongestLengthGlideBlocks = 0.0625;
+
+bool FarMove(const LineGeometry& before, const FdnEngine& engine) {
+    const double longestGlideSamples = kLongestLengthGlideBlocks * static_cast<double>(engine.controlBlockLength);
+    for (int k = 0; k < kLanes; ++k) {
+        const double moveSamples = static_cast<double>(engine.lengthSamples.f[k]) - static_cast<double>(before.lengthSamples.f[k]);
+        if (!(moveSamples >= -longestGlideSamples)) return true;
+    }
+    return false;
 }
 
 // During playback a new layout, and new lengths where the reads are not interpolated, wait for
@@ -170,9 +191,24 @@ void RunParameterUpdate(FdnEngine& engine) {
 
     if (!glide) {
         SettleGlide(engine);
-        if (layOut) LayOutRing(engine, !engine.flags.Has(kModulationActive));
+        // At the quiet point of a program change during playback (FinishFadeOut) the lines keep
+        // what they hold (ProgramFade); before audio, or after a reset, nothing is lost.
+        if (layOut && engine.layoutNow) {
+            LayOutRingKeepingContents(engine, !engine.flags.Has(kModulationActive), true);
+        } else if (layOut) {
+            LayOutRing(engine, !engine.flags.Has(kModulationActive));
+        }
     } else {
-        StartGlide(engine, glideStart);
+        // The loop switched on or off (half life from or to 0): the chains then start from rest
+        // or stop, and what the wet output carries changes from the raw line ends to the
+        // weighted, filtered ones (or back). Gliding there is a step all the same, so the switch
+        // waits for the crossfade that keeps the lines and is taken at its quiet point, at once.
+        const bool feedbackSwitches = glideStart.flags.Has(kFeedbackOn) != engine.flags.Has(kFeedbackOn);
+        if (feedbackSwitches && engine.layoutNow) {
+            SettleGlide(engine);
+        } else {
+            StartGlide(engine, glideStart);
+        }
         // Modulation switched off: the interpolated reads glide to the unmodulated delay instead
         // of jumping to it, and stay until the next reset.
         if (transaction.modulationDirty) {
@@ -186,12 +222,25 @@ void RunParameterUpdate(FdnEngine& engine) {
         // fade-out's end the reads jump to their new delays instead (readsJump).
         const bool modulated = engine.flags.Has(kModulationActive);
         const bool newDepths = modulated && !SameDepths(geometry, engine);
-        const bool needsLayout = layOut && (!RingLayoutHolds(engine) || (newLengths && !modulated));
-        if ((needsLayout || newDepths) && engine.layoutNow) {
-            if (needsLayout) LayOutRingKeepingContents(engine, !modulated);
-            if (newDepths) engine.readsJump = 1;
-        } else if (needsLayout || newDepths) {
+        const bool readsMoveFar = modulated && newLengths && FarMove(geometry, engine);
+        const bool needsLayout =
+            layOut && (!RingLayoutHolds(engine) || (newLengths && (!modulated || !SameTaps(geometry, engine))));
+        // Modulated reads keep the fractional allpass they have: the delay target takes its delay
+        // off (SteerDelayTargets), so the read itself supplies a new fraction. A coefficient
+        // changed under a sounding line rings at half the sample rate (its pole lies near -1 for
+        // small fractions), and a time base under automation changes it at every host block.
+        if (modulated) engine.fracAllpassCoef = geometry.fracAllpassCoef;
+        if ((needsLayout || newDepths || readsMoveFar) && engine.layoutNow) {
+            if (needsLayout) LayOutRingKeepingContents(engine, !modulated, false);
+            if (needsLayout && geometry.multitap) ClearSkippedTapSlots(engine, geometry.tapOffset);
+            if (newDepths || readsMoveFar) engine.readsJump = 1;
+        } else if (needsLayout || newDepths || readsMoveFar || feedbackSwitches) {
             LeaveGeometryToCrossfade(engine, geometry, transaction);
+        }
+        if (feedbackSwitches && !engine.layoutNow) {
+            // Until then the loop stays as it is.
+            engine.flags.Set(kFeedbackOn, glideStart.flags.Has(kFeedbackOn));
+            engine.glideEnds = static_cast<std::uint8_t>(engine.glideEnds & ~kGlideEndsFeedback);
         }
     }
     engine.flags.Set(kFiltersBeforeOutput, (record.flags & kFlagFiltersBeforeOutput) != 0);

@@ -5,11 +5,13 @@
 //   [SECTION] Programs and signals
 //   [SECTION] Loaded before audio starts: the program sounds at once
 //   [SECTION] Changed during playback: a crossfade, no step, no gap
+//   (and on a reverb bus, no drop-out)
 //
-// A program change asks for a parameter update and a reset (the lines are cleared). Before any
-// audio the engine serves it at once with every smoothed gain at its target; during playback it
-// fades the old network out over a few milliseconds, serves it, and fades the input into the
-// empty lines while the dry level glides (ProgramFade, fdn_engine.h).
+// A program change asks for a parameter update and a reset. Before any audio the engine serves it
+// at once (the lines are cleared) with every smoothed gain at its target; during playback it fades
+// the old network's reads and input out over a few milliseconds, serves it keeping what the
+// lines hold (the old tail, at half its level), and fades the new program's reads and input in
+// while the dry level glides (ProgramFade, fdn_engine.h).
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,31 @@ ProgramRecord Chorus(float dryLevel) {
     record.lfo[0].spread = 100.0f;
     record.dryLevel = dryLevel;
     record.wetLevel = 70.0f;
+    return record;
+}
+
+// A hall: lines of 25 to 48 ms with taps, slow LFO on the delays, a T60 of about 1.5 s.
+ProgramRecord Hall(float dryLevel) {
+    ProgramRecord record = TestProgram();
+    record.flags |= kFlagMultitap;
+    record.timeBase = 0.025f;
+    const float lengths[4] = {1.0f, 1.27f, 1.58f, 1.93f};
+    for (int k = 0; k < kNumLines; ++k) {
+        record.delayLength[k] = lengths[k];
+        record.tap1Position[k] = 0.22f;
+        record.tap2Position[k] = 0.47f;
+        record.tap3Position[k] = 0.73f;
+    }
+    record.halfLife = 8.0f;
+    record.alpha = 40.0f;
+    record.beta = 70.0f;
+    record.lowcut = 30.0f;
+    record.highcut = 4500.0f;
+    record.lfo[0].period = 3.1f;
+    record.lfo[0].delayDepth = 4.0f;
+    record.lfo[0].spread = 90.0f;
+    record.dryLevel = dryLevel;
+    record.wetLevel = 30.0f;
     return record;
 }
 
@@ -148,6 +175,22 @@ struct ChangeCase {
 
 class ChangedDuringPlayback : public testing::TestWithParam<ChangeCase> {};
 
+// `input` through the case's first program, changed to its second at sample `at`, in host slices
+// of 300 (not a divisor of the fade: phases end inside slices).
+Stereo PlayWithChange(const ChangeCase& c, const Stereo& input, std::size_t at) {
+    NetworkHarness harness(c.from(), SampleLoopForm::kSse2, kRate);
+    Stereo output(input.size());
+    const std::uint32_t slice = 300;
+    for (std::size_t first = 0; first < input.size(); first += slice) {
+        if (first == at) harness.Load(c.to());
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(slice, input.size() - first));
+        const float* inputs[2] = {input.left.data() + first, input.right.data() + first};
+        float* outputs[2] = {output.left.data() + first, output.right.data() + first};
+        harness.engine->Process(inputs, outputs, n);
+    }
+    return output;
+}
+
 // Under a steady sine, a program change mid-slice of the host: no sample-to-sample step in the
 // change is larger than the largest step the steady output of the old program or of the new one
 // holds (a cut or a jump of the dry level would be many times larger), and the new program is at
@@ -157,16 +200,7 @@ TEST_P(ChangedDuringPlayback, CrossfadesWithoutAStepOrAGap) {
     const std::size_t before = 24000, after = 24000;
     const Stereo input = Sine(before + after, c.hz, 0.5);
 
-    NetworkHarness harness(c.from(), SampleLoopForm::kSse2, kRate);
-    Stereo output(before + after);
-    const std::uint32_t slice = 300;  // not a divisor of the fade: phases end inside slices
-    for (std::size_t at = 0; at < input.size(); at += slice) {
-        if (at == before) harness.Load(c.to());
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(slice, input.size() - at));
-        const float* inputs[2] = {input.left.data() + at, input.right.data() + at};
-        float* outputs[2] = {output.left.data() + at, output.right.data() + at};
-        harness.engine->Process(inputs, outputs, n);
-    }
+    const Stereo output = PlayWithChange(c, input, before);
 
     // The same sine through the new program alone, loaded before audio: its steady output.
     NetworkHarness alone(c.to(), SampleLoopForm::kSse2, kRate);
@@ -192,6 +226,45 @@ const ChangeCase kChangeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedDuringPlayback, testing::ValuesIn(kChangeCases),
+                         [](const testing::TestParamInfo<ChangeCase>& each) { return std::string(each.param.name); });
+
+// On a reverb bus (dry off) the wet signal is all there is: between the old program's fade-out
+// and the new one's first echo it must not fall silent, or the change is heard as a drop-out.
+// Under the same sine, the longest run of samples that are exactly 0 on both channels after the
+// change is at most 5 ms, and no step is larger than the steady programs' (as above).
+class ChangedOnAReverbBus : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedOnAReverbBus, TheWetSignalNeverFallsSilent) {
+    const ChangeCase& c = GetParam();
+    const std::size_t before = 24000, after = 24000;
+    const Stereo input = Sine(before + after, c.hz, 0.5);
+
+    const Stereo output = PlayWithChange(c, input, before);
+    std::size_t longestSilence = 0;
+    for (std::size_t i = before, run = 0; i < before + after; ++i) {
+        run = output.left[i] == 0.0f && output.right[i] == 0.0f ? run + 1 : 0;
+        longestSilence = std::max(longestSilence, run);
+    }
+    EXPECT_LE(static_cast<double>(longestSilence) / static_cast<double>(kRate), 0.005)
+        << longestSilence << " samples of silence";
+
+    NetworkHarness alone(c.to(), SampleLoopForm::kSse2, kRate);
+    const Stereo steadyNew = alone.Render(input);
+    const float oldSteps = LargestStep(output, before / 2, before);
+    const float newSteps = LargestStep(steadyNew, before / 2, before + after);
+    EXPECT_GT(std::min(oldSteps, newSteps), 1e-3f) << "both programs sound";
+    EXPECT_LE(LargestStep(output, before - 10, before + 4800), 1.02f * std::max(oldSteps, newSteps))
+        << "steady steps: old " << oldSteps << ", new " << newSteps;
+}
+
+const ChangeCase kBusCases[] = {
+    {"RoomToHall", [] { return Room(0.0f, 100.0f); }, [] { return Hall(0.0f); }, 440.5},
+    {"HallToRoom", [] { return Hall(0.0f); }, [] { return Room(0.0f, 100.0f); }, 440.5},
+    {"HallToHall", [] { return Hall(0.0f); }, [] { ProgramRecord r = Hall(0.0f); r.timeBase = 0.03f; return r; }, 220.5},
+    {"ChorusToRoom", [] { return Chorus(0.0f); }, [] { return Room(0.0f, 100.0f); }, 1000.5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedOnAReverbBus, testing::ValuesIn(kBusCases),
                          [](const testing::TestParamInfo<ChangeCase>& each) { return std::string(each.param.name); });
 
 }  // namespace
