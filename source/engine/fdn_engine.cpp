@@ -141,6 +141,20 @@ std::uint32_t FloodSamplesOfSpan(const SampleSpan& span, bool sharedBuffers, flo
     return inputPeak < kOutputClamp ? OutputsAtClamp(span) : 0;
 }
 
+// Flood guard: whether a clamped output may be taken for flooded lines. Only while the output
+// level in use (after the output gain, its glide, the drive's make-up and the output dynamics) is
+// at most floodGuardLargestOutput, +6 dB over the program's output vectors at unity gain: louder
+// than that, ordinary levels reach the clamp, and that is the level the user asked for, not a
+// flood.
+bool FloodGuardArmed(const FdnEngine& engine) {
+    for (int k = 0; k < kLanes; ++k) {
+        if (std::fabs(engine.outputNowL.f[k]) > engine.floodGuardLargestOutput ||
+            std::fabs(engine.outputNowR.f[k]) > engine.floodGuardLargestOutput)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -293,7 +307,8 @@ void FdnEngine::Process(const float* const* inputs, float* const* outputs, std::
             // slices the block, so any slicing gives bit-identical output.
             if (samplesToNextBlock == 0) AdvanceLfoPhases(*this, blockSamples);
             // Flood guard: lines flooded by a burst no source produces are emptied.
-            if (samplesToNextBlock == 0 && floodSamples * kFloodShareDivisor >= blockSamples) ClearNetwork();
+            if (samplesToNextBlock == 0 && floodSamples * kFloodShareDivisor >= blockSamples && FloodGuardArmed(*this))
+                ClearNetwork();
             // A parameter glide that ends here sets its values to their targets.
             AdvanceGlide(*this, count);
             // A fade-out that ends here serves the requests (a reset restarts the control blocks).
@@ -472,11 +487,12 @@ void FdnEngine::Reset(bool keepLines) {
 // at least a quarter of a control block's samples sit at the output clamp while the input stays
 // below it (so the clamping comes from the network, not from a hot dry signal). The dry signal
 // and everything the program set go on unchanged; the wet output resumes from the input that
-// follows. Ordinary programs never come near: on full-scale input the factory programs stay well
-// below the clamp. The watch reads each span's outputs once more, four samples to an SSE
-// operation, outside the sample loop, and its inputs only when the outputs reach the clamp (or
-// before the loop, for hosts that process in place); the clearing writes zeros over the ring
-// in use once (at most 2 MiB).
+// follows. Where the output level in use is more than +6 dB over the program's vectors at unity
+// gain, ordinary levels reach the clamp, and the guard stands aside (FloodGuardArmed). Ordinary
+// programs never come near: on full-scale input the factory programs stay well below the clamp.
+// The watch reads each span's outputs once more, four samples to an SSE operation, outside the
+// sample loop, and its inputs only when the outputs reach the clamp (or before the loop, for hosts
+// that process in place); the clearing writes zeros over the ring in use once (at most 2 MiB).
 
 void FdnEngine::ClearNetwork() {
     std::memset(delayMemory, 0, std::size_t{ringSize} * sizeof(float));

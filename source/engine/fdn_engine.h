@@ -353,6 +353,7 @@ struct FdnEngine {
     std::uint32_t samplesToNextBlock{};
     std::uint32_t blockSamples{};            // length of the control block in progress
     std::uint32_t floodSamples{};            // samples of this block at the output clamp from the network alone (Process)
+    float floodGuardLargestOutput{};         // output vector magnitude above which the flood guard stands aside (ComputeVectors)
     float lfoPhase[2]{};                     // radians
     std::int32_t lfoShape[2]{};
     float envelope{};                        // mean square of the input

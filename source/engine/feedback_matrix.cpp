@@ -7,6 +7,7 @@
 
 #include "engine/feedback_matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -137,6 +138,16 @@ bool ComputeVectors(FdnEngine& engine, const ProgramRecord& record, bool bypass)
     const double wetGain = bypass ? 0.0 : Wide(record.wetLevel) * kWetPercent;
     const double outputScale = DriveCompensation(Wide(engine.drive.f[0])) * Wide(record.outputGain) * wetGain;
     const bool tapOutputs = (record.flags & kFlagTapOutputs) != 0;
+    // The flood guard (fdn_engine.cpp) takes an output held at its clamp for flooded lines only
+    // while the output level in use is at most +6 dB over these vectors at unity output gain and
+    // without the drive's make-up: turned up further, ordinary levels reach the clamp.
+    constexpr double kFloodGuardLargestGain = 2.0;
+    double unityMagnitude = 0.0;
+    for (int k = 0; k < kLanes; ++k) {
+        unityMagnitude = std::max({unityMagnitude, std::fabs(Wide(record.outputVector[k][0]) * wetGain),
+                                   std::fabs(Wide(record.outputVector[k][1]) * wetGain)});
+    }
+    engine.floodGuardLargestOutput = static_cast<float>(kFloodGuardLargestGain * unityMagnitude);
 
     for (int k = 0; k < kLanes; ++k) {
         engine.inputVectorL.f[k] = static_cast<float>(Wide(record.inputVector[k][0]) * Wide(record.inputGain));
