@@ -346,6 +346,28 @@ TEST_F(LibraryPage, EveryFactoryProgramLoadsThroughAClick) {
     }
 }
 
+// A program file whose values no control could set loads with them mended, and the bottom line
+// says so; a file that needed nothing says nothing.
+TEST_F(LibraryPage, AProgramWithValuesOutOfRangeLoadsMendedAndSaysSo) {
+    MakeCategory("A", 2);
+    ProgramRecord damaged = instance.bank->Slot(0);
+    damaged.outputGain = std::nanf("");
+    damaged.lowcut = 1e30f;
+    WriteProgram(programs + "/A/P1.fxp", damaged);
+    Rescan();
+    Click(UserTab());
+    Click(CategoryRow(9.5f));
+
+    Click(ProgramRow(9.5f));  // P0, as written
+    ASSERT_EQ(editor->userView.selectedProgram, 0);
+    EXPECT_EQ(editor->library.notice[0], '\0') << editor->library.notice;
+    Click(ProgramRow(8.5f));  // P1
+    ASSERT_EQ(editor->userView.selectedProgram, 1);
+    EXPECT_EQ(Current().outputGain, 1.0f) << "Init's, for a value that is not a number";
+    EXPECT_EQ(Current().lowcut, 2000.0f) << "the highest lowcut";
+    EXPECT_NE(std::strstr(editor->library.notice, "P1 held values out of range"), nullptr) << editor->library.notice;
+}
+
 // ---- Saving ----------------------------------------------------------------------------------
 
 TEST_F(LibraryPage, SavingWritesTheEncodedNameIntoDefaultFolderAndAsksBeforeReplacing) {
