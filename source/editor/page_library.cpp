@@ -15,8 +15,8 @@
 //   y 11u      Factory programs | User programs   IMPORT EXPORT   SAVE RESCAN REVEAL
 //   y 10.5u    a section rule under the tabs
 //   y 1u..10u  categories (clip 3u..10u, bar 11.5u)       programs (clip 14u..27u, bar 28.5u)
-//   y 0.5u     the bottom line: what went wrong, an overwrite question, or why IMPORT and
-//              EXPORT are off
+//   y 0.5u     the bottom line: what went wrong, an overwrite question, why IMPORT and EXPORT
+//              are off, or that a program loaded with values mended into their ranges
 //
 // Each list shows a window of 9 rows; a scroll value is the centre of that window in rows from
 // the bottom of the list, so row i of n is centred at 9.5 + n - halfWindow - scroll - i.

@@ -32,6 +32,8 @@ constexpr RangeKind kClamp = RangeKind::kClamp;
 constexpr RangeKind kOrZero = RangeKind::kClampOrZero;
 constexpr RangeKind kSigned = RangeKind::kSignedMagnitude;
 constexpr RangeKind kSignedOrZero = RangeKind::kSignedOrZero;
+constexpr RangeKind kTimeBase = RangeKind::kTimeBase;
+constexpr RangeKind kInteger = RangeKind::kInteger;
 
 #define NEVIK_RANGE(field, count, kind, minimum, maximum) \
     ProgramRange { #field, std::uint8_t(NEVIK_PROGRAM_WORD(field)), count, kind, minimum, maximum }
@@ -40,7 +42,7 @@ constexpr RangeKind kSignedOrZero = RangeKind::kSignedOrZero;
 constexpr ProgramRange kRanges[] = {
     NEVIK_RANGE(dryLevel,              1, kClamp,          0.0f,       100.0f),    // box, host: %
     NEVIK_RANGE(wetLevel,              1, kClamp,          0.0f,       100.0f),    // box, host: %
-    NEVIK_RANGE(timeBase,              1, RangeKind::kTimeBase, 0.000001f, 1.0f),  // host: 1 us..1 s, 1 Hz..1 MHz, notes 0..12
+    NEVIK_RANGE(timeBase,              1, kTimeBase,       0.000001f,  1.0f),      // host: 1 us..1 s; notes 0..12
     NEVIK_RANGE(delayLength,           4, kClamp,          0.0f,       16.0f),     // box: times timeBase
     NEVIK_RANGE(tap1Position,          4, kClamp,          0.005f,     0.995f),    // box: 0.5..99.5 % of the line
     NEVIK_RANGE(tap2Position,          4, kClamp,          0.005f,     0.995f),
@@ -64,7 +66,7 @@ constexpr ProgramRange kRanges[] = {
     NEVIK_RANGE(lfo[0].period,         1, kClamp,          0.001f,     20.0f),     // box, host: seconds
     NEVIK_RANGE(lfo[0].delayDepth,     1, kOrZero,         0.01f,      100.0f),    // box, host: %
     NEVIK_RANGE(lfo[0].spread,         1, kClamp,  -kSpreadLimit, kSpreadLimit),   // angle / 0.9
-    NEVIK_RANGE(lfo[0].shape,          1, RangeKind::kInteger, 0.0f,   6.0f),      // Sine .. Noise
+    NEVIK_RANGE(lfo[0].shape,          1, kInteger,        0.0f,       6.0f),      // Sine .. Noise
     NEVIK_RANGE(lfo[0].decayDepth,     1, kOrZero,         0.01f,      100.0f),    // box: %
     NEVIK_RANGE(lfo[0].outputDepth,    1, kOrZero,         0.01f,      100.0f),    // box: %
     NEVIK_RANGE(lfo[0].shift,          1, kClamp,          -180.0f,    180.0f),    // angle
@@ -72,7 +74,7 @@ constexpr ProgramRange kRanges[] = {
     NEVIK_RANGE(lfo[1].period,         1, kSigned,         0.001f,     20.0f),     // box, host: negative = LFO1's
     NEVIK_RANGE(lfo[1].delayDepth,     1, kOrZero,         0.01f,      100.0f),
     NEVIK_RANGE(lfo[1].spread,         1, kClamp,  -kSpreadLimit, kSpreadLimit),
-    NEVIK_RANGE(lfo[1].shape,          1, RangeKind::kInteger, 0.0f,   6.0f),
+    NEVIK_RANGE(lfo[1].shape,          1, kInteger,        0.0f,       6.0f),
     NEVIK_RANGE(lfo[1].decayDepth,     1, kOrZero,         0.01f,      100.0f),
     NEVIK_RANGE(lfo[1].outputDepth,    1, kOrZero,         0.01f,      100.0f),
     NEVIK_RANGE(lfo[1].shift,          1, kClamp,          -180.0f,    180.0f),
@@ -134,7 +136,8 @@ constexpr float kInitValues[] = {
     1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,              // lfo[0]: period, all else 0
     1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,              // lfo[1]: period, all else 0
     0.00200000009f, 0.0500000007f,                               // attack, release
-    0.0f, 1.0f, 0.0f, 1.0f, 0.0f,                                // envDelayDepth, decayRatio, -Threshold, outputRatio, -Threshold
+    0.0f,                                                        // envDelayDepth
+    1.0f, 0.0f, 1.0f, 0.0f,                                      // decayRatio, -Threshold, outputRatio, -Threshold
     0.0f, 0.0f,                                                  // support, envInverterDepth
     1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, -1.0f,            // inputVector
     1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, -1.0f,            // outputVector
