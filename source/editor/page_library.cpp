@@ -15,8 +15,8 @@
 //   y 11u      Factory programs | User programs   IMPORT EXPORT   SAVE RESCAN REVEAL
 //   y 10.5u    a section rule under the tabs
 //   y 1u..10u  categories (clip 3u..10u, bar 11.5u)       programs (clip 14u..27u, bar 28.5u)
-//   y 0.5u     the bottom line: what went wrong, an overwrite question, or why IMPORT and
-//              EXPORT are off
+//   y 0.5u     the bottom line: what went wrong, an overwrite question, why IMPORT and EXPORT
+//              are off, or that a program loaded with values mended into their ranges
 //
 // Each list shows a window of 9 rows; a scroll value is the centre of that window in rows from
 // the bottom of the list, so row i of n is centred at 9.5 + n - halfWindow - scroll - i.
@@ -39,6 +39,7 @@
 #include "neviklib/platform-services.h"
 #include "neviklib/ui-palette.h"
 #include "program/program_file.h"
+#include "program/program_ranges.h"
 #include "vfs/shared_vfs.h"
 #include "vfs/vfs_file.h"
 
@@ -241,14 +242,18 @@ void PluginEditor::DrawLibraryBrowser(LibraryListView& view) {
 // Loads a program file into the frame's copy: the end of the frame writes it into the current
 // slot with all four update requests, switches freeze and bypass off and records it in the undo
 // history. A file that cannot be read leaves the record as it was (the requests are raised all
-// the same) and says so in the bottom line.
+// the same) and says so in the bottom line; so does a file whose values had to be brought into
+// their ranges (program_ranges.h) before the engine plays them.
 void PluginEditor::LoadIntoWorkingRecord(VfsFile* file, const char* shownName) {
     const ProgramFileResult result = ReadProgramFile(file, workingRecord);
     updateFlags = EditorUpdateFlags{1, 1, 1, 1};
     freezeToggle = 0;
     bypassToggle = 0;
     engineProgram = currentProgram;
-    if (result == ProgramFileResult::kNoFile)
+    if (result == ProgramFileResult::kOk && MakeProgramPlayable(workingRecord))
+        std::snprintf(library.notice, sizeof library.notice, "%.160s held values out of range: they were mended",
+                      shownName);
+    else if (result == ProgramFileResult::kNoFile)
         std::snprintf(library.notice, sizeof library.notice, "%.200s could not be opened", shownName);
     else if (result != ProgramFileResult::kOk)
         std::snprintf(library.notice, sizeof library.notice, "%.200s is not a NevikVerb program file", shownName);

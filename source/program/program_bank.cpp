@@ -13,6 +13,7 @@
 #include "base/byte_cursor.h"
 #include "program/instance_trailer.h"
 #include "program/program_chunk.h"
+#include "program/program_ranges.h"
 #include "vfs/resource_node.h"
 
 namespace nevik {
@@ -94,6 +95,7 @@ void ProgramBank::SetProgram(ProgramContext& context, std::int32_t slot) {
         if (IsSlot(context.currentProgram)) bank[context.currentProgram] = currentRecord;
         context.currentProgram = slot;
         currentRecord = bank[slot];
+        MakeProgramPlayable(currentRecord);
     }
     // The engine may still run another slot (after a chunk load into a named slot, say).
     if (slot != context.requests.programIndex) {
@@ -133,6 +135,7 @@ void ProgramBank::StoreProgramLocked(ProgramContext& context, const std::uint8_t
                                      std::int32_t slot) {
     ++context.editGeneration;
     ReadProgramChunk(bank[slot], chunk, size);
+    MakeProgramPlayable(bank[slot]);  // whatever the chunk held, the engine gets a program it can play
     if (slot == context.currentProgram) {
         currentRecord = bank[slot];
         RequestProgramRestart(context, currentRecord);

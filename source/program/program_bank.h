@@ -87,8 +87,9 @@ public:
     // NUL. Returns 1, or 0 for another slot. [dispatcher or editor thread; takes no lock]
     std::int32_t GetProgramName(const ProgramContext& context, char* text, std::int32_t slot) const;
 
-    // Reads a chunk into slot 0..3 (anything else is ignored); when it is the current slot,
-    // also into currentRecord, with the engine asked for a full update. [takes programLock]
+    // Reads a chunk into slot 0..3 (anything else is ignored), its values made playable
+    // (program_ranges.h); when it is the current slot, also into currentRecord, with the engine
+    // asked for a full update. [takes programLock]
     void StoreProgram(ProgramContext& context, const std::uint8_t* chunk, std::size_t size, std::int32_t slot);
 
     // effSetChunk and the editor's load-chunk message: a chunk of ours (by its magic) is stored

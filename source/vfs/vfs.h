@@ -53,6 +53,7 @@ enum VfsEntryKind : std::int32_t {
     kEntryNone = 0,
     kEntryFile = 1,
     kEntryDirectory = 2,
+    kEntryOther = 3,  // neither a regular file nor a folder (a named pipe, a device, a socket)
 };
 
 // Positioned on its first entry when created; `Valid` turns false after the last one.

@@ -10,7 +10,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
+
+#include "vfs/vfs_platform.h"
 
 namespace nevik {
 
@@ -54,7 +57,7 @@ std::size_t ByteCount(std::size_t elementSize, std::size_t count) {
 Ref<StdioFile> StdioFile::Open(const char* hostPath, std::int32_t openMode) {
     const char* mode = StdioModeOf(openMode);
     if (!mode || !hostPath) return nullptr;
-    std::FILE* stream = std::fopen(hostPath, mode);
+    std::FILE* stream = platform::OpenRegularFile(hostPath, mode);
     if (!stream) return nullptr;
     Ref<StdioFile> file = MakeRef<StdioFile>(stream);
     if (!file) std::fclose(stream);

@@ -84,8 +84,9 @@ public:
 
 class StdioFile final : public VfsFile {
 public:
-    // Opens a host file with an open-mode code; a null holder when the code is unknown or the
-    // host refuses. [any thread]
+    // Opens a host file with an open-mode code; a null holder when the code is unknown, the path
+    // names no regular file (a named pipe, a device: refused at once, never waited on; see
+    // platform::OpenRegularFile) or the host refuses. [any thread]
     static Ref<StdioFile> Open(const char* hostPath, std::int32_t openMode);
 
     explicit StdioFile(std::FILE* adopted) : stream(adopted) {}

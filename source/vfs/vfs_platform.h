@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,16 @@
 
 namespace nevik::platform {
 
-// True when `path` names an existing file that can be opened for reading (not a folder).
+// True when `path` names an existing regular file that can be opened for reading.
 bool FileExists(const std::string& path);
+
+// Opens `path` with the fopen mode `mode` ("rb", "wb", "r+b", "w+b", "ab", "a+b") when it names a
+// regular file (POSIX) or a disk file (Windows), and refuses anything else without waiting on it:
+// a named pipe without a writer, a device or a slow special file would block fopen, and with it
+// the thread that asked (the editor's, inside the host's idle call). The file is opened without
+// blocking and its type checked on the open handle, so it cannot be swapped between the check and
+// the use. Null when refused or the host fails.
+std::FILE* OpenRegularFile(const std::string& path, const char* mode);
 
 // Creates one folder level; true when it exists afterwards.
 bool MakeFolder(const std::string& path);

@@ -6,12 +6,14 @@
 // [SECTION] Module resources
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "vfs/resource_table.h"
 #include "vfs/vfs_platform.h"
@@ -30,11 +32,50 @@ namespace platform {
 // [SECTION] Files and folders
 // =====================================================================================
 
-bool FileExists(const std::string& path) {
+namespace {
+
+// open(2) flags of an fopen mode (binary modes, as StdioModeOf gives them), or -1.
+int OpenFlagsOf(const char* mode) {
+    struct ModeFlags {
+        const char* mode;
+        int flags;
+    };
+    static constexpr ModeFlags kModes[] = {
+        {"rb", O_RDONLY},
+        {"r+b", O_RDWR},
+        {"wb", O_WRONLY | O_CREAT | O_TRUNC},
+        {"w+b", O_RDWR | O_CREAT | O_TRUNC},
+        {"ab", O_WRONLY | O_CREAT | O_APPEND},
+        {"a+b", O_RDWR | O_CREAT | O_APPEND},
+    };
+    for (const ModeFlags& each : kModes)
+        if (std::strcmp(each.mode, mode) == 0) return each.flags;
+    return -1;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
+    const int flags = mode ? OpenFlagsOf(mode) : -1;
+    if (flags < 0) return nullptr;
+    // O_NONBLOCK: a FIFO opened for reading returns at once instead of waiting for a writer (and
+    // for writing fails at once without a reader); the type is then checked on the descriptor.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a regular file reads as before
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (!stream) ::close(fd);
+    return stream;
+}
+
+bool FileExists(const std::string& path) {
     // Asked like the Windows side: can it be opened for reading?
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    std::FILE* probe = OpenRegularFile(path, "rb");
     if (!probe) return false;
     std::fclose(probe);
     return true;
@@ -69,14 +110,21 @@ public:
             return;
         }
         name = entry->d_name;
-        struct stat info {};
-        const bool isFolder = (entry->d_type == DT_DIR) ||
-                              ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
-                               ::stat((folder + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode));
-        kind = isFolder ? kEntryDirectory : kEntryFile;
+        kind = KindOf(entry->d_type);
     }
 
 private:
+    // Regular files and folders as such; links and entries of file systems that do not say are
+    // asked with stat (which follows links and never blocks); anything else is neither.
+    std::int32_t KindOf(unsigned char type) const {
+        if (type == DT_REG) return kEntryFile;
+        if (type == DT_DIR) return kEntryDirectory;
+        if (type != DT_UNKNOWN && type != DT_LNK) return kEntryOther;
+        struct stat info {};
+        if (::stat((folder + name).c_str(), &info) != 0) return kEntryOther;
+        return S_ISDIR(info.st_mode) ? kEntryDirectory : S_ISREG(info.st_mode) ? kEntryFile : kEntryOther;
+    }
+
     DIR* dir;
     std::string folder;  // with a trailing '/'
     std::string name;

@@ -7,7 +7,12 @@
 // [SECTION] Module resources
 
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shlobj.h>
+
+#include <cstdint>
+#include <cstring>
 
 #include "vfs/vfs_platform.h"
 
@@ -32,12 +37,52 @@ std::string ToBackslashes(std::string path) {
 // =====================================================================================
 
 bool FileExists(const std::string& path) {
-    // Opened for reading and closed at once; without FILE_FLAG_BACKUP_SEMANTICS folders fail.
+    // Opened for reading and closed at once; without FILE_FLAG_BACKUP_SEMANTICS folders fail, and
+    // devices ("NUL", "COM1") are not disk files.
     HANDLE file = ::CreateFileA(ToBackslashes(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
+    const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
     ::CloseHandle(file);
-    return true;
+    return disk;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, const char* mode) {
+    // What fopen does with each mode, as CreateFile access, creation and C runtime flags.
+    struct ModeAccess {
+        const char* mode;
+        DWORD access;
+        DWORD creation;
+        int runtimeFlags;
+    };
+    static const ModeAccess kModes[] = {
+        {"rb", GENERIC_READ, OPEN_EXISTING, _O_RDONLY},
+        {"r+b", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, _O_RDWR},
+        {"wb", GENERIC_WRITE, CREATE_ALWAYS, _O_WRONLY},
+        {"w+b", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, _O_RDWR},
+        {"ab", GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY | _O_APPEND},
+        {"a+b", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, _O_RDWR | _O_APPEND},
+    };
+    const ModeAccess* chosen = nullptr;
+    for (const ModeAccess& each : kModes)
+        if (mode && std::strcmp(each.mode, mode) == 0) chosen = &each;
+    if (!chosen) return nullptr;
+    HANDLE file = ::CreateFileA(ToBackslashes(path).c_str(), chosen->access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, chosen->creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    // Pipes and character devices are refused here, before anything reads from them.
+    if (::GetFileType(file) != FILE_TYPE_DISK) {
+        ::CloseHandle(file);
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(file), chosen->runtimeFlags | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE* stream = ::_fdopen(fd, mode);
+    if (!stream) ::_close(fd);  // closes the handle with it
+    return stream;
 }
 
 bool MakeFolder(const std::string& path) {
@@ -81,7 +126,9 @@ private:
         name = data.cFileName;
         for (char& c : name)
             if (c == '\\') c = '/';
-        kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? kEntryDirectory : kEntryFile;
+        kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? kEntryDirectory
+               : (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)  ? kEntryOther
+                                                                  : kEntryFile;
         valid = true;
     }
 

@@ -11,15 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/os_services.h"
@@ -344,6 +347,63 @@ TEST_F(LibraryPage, EveryFactoryProgramLoadsThroughAClick) {
         ASSERT_EQ(reference.bank->LoadProgramFile(context, file.get(), 1), ProgramFileResult::kOk);
         EXPECT_EQ(std::memcmp(&reference.bank->Slot(1), &Current(), sizeof(ProgramRecord)), 0);
     }
+}
+
+// A program file whose values no control could set loads with them mended, and the bottom line
+// says so; a file that needed nothing says nothing.
+TEST_F(LibraryPage, AProgramWithValuesOutOfRangeLoadsMendedAndSaysSo) {
+    MakeCategory("A", 2);
+    ProgramRecord damaged = instance.bank->Slot(0);
+    damaged.outputGain = std::nanf("");
+    damaged.lowcut = 1e30f;
+    WriteProgram(programs + "/A/P1.fxp", damaged);
+    Rescan();
+    Click(UserTab());
+    Click(CategoryRow(9.5f));
+
+    Click(ProgramRow(9.5f));  // P0, as written
+    ASSERT_EQ(editor->userView.selectedProgram, 0);
+    EXPECT_EQ(editor->library.notice[0], '\0') << editor->library.notice;
+    Click(ProgramRow(8.5f));  // P1
+    ASSERT_EQ(editor->userView.selectedProgram, 1);
+    EXPECT_EQ(Current().outputGain, 1.0f) << "Init's, for a value that is not a number";
+    EXPECT_EQ(Current().lowcut, 2000.0f) << "the highest lowcut";
+    EXPECT_NE(std::strstr(editor->library.notice, "P1 held values out of range"), nullptr) << editor->library.notice;
+}
+
+// A named pipe among the program files is not listed (the scan lists regular files only); one
+// that takes a listed file's place before the click is refused at once, never waited on.
+TEST_F(LibraryPage, ANamedPipeIsNotListedAndIsRefusedWithoutWaiting) {
+    MakeCategory("A", 2);
+    ASSERT_EQ(::mkfifo((programs + "/A/x.fxp").c_str(), 0600), 0);
+    Rescan();
+    Click(UserTab());
+    Click(CategoryRow(9.5f));
+    userLibrary.LockRead();
+    LibraryCategory category{};
+    ASSERT_TRUE(userLibrary.GetCategory(0, category));
+    EXPECT_EQ(category.programCount, 2) << "P0 and P1, not x";
+    userLibrary.Unlock();
+
+    (void)std::remove((programs + "/A/P1.fxp").c_str());
+    ASSERT_EQ(::mkfifo((programs + "/A/P1.fxp").c_str(), 0600), 0);
+    const ProgramRecord before = Current();
+    // Should the click wait on the pipe, a writer comes after two seconds and ends the wait.
+    std::atomic<bool> clicked{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !clicked; ++i) SleepMilliseconds(10);
+        const int writer = clicked ? -1 : ::open((programs + "/A/P1.fxp").c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Click(ProgramRow(8.5f));
+    const auto took = std::chrono::steady_clock::now() - start;
+    clicked = true;
+    watchdog.join();
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(editor->userView.selectedProgram, 1);
+    EXPECT_NE(std::strstr(editor->library.notice, "P1 could not be opened"), nullptr) << editor->library.notice;
+    EXPECT_EQ(std::memcmp(&before, &Current(), sizeof before), 0);
 }
 
 // ---- Saving ----------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "response_measures.h"
 #include "program/program_chunk.h"
 #include "program/program_file.h"
+#include "program/program_ranges.h"
 #include "vfs/shared_vfs.h"
 #include "vfs/vfs.h"
 #include "vfs/resource_node.h"
@@ -252,6 +253,16 @@ TEST_P(EveryProgram, LoadsThroughTheProductsReaderAsDesigned) {
     EXPECT_EQ(p.stem, encoded) << "the file is named after the encoded program name";
     EXPECT_LE(std::strlen(record.name), 24u) << "hosts show 24 characters";
     EXPECT_GT(std::strlen(record.description), 40u);
+}
+
+// Every value lies in the range a loaded program is held to (program_ranges.h): the factory
+// programs load bit for bit as they were designed.
+TEST_P(EveryProgram, NeedsNoMendingWhenLoaded) {
+    ProgramRecord record;
+    ASSERT_TRUE(ReadFromArchive(PathOf(program()), record)) << PathOf(program());
+    const ProgramRecord loaded = record;
+    EXPECT_FALSE(MakeProgramPlayable(record)) << program().stem;
+    EXPECT_TRUE(SameRecord(record, loaded)) << program().stem;
 }
 
 INSTANTIATE_TEST_SUITE_P(Factory, EveryProgram, ::testing::Range<std::size_t>(0, Programs().size()), ProgramTestName);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -392,6 +393,34 @@ TEST_F(Bank, StoreProgramIntoAnotherSlotLeavesTheEngineAlone) {
     EXPECT_STREQ(bank->Slot(3).name, "Ruzure ru vez Irevorizu");
     EXPECT_TRUE(NothingRequested());
     EXPECT_EQ(editGeneration, 2u);
+}
+
+// What the bank stores and selects is mended (program_ranges.h): chunks from the host, program
+// files, and a slot written behind the bank's back (the engine's array) once it is selected.
+TEST_F(Bank, StoredChunksAndFilesAndSelectedProgramsAreMadePlayable) {
+    ProgramRecord damaged = bank->Slot(0);
+    damaged.outputGain = std::numeric_limits<float>::quiet_NaN();
+    damaged.highcut = -std::numeric_limits<float>::infinity();
+    damaged.drive = 1e30f;
+    const std::vector<std::uint8_t> chunk = ChunkOf(damaged);
+
+    bank->LoadChunk(context, chunk.data(), chunk.size(), false, kCurrentSlot);
+    bank->LoadChunk(context, chunk.data(), chunk.size(), true, 2);
+    const ProgramRecord* const mended[] = {&bank->currentRecord, &bank->Slot(0), &bank->Slot(2)};
+    for (const ProgramRecord* record : mended) {
+        EXPECT_EQ(record->outputGain, 1.0f) << "Init's";
+        EXPECT_EQ(record->highcut, 50001.0f) << "Init's";
+        EXPECT_EQ(record->drive, 50.0f) << "the largest drive";
+    }
+
+    std::uint8_t file[kProgramFileSize];
+    ASSERT_EQ(EncodeProgramFile(file, sizeof file, damaged), kProgramFileSize);
+    ASSERT_EQ(bank->LoadProgramFile(context, file, sizeof file, 3), ProgramFileResult::kOk);
+    EXPECT_EQ(bank->Slot(3).drive, 50.0f);
+
+    bank->Records()[1].lowcut = std::numeric_limits<float>::quiet_NaN();
+    bank->SetProgram(context, 1);
+    EXPECT_EQ(bank->currentRecord.lowcut, 500.0f);
 }
 
 }  // namespace

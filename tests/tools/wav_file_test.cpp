@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #if !defined(_WIN32)
@@ -113,6 +114,43 @@ TEST(WavFile, DataSizeBeyondTheFileReadsTheWholeFramesPresent) {
     std::string error;
     ASSERT_TRUE(ReadWav(bytes, audio, error)) << error;
     EXPECT_EQ(audio.frames(), 1u);
+    EXPECT_FALSE(audio.truncated()) << "an unpatched size announces nothing";
+}
+
+// A file cut short (a copy or a download that stopped) reads the frames present and keeps what
+// its header announced, through our reader and through libsndfile alike.
+TEST(WavFile, AFileCutShortKeepsTheFramesItsHeaderAnnounced) {
+    AudioData full;
+    full.sampleRate = 48000.0;
+    full.channels.assign(2, std::vector<float>(100, 0.25f));
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteWav(full, bytes, error)) << error;
+    const std::vector<std::uint8_t> whole = bytes;
+    bytes.resize(bytes.size() - 8 * 40 - 3);  // 40 frames and 3 bytes of another gone
+
+    AudioData audio;
+    ASSERT_TRUE(ReadWav(bytes, audio, error)) << error;
+    EXPECT_EQ(audio.frames(), 59u);
+    EXPECT_EQ(audio.announcedFrames, 100u);
+    EXPECT_TRUE(audio.truncated());
+
+    ASSERT_TRUE(ReadWav(whole, audio, error)) << error;
+    EXPECT_FALSE(audio.truncated()) << "whole";
+
+#if !defined(_WIN32)
+    char path[] = "/tmp/nevikhost-cut-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    AudioData throughLibsndfile;
+    const bool read = ReadAudioFile(path, throughLibsndfile, error);
+    std::remove(path);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(throughLibsndfile.frames(), 59u);
+    EXPECT_EQ(throughLibsndfile.announcedFrames, 100u);
+#endif
 }
 
 TEST(WavFile, RefusesDamagedFilesWithAReason) {

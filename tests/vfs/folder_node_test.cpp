@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "vfs/folder_node.h"
 #include "vfs/vfs_test_support.h"
@@ -99,6 +107,46 @@ TEST_F(FolderFixture, PathsWithParentComponentsAreRefused) {
     folder.WriteFile("programs/..hidden..fxp", "dots");
     EXPECT_TRUE(inner->Exists("..hidden..fxp"));
 }
+
+#ifndef _WIN32
+// A named pipe or a device in the user's folder is no program file: listed as neither a file nor
+// a folder, not said to exist, and refused at once in every mode. fopen of a pipe without a writer
+// would wait for one forever, on the editor's thread inside the host's idle call.
+TEST_F(FolderFixture, NamedPipesAndDevicesAreNeitherListedAsFilesNorOpened) {
+    const std::string fifo = folder.Path() + "/programs/Default Folder/x.fxp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, folder.Path() + "/programs/Default Folder/link.fxp");
+    std::filesystem::create_symlink("/dev/null", folder.Path() + "/programs/Default Folder/null.fxp");
+
+    Ref<VfsListing> listing = node->OpenListing("programs/Default Folder");
+    ASSERT_TRUE(listing);
+    for (; listing->Valid(); listing->Next()) {
+        const std::string name(listing->Name());
+        const bool regular = name == "One.fxp" || name == "Two&#47;Three.fxp";
+        if (name == "." || name == "..") continue;
+        EXPECT_EQ(listing->Kind(), regular ? kEntryFile : kEntryOther) << name;
+    }
+
+    for (const char* name : {"x.fxp", "link.fxp", "null.fxp"}) {
+        for (const std::int32_t mode : {kOpenRead, kOpenReadWrite, kOpenWrite, kOpenAppend, kOpenReadAppend}) {
+            SCOPED_TRACE(std::string(name) + " in mode " + std::to_string(mode));
+            const std::string path = std::string("programs/Default Folder/") + name;
+            auto opened = std::async(std::launch::async,
+                                     [&] { return node->Exists(path) || static_cast<bool>(node->OpenFile(path, mode)); });
+            if (opened.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+                ADD_FAILURE() << "blocked";
+                // Release the waiting open: a writer (or reader) on the other end.
+                const int other = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+                opened.wait();
+                if (other >= 0) ::close(other);
+                continue;
+            }
+            EXPECT_FALSE(opened.get());
+        }
+    }
+    EXPECT_EQ(folder.ReadFile("programs/Default Folder/One.fxp"), "one") << "regular files open as before";
+}
+#endif
 
 }  // namespace
 }  // namespace nevik

@@ -7,6 +7,8 @@
 
 #include "program_file.h"
 
+#include <algorithm>
+
 #if !defined(_WIN32)
 #include <sndfile.h>
 #endif
@@ -49,6 +51,16 @@ bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error
     sf_close(file);
     const auto read = static_cast<std::size_t>(got < 0 ? 0 : got);
     audio.sampleRate = info.samplerate;
+    // libsndfile takes a WAV cut short for as long as it is; what its header announced comes from
+    // our own reader of the same bytes. Any other format: what libsndfile expected to read.
+    audio.announcedFrames = frames;
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+        std::vector<std::uint8_t> bytes;
+        AudioData header;
+        std::string ignored;
+        if (LoadFileBytes(path, bytes, ignored) && ReadWav(bytes, header, ignored))
+            audio.announcedFrames = std::max(frames, header.announcedFrames);
+    }
     audio.channels.assign(channels, std::vector<float>(read));
     for (std::size_t i = 0; i < read; ++i) {
         for (std::size_t c = 0; c < channels; ++c)

@@ -536,10 +536,23 @@ int CommandRender(const Options& options) {
     std::string error;
     AudioData input;
     if (fromFile) {
+        // Writing the output would destroy the input before anyone heard it: refused, however the
+        // two paths are spelled.
+        if (SameFile(o.positional[2], outPath)) {
+            std::fprintf(stderr, "nevikhost: the output %s names the input file %s: choose another output\n",
+                         outPath.c_str(), o.positional[2].c_str());
+            return kExitFailure;
+        }
         if (!ReadAudioFile(o.positional[2], input, error)) {
             std::fprintf(stderr, "nevikhost: %s\n", error.c_str());
             return kExitFailure;
         }
+        if (input.truncated())
+            std::fprintf(stderr,
+                         "nevikhost: warning: %s is shorter than its header says (%llu of %llu frames): rendering the "
+                         "frames it holds\n",
+                         o.positional[2].c_str(), static_cast<unsigned long long>(input.frames()),
+                         static_cast<unsigned long long>(input.announcedFrames));
         // No resampling: the file's rate is the processing rate.
         if (o.rateGiven && std::fabs(o.host.sampleRate - input.sampleRate) > 0.5) {
             std::fprintf(stderr, "nevikhost: %s is at %.0f Hz but --rate asks for %.0f Hz (nevikhost does not resample)\n",

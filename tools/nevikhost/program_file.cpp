@@ -15,6 +15,12 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace nevikhost {
 
 namespace {
@@ -81,6 +87,11 @@ bool ReadProgramFile(const std::vector<std::uint8_t>& data, ProgramFile& file, s
     }
     if (chunkMagic != kFourCcChunkMagic) {
         error = "not a VST program file (no 'CcnK' magic)";
+        return false;
+    }
+    if (file.formatMagic == kFourCcBank || file.formatMagic == kFourCcOpaqueBank) {
+        error = std::string("a bank of programs (") + (file.formatMagic == kFourCcBank ? "'FxBk'" : "'FBCh'") +
+                ", an .fxb file), not a program file: give one program (.fxp), as save-program writes it";
         return false;
     }
     if (byteSize != 0 && byteSize > data.size() - 8) {
@@ -168,5 +179,35 @@ bool SaveFileBytes(const std::string& path, const std::vector<std::uint8_t>& dat
     }
     return true;
 }
+
+#if defined(_WIN32)
+
+bool SameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION info[2] = {};
+    const std::string* paths[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        // No access asked: only the file's identity is read, even while another program writes it.
+        HANDLE file = ::CreateFileA(paths[i]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        const BOOL got = ::GetFileInformationByHandle(file, &info[i]);
+        ::CloseHandle(file);
+        if (!got)
+            return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+#else
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+#endif
 
 }  // namespace nevikhost

@@ -21,7 +21,9 @@
 //
 // Reading is bounded: a header or a chunk that runs past the end of the data is refused with a
 // reason, never read partly. A byte size larger than the data is refused as well; a byte size of
-// 0 is accepted because some writers leave it unset.
+// 0 is accepted because some writers leave it unset. A bank file (".fxb": 'FxBk' or 'FBCh' at
+// offset 8) is refused as a bank: its programs are not one program, and which of them a host
+// should take is the bank's plug-in's business.
 
 #pragma once
 
@@ -34,6 +36,8 @@ namespace nevikhost {
 constexpr std::uint32_t kFourCcChunkMagic = 0x43636E4B;   // 'CcnK'
 constexpr std::uint32_t kFourCcOpaqueChunk = 0x46504368;  // 'FPCh'
 constexpr std::uint32_t kFourCcParameters = 0x4678436B;   // 'FxCk'
+constexpr std::uint32_t kFourCcBank = 0x4678426B;         // 'FxBk', a bank of parameter programs
+constexpr std::uint32_t kFourCcOpaqueBank = 0x46424368;   // 'FBCh', a bank as one chunk
 constexpr std::size_t kProgramFileHeaderSize = 56;        // up to and including the program name
 constexpr std::size_t kProgramFileNameSize = 28;
 constexpr std::uint32_t kMaxProgramChunkSize = 64u << 20;  // refuse larger chunks as damaged
@@ -59,5 +63,9 @@ bool ReadProgramFile(const std::vector<std::uint8_t>& data, ProgramFile& file, s
 // Whole-file helpers; false and a reason on failure.
 bool LoadFileBytes(const std::string& path, std::vector<std::uint8_t>& data, std::string& error);
 bool SaveFileBytes(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
+
+// True when both paths name one existing file, however spelled (links, "./", case on Windows):
+// device and inode on POSIX, volume serial and file index on Windows.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace nevikhost

@@ -25,6 +25,7 @@ constexpr std::uint32_t kWave = 0x45564157;  // "WAVE"
 constexpr std::uint32_t kFmt = 0x20746D66;   // "fmt "
 constexpr std::uint32_t kFact = 0x74636166;  // "fact"
 constexpr std::uint32_t kData = 0x61746164;  // "data"
+constexpr std::uint32_t kUnpatchedSize = 0xFFFFFFFF;  // a streaming writer's size, never patched
 
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
@@ -156,6 +157,7 @@ bool ReadWav(const std::vector<std::uint8_t>& bytes, AudioData& audio, std::stri
     bool haveFormat = false;
     const std::uint8_t* data = nullptr;
     std::size_t dataSize = 0;
+    std::uint32_t announcedSize = 0;  // the data chunk's size as written
     while (r.remaining() >= 8 && !data) {
         std::uint32_t id = 0, size = 0;
         r.U32Le(id);
@@ -164,6 +166,7 @@ bool ReadWav(const std::vector<std::uint8_t>& bytes, AudioData& audio, std::stri
         if (id == kData) {
             // Writers that stream sometimes leave the size unset: take what the file holds.
             dataSize = size <= r.remaining() ? size : r.remaining();
+            announcedSize = size == kUnpatchedSize ? 0 : size;
             data = bytes.data() + start;
             break;
         }
@@ -194,6 +197,7 @@ bool ReadWav(const std::vector<std::uint8_t>& bytes, AudioData& audio, std::stri
     const std::size_t frames = dataSize / format.blockAlign;
     const std::size_t bytesPerSample = format.bitsPerSample / 8;
     audio.sampleRate = format.sampleRate;
+    audio.announcedFrames = announcedSize / format.blockAlign;
     audio.channels.assign(format.channels, std::vector<float>(frames));
     for (std::size_t i = 0; i < frames; ++i) {
         const std::uint8_t* frame = data + i * format.blockAlign;
