@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/allocation_count.h"
@@ -198,6 +199,115 @@ TEST_F(PreviewHarness, BusyInstanceKeepsThePreviousSnapshot) {
     Cycle(preview, kWindow10ms, kImpulseC);
     EXPECT_EQ(preview.Snapshot().dryGain, 0.0f);
     EXPECT_LT(preview.Bins()[2][0], 1e-12f);
+}
+
+// ---- Before the engine has served the program ----------------------------------------------
+
+// Everything that moves the network switched off: the design engine leaves modulation out.
+void Unmodulated(ProgramRecord& r) {
+    for (LfoSettings& lfo : r.lfo) lfo.delayDepth = lfo.decayDepth = lfo.outputDepth = lfo.inverterDepth = 0.0f;
+    r.envDelayDepth = r.envInverterDepth = 0.0f;
+    r.decayRatio = r.outputRatio = 1.0f;
+}
+
+struct ServedCase {
+    const char* name;
+    bool played;        // the engine has processed a block
+    bool resetWaits;    // and a program set since waits for the next one
+    bool fromProgram;
+};
+
+class PreviewReads : public PreviewHarness, public ::testing::WithParamInterface<ServedCase> {};
+
+TEST_P(PreviewReads, TheProgramUntilABlockHasServedIt) {
+    const ServedCase& c = GetParam();
+    if (c.played) instance.PlayCurrentProgram();
+    if (c.resetWaits) StoreRequest(instance.engine->requests.resetPending, 1);
+    PreviewSource source = Source();
+    source.program = &Record();
+    ImpulsePreview preview;
+    ASSERT_TRUE(preview.Capture(source, 1.0, 16384));
+    EXPECT_EQ(preview.Snapshot().fromProgram, c.fromProgram) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreviewReads,
+                         ::testing::Values(ServedCase{"no block yet", false, false, true},
+                                           ServedCase{"served", true, false, false},
+                                           ServedCase{"a program set since", true, true, true}));
+
+// The network the preview designs from the program is the one the engine builds from it: the
+// same lengths, matrices, vectors, gains and end-segment filters, copied alike.
+TEST_F(PreviewHarness, TheProgramsNetworkIsTheOneTheEngineBuildsFromIt) {
+    Unmodulated(Record());
+    Record().halfLife = 1.0f;
+    Record().highcut = 4000.0f;
+    Record().lowcut = 100.0f;
+    Record().midStretch = 2.0f;
+    Record().inverterFreq = 1000.0f;
+    PreviewSource source = Source();
+    source.program = &Record();
+    ImpulsePreview designed, played;
+    ASSERT_TRUE(designed.Capture(source, 1.0, 16384));
+    instance.PlayCurrentProgram();
+    ASSERT_TRUE(played.Capture(source, 1.0, 16384));
+    const PreviewSnapshot& d = designed.Snapshot();
+    const PreviewSnapshot& p = played.Snapshot();
+    ASSERT_TRUE(d.fromProgram);
+    ASSERT_FALSE(p.fromProgram);
+    EXPECT_EQ(std::memcmp(d.feedbackMatrix, p.feedbackMatrix, sizeof d.feedbackMatrix), 0);
+    EXPECT_EQ(std::memcmp(d.tapMix, p.tapMix, sizeof d.tapMix), 0);
+    for (int k = 0; k < kLanes; ++k) {
+        EXPECT_EQ(d.endDelay[k], p.endDelay[k]) << k;
+        EXPECT_NEAR(d.endFraction[k], p.endFraction[k], 1e-3f) << k;
+        EXPECT_FLOAT_EQ(d.inputVectorL[k], p.inputVectorL[k]) << k;
+        EXPECT_FLOAT_EQ(d.outputL[k], p.outputL[k]) << k;
+        EXPECT_FLOAT_EQ(d.outputR[k], p.outputR[k]) << k;
+        for (int point = 0; point < kReadPoints; ++point)
+            EXPECT_FLOAT_EQ(d.segmentGain[point][k], p.segmentGain[point][k]) << point << " " << k;
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(d.tapOffset[j][k], p.tapOffset[j][k]) << j << " " << k;
+    }
+    EXPECT_FLOAT_EQ(d.dryGain, p.dryGain);
+    EXPECT_EQ(d.multitap, p.multitap);
+    EXPECT_EQ(d.feedbackOn, p.feedbackOn);
+    EXPECT_EQ(d.filtersBeforeOutput, p.filtersBeforeOutput);
+    const EndSegmentFilters& de = d.endSegment;
+    const EndSegmentFilters& pe = p.endSegment;
+    EXPECT_GT(de.gain, 0.0f);
+    EXPECT_FLOAT_EQ(de.gain, pe.gain);
+    EXPECT_FLOAT_EQ(de.lowpassCoef, pe.lowpassCoef);
+    EXPECT_FLOAT_EQ(de.highpassCoef, pe.highpassCoef);
+    EXPECT_FLOAT_EQ(de.midC1, pe.midC1);
+    EXPECT_FLOAT_EQ(de.midC3, pe.midC3);
+    EXPECT_FLOAT_EQ(de.inverterCoef, pe.inverterCoef);
+    EXPECT_FLOAT_EQ(de.lengthSamples, pe.lengthSamples);
+}
+
+// An editor opened before the host has run audio: the strip under the edit tabs shows the
+// program's response at once (columns of different brightness along the 256 bars), and the
+// filter tab's plot decays.
+TEST_F(PreviewHarness, BeforeAnyAudioTheStripShowsTheProgramsResponse) {
+    ASSERT_EQ(instance.engine->ringSize, 0u);
+    Record().halfLife = 1.0f;
+    editor->pageState.page = kPageEditor;
+    editor->plotSpan = kWindow1s;
+    Frames(4);
+    ASSERT_TRUE(editor->impulsePreview.Snapshot().fromProgram);
+    const float s = editor->displayScale;
+    const int y = static_cast<int>(Unit(0.0f, 1.0f).y);
+    int darkest = 255 * 3, brightest = 0;
+    for (int bar = 0; bar < ImpulsePreview::kBins; ++bar) {
+        const int x = static_cast<int>((65.0f + 2.0f * static_cast<float>(bar)) * s);
+        const auto* pixel = gl->Pixel(x, y);
+        const int sum = pixel[0] + pixel[1] + pixel[2];
+        darkest = std::min(darkest, sum);
+        brightest = std::max(brightest, sum);
+    }
+    EXPECT_GT(brightest - darkest, 60) << "the strip's bars are alike";
+
+    DecayCurve curve;
+    ComputeDecayCurve(editor->impulsePreview.Snapshot().endSegment, curve);
+    EXPECT_GT(curve.seconds[48], 0.1f);
+    EXPECT_TRUE(std::isfinite(curve.seconds[48]));
 }
 
 // ---- Decay plot ------------------------------------------------------------------------------
