@@ -16,6 +16,7 @@
 #include "editor/editor_harness.h"
 #include "editor/impulse_preview.h"
 #include "engine/delay_network.h"
+#include "engine/segment_filters.h"
 
 namespace nevik::test {
 namespace {
@@ -444,6 +445,28 @@ TEST_F(PreviewHarness, LowcutDraggedOnFromOffShowsItsNumberFromTheNextFrame) {
     Release();
     Frame();
 }
+
+struct PeakCase {
+    float midStretch;
+    bool shown;   // "(... Hz)" beside Mid Center
+};
+
+class MidPeakShown : public PreviewHarness, public ::testing::WithParamInterface<PeakCase> {};
+
+// The mid band's peak is measured only with the stretch above 1; at or below 1 nothing is shown
+// beside Mid Center (no "(0 Hz)"), even before anything was measured.
+TEST_P(MidPeakShown, OnlyWhenMeasured) {
+    const PeakCase& c = GetParam();
+    midPeakFrequency.store(0.0f);
+    Record().halfLife = 1.0f;
+    Record().midStretch = c.midStretch;
+    ShowFilterTab(1);
+    Frames(3);  // the preview designs the program, which measures the peak
+    EXPECT_EQ(LitRows(12.0f, 7.5f, 0.7f, 0.4f) > 0, c.shown) << c.midStretch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MidPeakShown,
+                         ::testing::Values(PeakCase{0.5f, false}, PeakCase{1.0f, false}, PeakCase{2.0f, true}));
 
 struct ShownRowsCase {
     float halfLife;
