@@ -337,6 +337,69 @@ protected:
     }
 };
 
+// ---- Axis labels -----------------------------------------------------------------------------
+
+// Whether the text of a label (1.4 units wide and half a unit high, as "&minus; 60" at text size
+// 12, set in its box by its alignment) keeps clear of the convex outline of the projected box,
+// inside which all of the surface lies: no axis of the outline's edges or of the text's
+// rectangle may separate them.
+bool ClearOfTheBox(const PlotProjection& projection, const PlotLabelPlace& place, float u) {
+    const float width = 1.4f * u, halfHeight = 0.25f * u;
+    const float right = place.align == kAlignRight  ? place.box.cx + place.box.hw
+                        : place.align == kAlignLeft ? place.box.cx - place.box.hw + width
+                                                    : place.box.cx + 0.5f * width;
+    const UiPoint text[4] = {{right - width, place.box.cy - halfHeight}, {right, place.box.cy - halfHeight},
+                             {right, place.box.cy + halfHeight}, {right - width, place.box.cy + halfHeight}};
+    UiPoint corners[8];
+    for (int c = 0; c < 8; ++c)
+        corners[c] = projection.Screen({c & 1 ? 2.0f : -2.0f, c & 2 ? 2.0f : -2.0f, c & 4 ? 1.0f : -1.0f});
+    auto separates = [&](float ax, float ay) {
+        float lowBox = 1e30f, highBox = -1e30f, lowText = 1e30f, highText = -1e30f;
+        for (const UiPoint& p : corners) {
+            lowBox = std::min(lowBox, p.x * ax + p.y * ay);
+            highBox = std::max(highBox, p.x * ax + p.y * ay);
+        }
+        for (const UiPoint& p : text) {
+            lowText = std::min(lowText, p.x * ax + p.y * ay);
+            highText = std::max(highText, p.x * ax + p.y * ay);
+        }
+        return highText <= lowBox || highBox <= lowText;
+    };
+    if (separates(1.0f, 0.0f) || separates(0.0f, 1.0f)) return true;
+    for (int a = 0; a < 8; ++a)
+        for (int b = a + 1; b < 8; ++b)
+            if (separates(corners[b].y - corners[a].y, corners[a].x - corners[b].x)) return true;
+    return false;
+}
+
+struct LabelViewCase {
+    float turn, tilt;  // plotView
+};
+
+class DecayPlotLabels : public ::testing::TestWithParam<LabelViewCase> {};
+
+// From the view the plot opens with and from others around it (turned up to half a quarter turn
+// each way, from behind, tilted down and seen from below), every level and frequency label stands
+// outside the box, so the surface never covers one; at display scales 1 and 1.2.
+TEST_P(DecayPlotLabels, StandOutsideTheBox) {
+    const LabelViewCase& c = GetParam();
+    constexpr float kLevels[5] = {1.0f, 0.5f, 0.0f, -0.5f, -1.0f};
+    constexpr float kDecades[4] = {2.0f, 0.667f, -0.667f, -2.0f};
+    for (const float scale : {1.0f, 1.2f}) {
+        const float u = 20.0f * scale;
+        const PlotProjection projection(c.turn, c.tilt, 21.5f * u, 6.5f * u, 300.0f * scale);
+        for (const float level : kLevels)
+            EXPECT_TRUE(ClearOfTheBox(projection, LevelLabelPlace(projection, level, u), u)) << "level " << level;
+        for (const float decade : kDecades)
+            EXPECT_TRUE(ClearOfTheBox(projection, FrequencyLabelPlace(projection, decade, u), u)) << "frequency " << decade;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, DecayPlotLabels,
+                         ::testing::Values(LabelViewCase{-0.25f, -0.1f}, LabelViewCase{0.25f, -0.1f},
+                                           LabelViewCase{-0.5f, -0.2f}, LabelViewCase{0.5f, -0.2f}, LabelViewCase{1.75f, -0.1f},
+                                           LabelViewCase{-0.25f, -0.4f}, LabelViewCase{-0.25f, 0.2f}));
+
 TEST_F(DecayHarness, HalfLifeOffCollapsesTheSurfaceOntoTheStart) {
     Record().halfLife = 0.0f;
     const DecayCurve curve = EngineCurve();
