@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -288,6 +289,8 @@ TEST_F(LibraryPage, TwentyThousandProgramsScrollByDraggingTheThumb) {
 
     Drag(Unit(28.5f, 9.75f), 0.0f, -4.0f * u, 8);
     EXPECT_NEAR(editor->userView.programScroll, 0.5f * kPrograms, 1.0f);
+    if (const char* folder = std::getenv("NEVIK_EDITOR_PICTURES"))  // a look at the thumb
+        gl->SavePng(std::string(folder) + "/library-20000-programs.png");
     Drag(Unit(28.5f, 5.25f), 0.0f, -8.0f * u, 8);
     EXPECT_FLOAT_EQ(editor->userView.programScroll, 4.5f);
     Click(ProgramRow(1.5f));
