@@ -3,6 +3,7 @@
 // Index of this file
 //   [SECTION] Decay-time curve
 //   [SECTION] Projection
+//   [SECTION] Label places
 //   [SECTION] Surface colour
 //   [SECTION] PluginEditor::DrawDecayPlot
 //   [SECTION] PluginEditor::DrawSaturationCurve
@@ -115,6 +116,38 @@ PlotPoint3 PlotProjection::Camera() const {
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Label places
+//-----------------------------------------------------------------------------
+// The level labels stand beside the edge where the far side face meets the near time face, the
+// frequency labels beside the edge where the floor (seen from below: the ceiling) meets the near
+// time face. Seen from outside the box both edges are part of its outline, and whatever the box
+// holds (the surface) projects to their inner side; so each label is set off its edge away from
+// the box, a quarter unit clear of it, and no surface comes over it. The frequency labels'
+// quarter unit also keeps them clear of the level labels at the edges' common corner.
+
+PlotLabelPlace LevelLabelPlace(const PlotProjection& projection, float level, float unit) {
+    const PlotPoint3 camera = projection.Camera();
+    const float xFar = camera.x > 0.0f ? -2.0f : 2.0f;
+    const float yFar = camera.y > 0.0f ? -2.0f : 2.0f;
+    const UiPoint edge = projection.Screen({xFar, -yFar, level});
+    const UiPoint across = projection.Screen({-xFar, -yFar, level});
+    const float gap = 0.25f * unit;
+    if (edge.x <= across.x) return PlotLabelPlace{UiRect{edge.x - gap - unit, edge.y, unit, 0.5f * unit}, kAlignRight};
+    return PlotLabelPlace{UiRect{edge.x + gap + unit, edge.y, unit, 0.5f * unit}, kAlignLeft};
+}
+
+PlotLabelPlace FrequencyLabelPlace(const PlotProjection& projection, float position, float unit) {
+    const PlotPoint3 camera = projection.Camera();
+    const float yFar = camera.y > 0.0f ? -2.0f : 2.0f;
+    const float zFar = camera.z > 0.0f ? kBoxLevelLow : kBoxLevelHigh;
+    const UiPoint edge = projection.Screen({position, -yFar, zFar});
+    const UiPoint across = projection.Screen({position, -yFar, -zFar});
+    const float offset = 0.25f * unit + 0.5f * unit;  // the gap and half the label's height
+    return PlotLabelPlace{UiRect{edge.x, edge.y <= across.y ? edge.y - offset : edge.y + offset, unit, 0.5f * unit},
+                          kAlignCentre};
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Surface colour
 //-----------------------------------------------------------------------------
 
@@ -204,7 +237,10 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
         Label(0, UiRect{s.x, s.y, u, 0.5f * u}, text, 12.0f, kAlignCentre);
     };
     const float zLabel = zFar;
-    for (int i = 0; i < 4; ++i) label({kDecadePositions[i], -1.25f * yFar, zLabel}, kDecayFrequencyLabels[i]);
+    for (int i = 0; i < 4; ++i) {
+        const PlotLabelPlace place = FrequencyLabelPlace(projection, kDecadePositions[i], u);
+        Label(0, place.box, kDecayFrequencyLabels[i], 12.0f, place.align);
+    }
     // The time axis runs away from the camera, so its far labels crowd each other: from the far
     // end ("4", which says how long the axis is) towards 0, a label closer than 0.75u to the last
     // one drawn is left out.
@@ -216,7 +252,10 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
         label(at, kTimeLabels[second]);
         lastTime = s;
     }
-    for (int i = 0; i < 5; ++i) label({1.15f * xFar, -yFar, kLevelPositions[i]}, kLevelLabels[i]);
+    for (int i = 0; i < 5; ++i) {
+        const PlotLabelPlace place = LevelLabelPlace(projection, kLevelPositions[i], u);
+        Label(0, place.box, kLevelLabels[i], 12.0f, place.align);
+    }
 
     const EndSegmentFilters& segment = impulsePreview.Snapshot().endSegment;
     if (segment.freezeActive) {

@@ -4,6 +4,7 @@
 // Index of this file
 //   [SECTION] Decay-time curve
 //   [SECTION] Projection
+//   [SECTION] Label places
 //   [SECTION] Surface colour
 //
 // The decay surface shows, for 96 frequencies from 20 Hz to 20 kHz, how the end segment's
@@ -72,6 +73,22 @@ public:
 private:
     float cosTurn, sinTurn, cosTilt, sinTilt, cx, cy, scale;
 };
+
+//-----------------------------------------------------------------------------
+// [SECTION] Label places
+//-----------------------------------------------------------------------------
+
+// Where a label of an axis stands: its box (the projection's coordinates) and alignment.
+struct PlotLabelPlace {
+    UiRect box;
+    int align;  // UiAlign
+};
+
+// The label of `level` (model z) beside the far side of the box, and the label of the frequency
+// at `position` (model x) under or over it; `unit` the layout unit. Both stand off an edge of
+// the box's outline, outside it, so that the surface never comes over them.
+PlotLabelPlace LevelLabelPlace(const PlotProjection& projection, float level, float unit);
+PlotLabelPlace FrequencyLabelPlace(const PlotProjection& projection, float position, float unit);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Surface colour

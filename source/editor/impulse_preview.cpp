@@ -5,6 +5,7 @@
 //   [SECTION] Pulses and constants
 //   [SECTION] Colours
 //   [SECTION] Buffers
+//   [SECTION] The program's own network
 //   [SECTION] Capture
 //   [SECTION] Simulation
 //   [SECTION] Analysis and the frame schedule
@@ -19,6 +20,11 @@
 
 #include "base/spin_semaphore.h"
 #include "editor/plugin_editor.h"
+#include "engine/delay_network.h"
+#include "engine/feedback_matrix.h"
+#include "engine/modulation.h"
+#include "engine/segment_filters.h"
+#include "program/program_record.h"
 
 namespace nevik {
 
@@ -112,9 +118,45 @@ ImpulsePreview::ImpulsePreview() {
     lines = block;
     outputLeft = block + 4 * kBufferSamples;
     outputRight = block + 5 * kBufferSamples;
+    design = new (std::nothrow) FdnEngine(EngineBinding{});
 }
 
-ImpulsePreview::~ImpulsePreview() { delete[] block; }
+ImpulsePreview::~ImpulsePreview() {
+    delete design;
+    delete[] block;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] The program's own network
+//-----------------------------------------------------------------------------
+
+bool EngineServedProgram(const FdnEngine& engine) {
+    return engine.ringSize != 0 && LoadRequest(engine.requests.resetPending) == 0;
+}
+
+// The steps of the engine's parameter update that the preview reads, in its order, then what
+// the reset and the first control block do: the ring laid out with every read at its line's
+// length, the smoothed values at their static targets. Before the first design the inverter has
+// no frequency in use, and one that is not playing takes its target at once (delayMemoryClear).
+void DesignProgramNetwork(FdnEngine& design, const ProgramRecord& program, double sampleRateHz, double tempoBpm,
+                          bool freeze, bool bypass) {
+    design.delayMemoryClear = 1;
+    design.smoothingFromTargets = 1;
+    ComputeLineLengths(design, program, sampleRateHz, tempoBpm);
+    ComputeMatrices(design, program);
+    ComputeSegmentFilters(design, program, sampleRateHz, freeze);
+    ComputeVectors(design, program, bypass);
+    design.flags.Set(kFiltersBeforeOutput, (program.flags & kFlagFiltersBeforeOutput) != 0);
+    design.flags.Set(kModulationActive, false);
+    LayOutRing(design, true);
+    design.readFrac = LineQuad{};
+    UpdateStaticStageTargets(design);
+    for (int s = 0; s < kReadPoints; ++s) design.segmentGainNow[s] = design.segmentGainTarget[s];
+    design.outputNowL = design.outputTargetL;
+    design.outputNowR = design.outputTargetR;
+    design.dryGainNow = design.dryGain;
+    design.inverterCoefNow = design.inverterTarget;
+}
 
 //-----------------------------------------------------------------------------
 // [SECTION] Capture
@@ -126,8 +168,21 @@ bool ImpulsePreview::Capture(const PreviewSource& source, double seconds, std::u
     SpinGuard guard(*source.instanceLock, kCaptureAttempts);
     if (!guard.Held()) return false;
 
-    const FdnEngine& engine = *source.engine;
     const float sampleRate = *source.sampleRate;
+    if (source.program != nullptr && design != nullptr && !EngineServedProgram(*source.engine)) {
+        const double tempo = source.tempo != nullptr ? static_cast<double>(*source.tempo) : 0.0;
+        DesignProgramNetwork(*design, *source.program, static_cast<double>(sampleRate), tempo, source.freeze,
+                             source.bypass);
+        CopyEngine(*design, sampleRate, seconds, samples);
+        snapshot.fromProgram = true;
+    } else {
+        CopyEngine(*source.engine, sampleRate, seconds, samples);
+        snapshot.fromProgram = false;
+    }
+    return true;
+}
+
+void ImpulsePreview::CopyEngine(const FdnEngine& engine, float sampleRate, double seconds, std::uint32_t samples) {
     // Engine samples to preview samples.
     const double scale = (sampleRate > 0.0f && seconds > 0.0)
                              ? static_cast<double>(samples) / (seconds * static_cast<double>(sampleRate))
@@ -192,7 +247,6 @@ bool ImpulsePreview::Capture(const PreviewSource& source, double seconds, std::u
                         (flags.Has(kMultitap) ? static_cast<float>(engine.tapOffset[2].u[0]) : 0.0f);
     end.sampleRate = sampleRate;
     end.freezeActive = s.freezeActive;
-    return true;
 }
 
 void ImpulsePreview::SetImpulse(float gainA, float gainB, bool quadrature) {
@@ -365,8 +419,9 @@ void ImpulsePreview::RunFrame(const PreviewSource& source, int windowIndex, int 
 // the preview's selectors (centred at u above the page's bottom edge), added onto the backdrop.
 
 void PluginEditor::DrawImpulsePreview() {
-    impulsePreview.RunFrame(PreviewSource{binding.engine, binding.instanceLock, binding.sampleRate}, plotSpan,
-                            plotCurve);
+    const PreviewSource source{binding.engine, binding.instanceLock, binding.sampleRate, binding.tempo,
+                               &workingRecord,  freezeToggle != 0,   bypassToggle != 0};
+    impulsePreview.RunFrame(source, plotSpan, plotCurve);
     if (!impulsePreview.Ready()) return;
     const float ox = m_pActiveGroup ? m_pActiveGroup->offsetX : 0.0f;
     const float oy = m_pActiveGroup ? m_pActiveGroup->offsetY : 0.0f;

@@ -24,9 +24,17 @@
 // but none of the filters, the inverter, the saturator, modulation or dynamics. The capture also
 // copies line 0's end-segment filters for the filter tab's decay plot (decay_plot.h).
 //
+// Until the engine has processed a block since its program was set (a host that has not run
+// audio yet, a program loaded with the transport stopped), its coefficients are not the
+// program's: none at all before the first block, the last program's after a program change. The
+// capture then designs the program itself, with the engine's own design functions, into an
+// engine of its own that never plays (the design engine): the program's static network, without
+// modulation, its lines read at their full lengths. Once a block has served the program the
+// capture copies the playing engine again.
+//
 // Thread safety: [window-thread]. Capture is the only step that reads the engine, under its
 // instance's lock; everything else runs on the preview's own buffers. No step allocates: the
-// buffers are allocated once, with the preview.
+// buffers and the design engine are allocated once, with the preview.
 
 #pragma once
 
@@ -38,6 +46,7 @@
 namespace nevik {
 
 class SpinSemaphore;
+struct ProgramRecord;
 
 //-----------------------------------------------------------------------------
 // [SECTION] Windows and test impulses
@@ -107,6 +116,8 @@ struct PreviewSnapshot {
     std::uint32_t samples;                       // N of the window it was captured for
     double seconds;                              // its length
     EndSegmentFilters endSegment;
+    bool fromProgram;                            // designed from the program, not copied from
+                                                 //   the engine (no block since it was set)
 };
 
 //-----------------------------------------------------------------------------
@@ -131,12 +142,32 @@ float PreviewBarChannel(float background, float amount);
 //-----------------------------------------------------------------------------
 
 // Where a capture reads from: the engine, the lock that guards it and the sample rate (written
-// under that lock). Any null pointer makes every capture fail.
+// under that lock); a null pointer among these makes every capture fail. While the engine has
+// not served its program (EngineServedProgram), the capture designs `program` instead, at that
+// rate and `tempo`, with the editor's freeze and bypass; without a program it copies the engine
+// as it is.
 struct PreviewSource {
     const FdnEngine* engine;
     SpinSemaphore* instanceLock;
     const float* sampleRate;
+    const float* tempo = nullptr;               // BPM, 0 or null while the host has not said
+    const ProgramRecord* program = nullptr;     // the current program (the editor's working copy)
+    bool freeze = false;
+    bool bypass = false;
 };
+
+// [under the engine's instance lock] Whether the engine has processed a block since its program
+// was set: its ring is laid out (the first block lays it out) and no reset waits (a program
+// change, a chunk load, a new rate or tempo ask for one; the next block serves it).
+bool EngineServedProgram(const FdnEngine& engine);
+
+// Designs `program` into `design` as a parameter update followed by a reset would, at
+// `sampleRateHz` and `tempoBpm`: lengths and taps, matrices, segment filters, vectors, the ring
+// laid out with every read at its line's full length, and the smoothed values at their static
+// targets. Modulation and dynamics are left out (the preview shows neither). `design` must be an
+// engine that never plays; it needs no delay memory.
+void DesignProgramNetwork(FdnEngine& design, const ProgramRecord& program, double sampleRateHz, double tempoBpm,
+                          bool freeze, bool bypass);
 
 class ImpulsePreview {
 public:
@@ -157,8 +188,9 @@ public:
     bool Ready() const { return lines != nullptr; }
 
     // Clears the line buffers, then copies the engine under source.instanceLock (at most 200
-    // attempts). When the lock cannot be had the previous snapshot, with its window, stays in use
-    // and false is returned.
+    // attempts), or, while the engine has not served its program, designs source.program into
+    // the design engine and copies that. When the lock cannot be had the previous snapshot, with
+    // its window, stays in use and false is returned.
     bool Capture(const PreviewSource& source, double seconds, std::uint32_t samples);
     // The test impulse's two gains (each x 1.0526316) and whether B is the quadrature pulse.
     void SetImpulse(float gainA, float gainB, bool quadrature);
@@ -180,10 +212,14 @@ public:
     const float (&Bins() const)[3][kBins] { return bins; }
 
 private:
+    // Copies `engine` (the playing one, or the design engine) into the snapshot.
+    void CopyEngine(const FdnEngine& engine, float sampleRate, double seconds, std::uint32_t samples);
+
     float* block = nullptr;        // the one allocation: lines, then outputs
     float* lines = nullptr;        // 4 x kBufferSamples, line k at k x kBufferSamples
     float* outputLeft = nullptr;
     float* outputRight = nullptr;
+    FdnEngine* design = nullptr;   // the design engine (see the top of this file); null without memory
     PreviewSnapshot snapshot{};
     float impulseA = 0.0f, impulseB = 0.0f;
     bool impulseQuadrature = false;

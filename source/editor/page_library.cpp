@@ -27,6 +27,7 @@
 // Thread safety: [window-thread]. Each list's tree is read-locked while it is drawn; scans run
 // on the library worker and show in later frames.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,8 +100,30 @@ constexpr char kOverwriteFormat[] = "The program %s already exists.\nOverwrite?"
 // Filter of the file dialogs (the common dialogs' format: name, patterns, ..., an empty name).
 constexpr char kProgramFileFilter[] = "Program files (*.fxp)\0*.fxp\0All files\0*.*\0";
 
+// Half the least height of a list's scroll thumb, in units: a list of thousands of rows keeps
+// a thumb one row tall.
+constexpr float kLeastThumbHalf = 0.5f;
+
 // A list of `count` rows shows them all when they fit in its 9-row window.
 float HalfWindow(std::int32_t count) { return count <= 8 ? 0.5f * static_cast<float>(count) : 4.5f; }
+
+// The rows of a list whose centres lie (9.5 + count - halfWindow - scroll - row) units up: those
+// that reach into its window (1u .. 10u); the others would be cut away by the clip whole, and a
+// list of thousands of programs would spend its frame on them.
+struct ShownRows {
+    std::int32_t first, end;  // rows first .. end - 1
+};
+ShownRows RowsInWindow(float top, std::int32_t count) {
+    constexpr float kWindowBottom = 1.0f, kWindowTop = 10.0f;
+    const float first = std::ceil(top - kWindowTop - 0.5f);
+    const float last = std::floor(top - kWindowBottom + 0.5f);
+    const float lastRow = static_cast<float>(count - 1);
+    ShownRows rows{0, 0};
+    if (!(first <= lastRow) || !(last >= 0.0f)) return rows;  // also NaN
+    rows.first = static_cast<std::int32_t>(std::fmax(first, 0.0f));
+    rows.end = static_cast<std::int32_t>(std::fmin(last, lastRow)) + 1;
+    return rows;
+}
 
 // The encoded file name of a program name (28 bytes, NUL-terminated or not).
 std::string EncodedName(const char (&name)[kProgramNameSize]) {
@@ -187,10 +210,12 @@ void PluginEditor::DrawLibraryBrowser(LibraryListView& view) {
         const float categoryHalf = HalfWindow(n);
         const UiRect categoryWindow{6.5f * u, 5.5f * u, 3.5f * u, 4.5f * u};
         view.categoryScroll = ScrollBar(1, UiRect{11.5f * u, 5.5f * u, 0.5f * u, 4.5f * u}, 0.0f,
-                                        static_cast<float>(n), view.categoryScroll, categoryHalf, categoryWindow, 1.0f);
+                                        static_cast<float>(n), view.categoryScroll, categoryHalf, categoryWindow, 1.0f,
+                                        kLeastThumbHalf * u);
         PushClip(categoryWindow);
         const float categoryTop = 9.5f + static_cast<float>(n) - categoryHalf - view.categoryScroll;
-        for (std::int32_t i = 0; i < n; ++i) {
+        const ShownRows categoryRows = RowsInWindow(categoryTop, n);
+        for (std::int32_t i = categoryRows.first; i < categoryRows.end; ++i) {
             LibraryCategory category{};
             tree.GetCategory(i, category);
             const float rowY = (categoryTop - static_cast<float>(i)) * u;
@@ -217,10 +242,12 @@ void PluginEditor::DrawLibraryBrowser(LibraryListView& view) {
             const float programHalf = HalfWindow(m);
             const UiRect programWindow{20.5f * u, 5.5f * u, 6.5f * u, 4.5f * u};
             view.programScroll = ScrollBar(n + 2, UiRect{28.5f * u, 5.5f * u, 0.5f * u, 4.5f * u}, 0.0f,
-                                           static_cast<float>(m), view.programScroll, programHalf, programWindow, 1.0f);
+                                           static_cast<float>(m), view.programScroll, programHalf, programWindow,
+                                           1.0f, kLeastThumbHalf * u);
             PushClip(programWindow);
             const float programTop = 9.5f + static_cast<float>(m) - programHalf - view.programScroll;
-            for (std::int32_t j = 0; j < m; ++j) {
+            const ShownRows programRows = RowsInWindow(programTop, m);
+            for (std::int32_t j = programRows.first; j < programRows.end; ++j) {
                 LibraryProgram program{};
                 tree.GetProgram(selected.firstProgram + j, program);
                 const float rowY = (programTop - static_cast<float>(j)) * u;

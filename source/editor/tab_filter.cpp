@@ -45,6 +45,7 @@ constexpr const char kMdash[] = "&mdash;";
 // The off thresholds of the switchable frequencies (the engine's, segment_filters.cpp).
 constexpr float kLowcutOff = 2.0f;       // at or below
 constexpr float kHighcutOff = 50000.0f;  // at or above, also the inverter
+constexpr float kMidStretchMeasured = 1.0f;  // above it the engine measures the mid band's peak
 
 struct FilterRow {
     const char* caption;
@@ -115,11 +116,15 @@ void PluginEditor::DrawFilterTab() {
                 record.lowcut = RowDrag(*this, kLowcutRow, record.lowcut <= kLowcutOff ? kMdash : "%.0f Hz", size,
                                               record.lowcut);
                 record.midCenter = RowDrag(*this, kMidCenterRow, "%.0f Hz", size, record.midCenter);
-                char peak[32];
-                std::snprintf(peak, sizeof peak, "(%.0f Hz)",
-                              static_cast<double>(midPeakFrequency.load(std::memory_order_relaxed)));
-                // Beside the value box, left-aligned, and smaller: clear of the plot's level labels.
-                Label(0, UiRect{12.5f * u, 7.5f * u, 1.25f * u, 0.5f * u}, peak, 10.0f, kAlignLeft);
+                // The peak of the stretched half-life, beside the value box, left-aligned, and
+                // smaller: clear of the plot's level labels. It is measured only with the stretch
+                // above 1 (at or below 1 the centre itself is the peak, and nothing is measured).
+                const float measuredPeak = midPeakFrequency.load(std::memory_order_relaxed);
+                if (record.midStretch > kMidStretchMeasured && measuredPeak > 0.0f) {
+                    char peak[32];
+                    std::snprintf(peak, sizeof peak, "(%.0f Hz)", static_cast<double>(measuredPeak));
+                    Label(0, UiRect{12.5f * u, 7.5f * u, 1.25f * u, 0.5f * u}, peak, 10.0f, kAlignLeft);
+                }
                 record.midQ = RowDrag(*this, kMidQRow, "%.1f", size, record.midQ);
                 record.midStretch = RowDrag(*this, kMidStretchRow, "%.2f &times;", size, record.midStretch);
                 record.highcut = RowDrag(*this, kHighcutRow, record.highcut >= kHighcutOff ? kMdash : "%.0f Hz",

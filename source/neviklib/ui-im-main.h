@@ -207,10 +207,12 @@ public:
     // A point in -range..range on both axes over the rectangle, dragged by its handle (square
     // of half size |handleSize|) or by the whole rectangle (UiPadMode).
     UiPoint XYPad(int id, UiRect r, UiPoint point, float handleSize, float range, int mode);
-    // A vertical scroll bar whose thumb stands for a window of 2 halfWindow value units; the
-    // wheel over wheelRect (group coordinates) moves it by wheelStep per notch.
+    // A vertical scroll bar whose thumb stands for a window of 2 halfWindow value units, never
+    // shorter than 2 minThumbHalf pixels; the thumb is dragged, a press on the bar beside it
+    // pages by the window, and the wheel over wheelRect (group coordinates) moves it by
+    // wheelStep per notch.
     float ScrollBar(int id, UiRect r, float minimum, float maximum, float value, float halfWindow, UiRect wheelRect,
-                    float wheelStep);
+                    float wheelStep, float minThumbHalf = 0.0f);
     // A word-wrapped editor of the NUL-terminated text in `text` (at least maxLength + 1
     // bytes); `caret` is a byte index the caller keeps. True when the text changed this frame.
     bool TextField(int id, UiRect r, char* text, float size, int align, int& caret, int maxLength);
@@ -230,8 +232,8 @@ public:
                                        //   widget, so none may take it before the release
     int rightActiveId = 0;             // the same for the right button (StepButton)
     int keyFocusId = 0;                // text field that has the keyboard; 0 = none
-    float dragX = 0.0f;                // drag anchor of the active widget
-    float dragY = 0.0f;
+    float dragX = 0.0f;                // drag anchor of the active widget (ScrollBar: 1 while a
+    float dragY = 0.0f;                //   press that paged holds the button, else 0)
     UiGroup groups[kGroupDepth] = {};  // group stack
     UiGroup* m_pActiveGroup = nullptr; // innermost open group; null outside any group
     bool skipAll = false;              // the group stack overflowed: widgets do nothing this frame

@@ -438,13 +438,23 @@ UiPoint UiContext::XYPad(int id, UiRect r, UiPoint point, float handleSize, floa
 //-----------------------------------------------------------------------------
 // A vertical bar; its thumb stands for a window of 2 halfWindow value units, so the value (the
 // window's centre) stays within minimum + halfWindow .. maximum - halfWindow.
-//   thumb centre     y = cy + hh (2 (value - minimum) / (maximum - minimum) - 1)
-//   thumb half size  t = 2 halfWindow hh / (maximum - minimum)
-// The wheel over the wheel rectangle moves the thumb by 2 step hh / (maximum - minimum) pixels
-// per notch (up for positive); the thumb can be dragged; it stays inside the bar.
+//   thumb half size  t = 2 halfWindow hh / (maximum - minimum), at least minThumbHalf (and at
+//                        most hh): a long list keeps a thumb that can be seen and taken
+//   thumb centre     from cy - hh + t at the lowest value to cy + hh - t at the highest, in
+//                    proportion (without the minimum: y = cy + hh (2 (value - minimum) /
+//                    (maximum - minimum) - 1))
+// The wheel over the wheel rectangle moves the value by wheelStep per notch (up for positive).
+//
+//   frame   event                          result
+//   n       press on the thumb             takes the left button; keeps the grab offset
+//   n+1..   drag                           the thumb follows the pointer, held inside the bar
+//   n       press on the bar off the thumb takes the left button and pages once: the value moves
+//                                          by the window (2 halfWindow) toward the press
+//   n+1..   drag after a page              nothing, until the release
+// dragX tells the two apart while the bar owns the button: 0 dragging, 1 after a page.
 
 float UiContext::ScrollBar(int id, UiRect r, float minimum, float maximum, float value, float halfWindow,
-                           UiRect wheelRect, float wheelStep) {
+                           UiRect wheelRect, float wheelStep, float minThumbHalf) {
     if (skipAll) return value;
     // 1. id
     const int fullId = FullId(id);
@@ -458,37 +468,47 @@ float UiContext::ScrollBar(int id, UiRect r, float minimum, float maximum, float
     if (!(lowest <= highest)) lowest = highest = minimum + span / 2;  // the window covers it all
     value = Clamp(value, lowest, highest);
     const bool usable = span > 0.0f && std::isfinite(span) && placed.hh > 0.0f;
-    const float thumbHalf = usable ? std::fmin(2 * half * placed.hh / span, placed.hh) : placed.hh;
-    float thumbY = usable ? placed.cy + placed.hh * (2 * (value - minimum) / span - 1) : placed.cy;
+    const float thumbHalf =
+        usable ? std::fmin(std::fmax(2 * half * placed.hh / span, minThumbHalf), placed.hh) : placed.hh;
     const float thumbLow = placed.cy - placed.hh + thumbHalf;
     const float thumbHigh = placed.cy + placed.hh - thumbHalf;
-    // 3. hit test: the thumb takes the press, the wheel rectangle the wheel
+    const float travel = thumbHigh - thumbLow;
+    const float range = highest - lowest;
+    auto thumbAt = [&](float v) { return range > 0.0f ? thumbLow + travel * (v - lowest) / range : placed.cy; };
+    auto valueAt = [&](float at) { return travel > 0.0f ? lowest + range * (at - thumbLow) / travel : value; };
+    const float thumbY = usable ? thumbAt(value) : placed.cy;
+    // 3. hit test: the thumb or the bar takes the press, the wheel rectangle the wheel
     const bool over = enabled && usable && PointerOver(UiRect{placed.cx, thumbY, placed.hw, thumbHalf});
+    const bool overBar = enabled && usable && PointerOver(placed);
     const bool wheelOver = enabled && usable && wheelY != 0.0f && PointerOver(Placed(wheelRect));
     // 4. behaviour
-    float newThumbY = thumbY;
+    float newValue = value;
     if (wheelOver) {
-        newThumbY += 2 * wheelStep * wheelY * placed.hh / span;
+        newValue += wheelStep * wheelY;
         wheelY = 0.0f;
     }
-    if (over) {
+    if (overBar) {
         hotId = fullId;
-        if (TakeLeftButton(fullId)) dragY = thumbY - mouseY;  // grab offset
+        if (TakeLeftButton(fullId)) {
+            if (over) {
+                dragX = 0.0f;
+                dragY = thumbY - mouseY;  // grab offset
+            } else {
+                dragX = 1.0f;
+                newValue += mouseY > thumbY ? 2 * half : -2 * half;
+            }
+        }
     }
     const bool active = enabled && usable && activeId == fullId;
-    if (active) newThumbY = mouseY + dragY;
-    newThumbY = Clamp(newThumbY, thumbLow, thumbHigh);
-    if (usable && newThumbY != thumbY) {
-        thumbY = newThumbY;
-        const float moved = minimum + span * (1 + (thumbY - placed.cy) / placed.hh) / 2;
-        if (moved != value) {
-            value = Clamp(moved, lowest, highest);
-            MarkChanged(id);
-        }
+    if (active && dragX == 0.0f) newValue = valueAt(Clamp(mouseY + dragY, thumbLow, thumbHigh));
+    newValue = Clamp(newValue, lowest, highest);
+    if (usable && newValue != value) {
+        value = newValue;
+        MarkChanged(id);
     }
     // 5. draw: the bar, then the thumb over it
     drawList.FillRect(placed, WidgetBackground(kPalettePressed));
-    drawList.FillRect(UiRect{placed.cx, thumbY, placed.hw, thumbHalf},
+    drawList.FillRect(UiRect{placed.cx, usable ? thumbAt(value) : placed.cy, placed.hw, thumbHalf},
                       WidgetText(ValueWidgetEntry(enabled, active, over, activeId)));
     return value;
 }

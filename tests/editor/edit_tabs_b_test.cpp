@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/allocation_count.h"
@@ -15,6 +16,7 @@
 #include "editor/editor_harness.h"
 #include "editor/impulse_preview.h"
 #include "engine/delay_network.h"
+#include "engine/segment_filters.h"
 
 namespace nevik::test {
 namespace {
@@ -200,6 +202,115 @@ TEST_F(PreviewHarness, BusyInstanceKeepsThePreviousSnapshot) {
     EXPECT_LT(preview.Bins()[2][0], 1e-12f);
 }
 
+// ---- Before the engine has served the program ----------------------------------------------
+
+// Everything that moves the network switched off: the design engine leaves modulation out.
+void Unmodulated(ProgramRecord& r) {
+    for (LfoSettings& lfo : r.lfo) lfo.delayDepth = lfo.decayDepth = lfo.outputDepth = lfo.inverterDepth = 0.0f;
+    r.envDelayDepth = r.envInverterDepth = 0.0f;
+    r.decayRatio = r.outputRatio = 1.0f;
+}
+
+struct ServedCase {
+    const char* name;
+    bool played;        // the engine has processed a block
+    bool resetWaits;    // and a program set since waits for the next one
+    bool fromProgram;
+};
+
+class PreviewReads : public PreviewHarness, public ::testing::WithParamInterface<ServedCase> {};
+
+TEST_P(PreviewReads, TheProgramUntilABlockHasServedIt) {
+    const ServedCase& c = GetParam();
+    if (c.played) instance.PlayCurrentProgram();
+    if (c.resetWaits) StoreRequest(instance.engine->requests.resetPending, 1);
+    PreviewSource source = Source();
+    source.program = &Record();
+    ImpulsePreview preview;
+    ASSERT_TRUE(preview.Capture(source, 1.0, 16384));
+    EXPECT_EQ(preview.Snapshot().fromProgram, c.fromProgram) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreviewReads,
+                         ::testing::Values(ServedCase{"no block yet", false, false, true},
+                                           ServedCase{"served", true, false, false},
+                                           ServedCase{"a program set since", true, true, true}));
+
+// The network the preview designs from the program is the one the engine builds from it: the
+// same lengths, matrices, vectors, gains and end-segment filters, copied alike.
+TEST_F(PreviewHarness, TheProgramsNetworkIsTheOneTheEngineBuildsFromIt) {
+    Unmodulated(Record());
+    Record().halfLife = 1.0f;
+    Record().highcut = 4000.0f;
+    Record().lowcut = 100.0f;
+    Record().midStretch = 2.0f;
+    Record().inverterFreq = 1000.0f;
+    PreviewSource source = Source();
+    source.program = &Record();
+    ImpulsePreview designed, played;
+    ASSERT_TRUE(designed.Capture(source, 1.0, 16384));
+    instance.PlayCurrentProgram();
+    ASSERT_TRUE(played.Capture(source, 1.0, 16384));
+    const PreviewSnapshot& d = designed.Snapshot();
+    const PreviewSnapshot& p = played.Snapshot();
+    ASSERT_TRUE(d.fromProgram);
+    ASSERT_FALSE(p.fromProgram);
+    EXPECT_EQ(std::memcmp(d.feedbackMatrix, p.feedbackMatrix, sizeof d.feedbackMatrix), 0);
+    EXPECT_EQ(std::memcmp(d.tapMix, p.tapMix, sizeof d.tapMix), 0);
+    for (int k = 0; k < kLanes; ++k) {
+        EXPECT_EQ(d.endDelay[k], p.endDelay[k]) << k;
+        EXPECT_NEAR(d.endFraction[k], p.endFraction[k], 1e-3f) << k;
+        EXPECT_FLOAT_EQ(d.inputVectorL[k], p.inputVectorL[k]) << k;
+        EXPECT_FLOAT_EQ(d.outputL[k], p.outputL[k]) << k;
+        EXPECT_FLOAT_EQ(d.outputR[k], p.outputR[k]) << k;
+        for (int point = 0; point < kReadPoints; ++point)
+            EXPECT_FLOAT_EQ(d.segmentGain[point][k], p.segmentGain[point][k]) << point << " " << k;
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(d.tapOffset[j][k], p.tapOffset[j][k]) << j << " " << k;
+    }
+    EXPECT_FLOAT_EQ(d.dryGain, p.dryGain);
+    EXPECT_EQ(d.multitap, p.multitap);
+    EXPECT_EQ(d.feedbackOn, p.feedbackOn);
+    EXPECT_EQ(d.filtersBeforeOutput, p.filtersBeforeOutput);
+    const EndSegmentFilters& de = d.endSegment;
+    const EndSegmentFilters& pe = p.endSegment;
+    EXPECT_GT(de.gain, 0.0f);
+    EXPECT_FLOAT_EQ(de.gain, pe.gain);
+    EXPECT_FLOAT_EQ(de.lowpassCoef, pe.lowpassCoef);
+    EXPECT_FLOAT_EQ(de.highpassCoef, pe.highpassCoef);
+    EXPECT_FLOAT_EQ(de.midC1, pe.midC1);
+    EXPECT_FLOAT_EQ(de.midC3, pe.midC3);
+    EXPECT_FLOAT_EQ(de.inverterCoef, pe.inverterCoef);
+    EXPECT_FLOAT_EQ(de.lengthSamples, pe.lengthSamples);
+}
+
+// An editor opened before the host has run audio: the strip under the edit tabs shows the
+// program's response at once (columns of different brightness along the 256 bars), and the
+// filter tab's plot decays.
+TEST_F(PreviewHarness, BeforeAnyAudioTheStripShowsTheProgramsResponse) {
+    ASSERT_EQ(instance.engine->ringSize, 0u);
+    Record().halfLife = 1.0f;
+    editor->pageState.page = kPageEditor;
+    editor->plotSpan = kWindow1s;
+    Frames(4);
+    ASSERT_TRUE(editor->impulsePreview.Snapshot().fromProgram);
+    const float s = editor->displayScale;
+    const int y = static_cast<int>(Unit(0.0f, 1.0f).y);
+    int darkest = 255 * 3, brightest = 0;
+    for (int bar = 0; bar < ImpulsePreview::kBins; ++bar) {
+        const int x = static_cast<int>((65.0f + 2.0f * static_cast<float>(bar)) * s);
+        const auto* pixel = gl->Pixel(x, y);
+        const int sum = pixel[0] + pixel[1] + pixel[2];
+        darkest = std::min(darkest, sum);
+        brightest = std::max(brightest, sum);
+    }
+    EXPECT_GT(brightest - darkest, 60) << "the strip's bars are alike";
+
+    DecayCurve curve;
+    ComputeDecayCurve(editor->impulsePreview.Snapshot().endSegment, curve);
+    EXPECT_GT(curve.seconds[48], 0.1f);
+    EXPECT_TRUE(std::isfinite(curve.seconds[48]));
+}
+
 // ---- Decay plot ------------------------------------------------------------------------------
 
 class DecayHarness : public PreviewHarness {
@@ -225,6 +336,69 @@ protected:
         r.timeBase = 1.0f;
     }
 };
+
+// ---- Axis labels -----------------------------------------------------------------------------
+
+// Whether the text of a label (1.4 units wide and half a unit high, as "&minus; 60" at text size
+// 12, set in its box by its alignment) keeps clear of the convex outline of the projected box,
+// inside which all of the surface lies: no axis of the outline's edges or of the text's
+// rectangle may separate them.
+bool ClearOfTheBox(const PlotProjection& projection, const PlotLabelPlace& place, float u) {
+    const float width = 1.4f * u, halfHeight = 0.25f * u;
+    const float right = place.align == kAlignRight  ? place.box.cx + place.box.hw
+                        : place.align == kAlignLeft ? place.box.cx - place.box.hw + width
+                                                    : place.box.cx + 0.5f * width;
+    const UiPoint text[4] = {{right - width, place.box.cy - halfHeight}, {right, place.box.cy - halfHeight},
+                             {right, place.box.cy + halfHeight}, {right - width, place.box.cy + halfHeight}};
+    UiPoint corners[8];
+    for (int c = 0; c < 8; ++c)
+        corners[c] = projection.Screen({c & 1 ? 2.0f : -2.0f, c & 2 ? 2.0f : -2.0f, c & 4 ? 1.0f : -1.0f});
+    auto separates = [&](float ax, float ay) {
+        float lowBox = 1e30f, highBox = -1e30f, lowText = 1e30f, highText = -1e30f;
+        for (const UiPoint& p : corners) {
+            lowBox = std::min(lowBox, p.x * ax + p.y * ay);
+            highBox = std::max(highBox, p.x * ax + p.y * ay);
+        }
+        for (const UiPoint& p : text) {
+            lowText = std::min(lowText, p.x * ax + p.y * ay);
+            highText = std::max(highText, p.x * ax + p.y * ay);
+        }
+        return highText <= lowBox || highBox <= lowText;
+    };
+    if (separates(1.0f, 0.0f) || separates(0.0f, 1.0f)) return true;
+    for (int a = 0; a < 8; ++a)
+        for (int b = a + 1; b < 8; ++b)
+            if (separates(corners[b].y - corners[a].y, corners[a].x - corners[b].x)) return true;
+    return false;
+}
+
+struct LabelViewCase {
+    float turn, tilt;  // plotView
+};
+
+class DecayPlotLabels : public ::testing::TestWithParam<LabelViewCase> {};
+
+// From the view the plot opens with and from others around it (turned up to half a quarter turn
+// each way, from behind, tilted down and seen from below), every level and frequency label stands
+// outside the box, so the surface never covers one; at display scales 1 and 1.2.
+TEST_P(DecayPlotLabels, StandOutsideTheBox) {
+    const LabelViewCase& c = GetParam();
+    constexpr float kLevels[5] = {1.0f, 0.5f, 0.0f, -0.5f, -1.0f};
+    constexpr float kDecades[4] = {2.0f, 0.667f, -0.667f, -2.0f};
+    for (const float scale : {1.0f, 1.2f}) {
+        const float u = 20.0f * scale;
+        const PlotProjection projection(c.turn, c.tilt, 21.5f * u, 6.5f * u, 300.0f * scale);
+        for (const float level : kLevels)
+            EXPECT_TRUE(ClearOfTheBox(projection, LevelLabelPlace(projection, level, u), u)) << "level " << level;
+        for (const float decade : kDecades)
+            EXPECT_TRUE(ClearOfTheBox(projection, FrequencyLabelPlace(projection, decade, u), u)) << "frequency " << decade;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, DecayPlotLabels,
+                         ::testing::Values(LabelViewCase{-0.25f, -0.1f}, LabelViewCase{0.25f, -0.1f},
+                                           LabelViewCase{-0.5f, -0.2f}, LabelViewCase{0.5f, -0.2f}, LabelViewCase{1.75f, -0.1f},
+                                           LabelViewCase{-0.25f, -0.4f}, LabelViewCase{-0.25f, 0.2f}));
 
 TEST_F(DecayHarness, HalfLifeOffCollapsesTheSurfaceOntoTheStart) {
     Record().halfLife = 0.0f;
@@ -334,6 +508,28 @@ TEST_F(PreviewHarness, LowcutDraggedOnFromOffShowsItsNumberFromTheNextFrame) {
     Release();
     Frame();
 }
+
+struct PeakCase {
+    float midStretch;
+    bool shown;   // "(... Hz)" beside Mid Center
+};
+
+class MidPeakShown : public PreviewHarness, public ::testing::WithParamInterface<PeakCase> {};
+
+// The mid band's peak is measured only with the stretch above 1; at or below 1 nothing is shown
+// beside Mid Center (no "(0 Hz)"), even before anything was measured.
+TEST_P(MidPeakShown, OnlyWhenMeasured) {
+    const PeakCase& c = GetParam();
+    midPeakFrequency.store(0.0f);
+    Record().halfLife = 1.0f;
+    Record().midStretch = c.midStretch;
+    ShowFilterTab(1);
+    Frames(3);  // the preview designs the program, which measures the peak
+    EXPECT_EQ(LitRows(12.0f, 7.5f, 0.7f, 0.4f) > 0, c.shown) << c.midStretch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MidPeakShown,
+                         ::testing::Values(PeakCase{0.5f, false}, PeakCase{1.0f, false}, PeakCase{2.0f, true}));
 
 struct ShownRowsCase {
     float halfLife;

@@ -36,9 +36,10 @@ constexpr TabView kTabViews[] = {
 class TabFrames : public EditorHarness, public ::testing::WithParamInterface<TabView> {
 protected:
     // The Editor page on the case's tab and sub-page, over an engine that has played the current
-    // program (a reverb with feedback: the preview's response fills its whole window).
-    void ShowCase() {
-        instance.PlayCurrentProgram();
+    // program (a reverb with feedback: the preview's response fills its whole window), or, without
+    // audio, over one that has not (the preview designs the program itself).
+    void ShowCase(bool audio = true) {
+        if (audio) instance.PlayCurrentProgram();
         const TabView& view = GetParam();
         EditorPageState& state = editor->pageState;
         state.page = kPageEditor;
@@ -57,6 +58,17 @@ TEST_P(TabFrames, AfterTheFirstFrameNoneAllocates) {
     Frame();
     for (int i = 0; i < 6; ++i) {  // two whole preview cycles
         StartCountingAllocations(Counted::kOperatorNewHere);  // the frame's thread; OpenGL mallocs as it likes
+        Frame();
+        EXPECT_EQ(StopCountingAllocations(), 0) << "frame " << i + 1 << " after the first";
+    }
+}
+
+TEST_P(TabFrames, BeforeAnyAudioNoFrameAllocatesEither) {
+    ShowCase(false);
+    Frame();
+    ASSERT_TRUE(editor->impulsePreview.Snapshot().fromProgram);
+    for (int i = 0; i < 6; ++i) {
+        StartCountingAllocations(Counted::kOperatorNewHere);
         Frame();
         EXPECT_EQ(StopCountingAllocations(), 0) << "frame " << i + 1 << " after the first";
     }

@@ -98,7 +98,8 @@ void SettleFrames(EditorRig& rig, int count) {
 int RenderScale(const std::string& folder, const char* scaleText) {
     EditorRig rig;
     rig.settingsFolder.Write(kSettingDisplayScale, scaleText);
-    rig.instance.PlayCurrentProgram();  // the preview and the decay plot show what the engine plays
+    // No audio is played: the preview and the decay plot show the program's own network, as in an
+    // editor opened before the host has run audio.
     rig.MakeEditor();
     if (!rig.gl->Ok()) {
         std::fprintf(stderr, "editor_screens: no offscreen OpenGL context\n");

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -272,6 +273,36 @@ TEST_F(LibraryPage, ClickingASelectedCategoryClearsItAndAnotherShowsItsProgramsF
     EXPECT_EQ(std::memcmp(&before, &Current(), sizeof before), 0);
     EXPECT_GT(instance.editGeneration, generation);
     EXPECT_EQ(instance.requests.resetPending, 0);
+}
+
+// Twenty thousand user programs: the program list's thumb stays one unit tall at the top of its
+// bar (10u), dragging it runs through the whole list (its centre at the bar's, 5.5u, shows the
+// middle; at the bottom the last program), and a press on the bar above it pages up by the
+// window of 9 rows.
+TEST_F(LibraryPage, TwentyThousandProgramsScrollByDraggingTheThumb) {
+    constexpr int kPrograms = 20000;
+    constexpr float kTop = kPrograms - 4.5f;
+    MakeCategory("Many", kPrograms);
+    Rescan();
+    Click(UserTab());
+    Click(CategoryRow(9.5f));
+    ASSERT_EQ(editor->userView.selectedCategory, 0);
+    EXPECT_FLOAT_EQ(editor->userView.programScroll, kTop);
+    const float u = editor->unit;
+
+    Drag(Unit(28.5f, 9.75f), 0.0f, -4.0f * u, 8);
+    EXPECT_NEAR(editor->userView.programScroll, 0.5f * kPrograms, 1.0f);
+    if (const char* folder = std::getenv("NEVIK_EDITOR_PICTURES"))  // a look at the thumb
+        gl->SavePng(std::string(folder) + "/library-20000-programs.png");
+    Drag(Unit(28.5f, 5.25f), 0.0f, -8.0f * u, 8);
+    EXPECT_FLOAT_EQ(editor->userView.programScroll, 4.5f);
+    Click(ProgramRow(1.5f));
+    EXPECT_EQ(editor->userView.selectedProgram, kPrograms - 1);
+
+    Click(Unit(28.5f, 8.0f));
+    EXPECT_FLOAT_EQ(editor->userView.programScroll, 13.5f);
+    Click(ProgramRow(1.5f));
+    EXPECT_EQ(editor->userView.selectedProgram, kPrograms - 10);
 }
 
 TEST_F(LibraryPage, RescanClearsTheUserSelectionsAndScrollsToTheTop) {

@@ -412,6 +412,84 @@ TEST_F(WidgetTest, ScrollBarWheelMovesByItsStepAndIsConsumed) {
     EXPECT_NEAR(value, 47.0f, 1e-4f);
 }
 
+struct ThumbCase {
+    float count;          // rows of the list
+    float leastHalf;      // the least thumb half height asked for, pixels
+    bool grabbed;         // a press 8 pixels below the bar's top takes the thumb (else it pages)
+};
+
+class ScrollBarThumb : public UiHarness, public ::testing::WithParamInterface<ThumbCase> {};
+
+// A list of a few rows keeps its proportional thumb; a list of 20,000 rows keeps a thumb of the
+// least height it asks for (without one the thumb is a twentieth of a pixel, and a press beside
+// it pages), and that thumb drags through the whole list: its middle to the list's middle, the
+// bottom of the bar to the last row.
+TEST_P(ScrollBarThumb, KeepsItsLeastHeightAndDragsThroughTheList) {
+    const ThumbCase& c = GetParam();
+    constexpr UiRect kBar{300.0f, 120.0f, 6.0f, 100.0f};
+    constexpr float kHalf = 4.5f;
+    float value = c.count;  // the top
+    auto page = [&] { value = ui->ScrollBar(1, kBar, 0.0f, c.count, value, kHalf, kBar, 1.0f, c.leastHalf); };
+    Frame(page);
+    ASSERT_EQ(value, c.count - kHalf);
+    const float thumbHalf = std::fmax(2.0f * kHalf * kBar.hh / c.count, c.leastHalf);
+
+    MoveTo(kBar.cx, kBar.cy + kBar.hh - 8.0f);
+    Press();
+    Frame(page);
+    if (!c.grabbed) {
+        EXPECT_EQ(value, c.count - 3.0f * kHalf) << "paged down by the window";
+    } else {
+        EXPECT_EQ(value, c.count - kHalf);
+        MoveBy(0.0f, -(kBar.hh - thumbHalf));  // the thumb's centre to the bar's
+        Frame(page);
+        EXPECT_NEAR(value, 0.5f * c.count, 1e-3f * c.count);
+        MoveBy(0.0f, -500.0f);
+        Frame(page);
+        EXPECT_EQ(value, kHalf);
+    }
+    Release();
+    Frame(page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarThumb,
+                         ::testing::Values(ThumbCase{100.0f, 5.0f, true},      // its own half, 9, is longer
+                                           ThumbCase{20000.0f, 0.0f, false},   // 0.045 pixels
+                                           ThumbCase{20000.0f, 10.0f, true}));
+
+struct PageCase {
+    float pressY;         // on the bar, pixels
+    float value;          // after the press
+};
+
+class ScrollBarPage : public UiHarness, public ::testing::WithParamInterface<PageCase> {};
+
+// The thumb of 100 rows with a window of 20 stands at 50 (y 100..140 of the bar 20..220): a press
+// above it pages up by the window, below it down; a press on the thumb pages nowhere, and moving
+// after a page drags nothing.
+TEST_P(ScrollBarPage, PressBesideTheThumbPagesByTheWindow) {
+    const PageCase& c = GetParam();
+    constexpr UiRect kBar{300.0f, 120.0f, 6.0f, 100.0f};
+    float value = 50.0f;
+    auto page = [&] { value = ui->ScrollBar(1, kBar, 0.0f, 100.0f, value, 10.0f, kBar, 1.0f, 0.0f); };
+    MoveTo(kBar.cx, c.pressY);
+    Frame(page);
+    Press();
+    Frame(page);
+    EXPECT_EQ(value, c.value);
+    MoveBy(0.0f, 30.0f);
+    Frame(page);
+    if (c.value != 50.0f) {
+        EXPECT_EQ(value, c.value) << "a page press does not drag";
+    }
+    Release();
+    Frame(page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarPage,
+                         ::testing::Values(PageCase{200.0f, 70.0f}, PageCase{215.0f, 70.0f}, PageCase{40.0f, 30.0f},
+                                           PageCase{120.0f, 50.0f}));
+
 //-----------------------------------------------------------------------------
 // TextField editing
 //-----------------------------------------------------------------------------
