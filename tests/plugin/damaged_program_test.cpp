@@ -56,9 +56,11 @@ protected:
         if (effect) Dispatch(effect, effClose);
     }
 
+    // The current program's chunk (isPreset = 1: the program alone, without the instance's
+    // settings that a bank chunk carries behind it).
     std::vector<std::uint8_t> Chunk() {
         void* data = nullptr;
-        const VstIntPtr size = Dispatch(effect, effGetChunk, 0, 0, &data);
+        const VstIntPtr size = Dispatch(effect, effGetChunk, 1, 0, &data);
         if (size <= 0 || !data) return {};
         return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
     }
