@@ -4,8 +4,8 @@
     ardour_roundtrip.py --plugin NevikVerb.so --work DIR [--timeout SECONDS]
 
 Everything runs in DIR (emptied first): HOME is DIR/home, so Ardour's configuration and plug-in
-cache stay there, and Ardour finds the plug-in through LXVST_PATH, a folder holding only a link
-to it. Ardour runs with its "None (Dummy)" audio backend and no display; the session steps are
+cache stay there, and Ardour finds the plug-in through LXVST_PATH, a folder holding only a copy
+of it. Ardour runs with its "None (Dummy)" audio backend and no display; the session steps are
 ardour_session.lua run by ardour7-lua, each in a process of its own.
 
 1. Scan: Ardour's VST 2 scanner (ardour-vst-scanner) writes its cache file for the plug-in;
@@ -275,7 +275,13 @@ def main():
     home, lxvst = os.path.join(work, 'home'), os.path.join(work, 'lxvst')
     for d in (home, lxvst):
         os.makedirs(d)
-    os.symlink(os.path.abspath(options.plugin), os.path.join(lxvst, 'NevikVerb.so'))
+    # A copy dated a minute back, not a link: Ardour takes its scanner's cache for the plug-in only
+    # when the cache is strictly newer than the module, to the second, and a module just built
+    # (the test command builds it right before this test) shares its second with the scan.
+    module = os.path.join(lxvst, 'NevikVerb.so')
+    shutil.copyfile(os.path.abspath(options.plugin), module)
+    a_minute_back = os.stat(module).st_mtime - 60
+    os.utime(module, (a_minute_back, a_minute_back))
     env = dict(os.environ, HOME=home, LXVST_PATH=lxvst, XDG_CONFIG_HOME=os.path.join(home, '.config'),
                XDG_CACHE_HOME=os.path.join(home, '.cache'))
     env.pop('DISPLAY', None)
