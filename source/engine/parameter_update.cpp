@@ -102,6 +102,26 @@ void RestoreGeometry(FdnEngine& engine, const LineGeometry& geometry) {
     engine.flags.Set(kMultitap, geometry.multitap);
 }
 
+// How the read points and lines mix: the inner feedback among a line's read points exists only
+// with the loop on (half life above 0).
+struct MixingMatrices {
+    float feedbackMatrix[4][4];
+    float tapMix[kReadPoints][4][kLanes];
+    float crossMatrix[4][4];
+};
+
+void TakeMatrices(const FdnEngine& engine, MixingMatrices& matrices) {
+    std::memcpy(matrices.feedbackMatrix, engine.feedbackMatrix, sizeof matrices.feedbackMatrix);
+    std::memcpy(matrices.tapMix, engine.tapMix, sizeof matrices.tapMix);
+    std::memcpy(matrices.crossMatrix, engine.crossMatrix, sizeof matrices.crossMatrix);
+}
+
+void RestoreMatrices(FdnEngine& engine, const MixingMatrices& matrices) {
+    std::memcpy(engine.feedbackMatrix, matrices.feedbackMatrix, sizeof matrices.feedbackMatrix);
+    std::memcpy(engine.tapMix, matrices.tapMix, sizeof matrices.tapMix);
+    std::memcpy(engine.crossMatrix, matrices.crossMatrix, sizeof matrices.crossMatrix);
+}
+
 bool SameDepths(const LineGeometry& before, const FdnEngine& engine) {
     const LineGeometry now = TakeGeometry(engine);
     return std::memcmp(&before.delayDepthLfo1, &now.delayDepthLfo1, sizeof now.delayDepthLfo1) == 0 &&
@@ -166,6 +186,8 @@ void RunParameterUpdate(FdnEngine& engine) {
     GlideStart glideStart;
     if (glide) TakeGlideStart(engine, glideStart);
     const LineGeometry geometry = TakeGeometry(engine);
+    MixingMatrices matrices;
+    TakeMatrices(engine, matrices);
     const bool wasModulated = engine.flags.Has(kModulationActive);
 
     UpdateTransaction transaction;
@@ -238,8 +260,11 @@ void RunParameterUpdate(FdnEngine& engine) {
             LeaveGeometryToCrossfade(engine, geometry, transaction);
         }
         if (feedbackSwitches && !engine.layoutNow) {
-            // Until then the loop stays as it is.
+            // Until then the loop stays as it is, and so do the matrices: the taps write their
+            // mix back into the lines, and a mix switched at full level would leave a seam in
+            // each line at each tap, heard one line length later.
             engine.flags.Set(kFeedbackOn, glideStart.flags.Has(kFeedbackOn));
+            RestoreMatrices(engine, matrices);
             engine.glideEnds = static_cast<std::uint8_t>(engine.glideEnds & ~kGlideEndsFeedback);
         }
     }
