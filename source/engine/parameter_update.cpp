@@ -226,6 +226,15 @@ void RunParameterUpdate(FdnEngine& engine) {
         // weighted, filtered ones (or back). Gliding there is a step all the same, so the switch
         // waits for the crossfade that keeps the lines and is taken at its quiet point, at once.
         const bool feedbackSwitches = glideStart.flags.Has(kFeedbackOn) != engine.flags.Has(kFeedbackOn);
+        // Switched off, the loop closes only after the quiet point has been held (FinishFadeOut,
+        // kLoopCloseHoldSeconds): until then the update is served as before the quiet point.
+        const bool holdFirst =
+            feedbackSwitches && engine.layoutNow && !engine.quietHeld && glideStart.flags.Has(kFeedbackOn) &&
+            LoadRequest(engine.requests.resetPending) == 0;
+        if (holdFirst) {
+            engine.layoutNow = 0;
+            engine.quietHoldAsked = 1;
+        }
         if (feedbackSwitches && engine.layoutNow) {
             SettleGlide(engine);
         } else {

@@ -685,14 +685,16 @@ struct MoveCase {
 //   Concert Hall  12 % in 2 s 1.16 / 1.23, 24 % in 0.5 s 1.12 / 1.39
 //   Large Hall    12 % in 2 s 0.80 / 1.48, 24 % 1.31 / 1.87
 //   Tape Echo     12 % in 2 s 1.17 / 1.17, 24 % 1.19 / 1.22
-//   half life     0 -> on 1.08, on -> 0 2.49
+//   half life     0 -> on 1.08, on -> 0 1.12
 // The tap mix of the default program has the inner feedback among its read points only with the
 // loop on; switched with the loop at the crossfade's quiet point instead of at once, half life
-// 0 -> on went from 4.5 to 1.08 and on -> 0 from 6.9 to 2.49. The bound of 1.5 is the one asked of
-// these moves. Two stand above it at what they measure, their causes not found yet: Large Hall
-// cut by 24 % in 0.5 s in blocks of 512 (0.97 in blocks of 32), and half life switched to 0
-// (1.52 in blocks of 32). Tape Echo lengthened by 24 % in blocks of 512 depends on the random
-// draws of its modulation: 1.18 to 3.12 over the first twelve starting states, 1.19 with these.
+// 0 -> on went from 4.5 to 1.08. Switched off, the loop closes once the quiet point has been held
+// for 2 ms, the chains running on, so that their filters' lag leaves no step in what the taps and
+// the feedback write: on -> 0 went from 6.9 to 2.49 to 1.12. The bound of 1.5 is the one asked of
+// these moves. One stands above it at what it measures, its cause not found yet: Large Hall cut
+// by 24 % in 0.5 s in blocks of 512 (0.97 in blocks of 32). Tape Echo lengthened by 24 % in
+// blocks of 512 depends on the random draws of its modulation: 1.18 to 3.12 over the first
+// twelve starting states, 1.19 with these.
 const MoveCase kMoves[] = {
     {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
     {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
@@ -700,7 +702,7 @@ const MoveCase kMoves[] = {
     {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.9f},
     {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
     {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
-    {"", kHostParamHalfLife, 0.0, 0.0, 1.5f, 2.5f},
+    {"", kHostParamHalfLife, 0.0, 0.0, 1.5f, 1.5f},
 };
 
 TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestStep) {
