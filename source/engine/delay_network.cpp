@@ -339,16 +339,19 @@ void FadeTapSeams(FdnEngine& engine, std::uint32_t slots, bool behind) {
     }
 }
 
-void ClearSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]) {
+void HoldSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]) {
     if (engine.delayMemory == nullptr || !IsMultitap(engine)) return;
     const std::uint32_t mask = engine.ringMask.u[0];
     for (int j = 0; j < 3; ++j) {
         for (int k = 0; k < kLanes; ++k) {
             // The last slot the tap took was writePos - 1 - before, the next is writePos - now.
+            // The skipped slots hold what the tap wrote back last: its segment chain lags the
+            // faded read, so that is not quite 0, and its next write-back goes on from there.
             const std::uint32_t before = tapOffsetBefore[j].u[k];
             const std::uint32_t now = engine.tapOffset[j].u[k];
+            const float last = engine.delayMemory[(engine.writePos.u[k] - 1 - before) & mask];
             for (std::uint32_t offset = now + 1; offset <= before; ++offset) {
-                engine.delayMemory[(engine.writePos.u[k] - offset) & mask] = 0.0f;
+                engine.delayMemory[(engine.writePos.u[k] - offset) & mask] = last;
             }
         }
     }

@@ -70,10 +70,12 @@ void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions, bool acro
 
 // At the quiet point of the crossfade that keeps the lines (every read faded to 0), taps that
 // moved nearer the write position: the slots each one now passes over without reading them, and
-// so without writing them back, are cleared, as the faded write-back leaves its neighbours. Left
-// as they were, each would go round the line as a lone sample the tap's segment never weighed: a
-// click one line length later. `tapOffsetBefore`: the offsets the taps had until now.
-void ClearSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]);
+// so without writing them back, take the tap's last write-back, where the faded write-back leaves
+// its neighbours (near 0, not at 0: the tap's segment chain lags its faded read, and a slot
+// cleared to 0 beside it would be a step). Left as they were, each would go round the line as a
+// lone sample the tap's segment never weighed: a click one line length later. `tapOffsetBefore`:
+// the offsets the taps had until now.
+void HoldSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]);
 
 // At the quiet point of a program change (reads and input faded out, the lines kept): what each
 // tap wrote back faded lies behind it, the samples it had not reached yet lie before it at full

@@ -263,7 +263,7 @@ void RunParameterUpdate(FdnEngine& engine) {
         if (modulated) engine.fracAllpassCoef = geometry.fracAllpassCoef;
         if ((needsLayout || newDepths || readsMoveFar) && engine.layoutNow) {
             if (needsLayout) LayOutRingKeepingContents(engine, !modulated, false);
-            if (needsLayout && geometry.multitap) ClearSkippedTapSlots(engine, geometry.tapOffset);
+            if (needsLayout && geometry.multitap) HoldSkippedTapSlots(engine, geometry.tapOffset);
             if (newDepths || readsMoveFar) engine.readsJump = 1;
         } else if (needsLayout || newDepths || readsMoveFar || feedbackSwitches) {
             LeaveGeometryToCrossfade(engine, geometry, transaction);

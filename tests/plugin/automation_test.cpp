@@ -682,24 +682,26 @@ struct MoveCase {
 };
 
 // Measured (x86_64, SSE2), the largest of both block sizes, to the program's value / from it:
-//   Concert Hall  12 % in 2 s 1.16 / 1.23, 24 % in 0.5 s 1.12 / 1.39
-//   Large Hall    12 % in 2 s 0.80 / 1.48, 24 % 1.31 / 1.87
+//   Concert Hall  12 % in 2 s 1.16 / 1.06, 24 % in 0.5 s 1.12 / 1.15
+//   Large Hall    12 % in 2 s 0.80 / 1.03, 24 % 1.31 / 1.00
 //   Tape Echo     12 % in 2 s 1.17 / 1.17, 24 % 1.19 / 1.22
 //   half life     0 -> on 1.08, on -> 0 1.12
 // The tap mix of the default program has the inner feedback among its read points only with the
 // loop on; switched with the loop at the crossfade's quiet point instead of at once, half life
 // 0 -> on went from 4.5 to 1.08. Switched off, the loop closes once the quiet point has been held
 // for 2 ms, the chains running on, so that their filters' lag leaves no step in what the taps and
-// the feedback write: on -> 0 went from 6.9 to 2.49 to 1.12. The bound of 1.5 is the one asked of
-// these moves. One stands above it at what it measures, its cause not found yet: Large Hall cut
-// by 24 % in 0.5 s in blocks of 512 (0.97 in blocks of 32). Tape Echo lengthened by 24 % in
-// blocks of 512 depends on the random draws of its modulation: 1.18 to 3.12 over the first
-// twelve starting states, 1.19 with these.
+// the feedback write: on -> 0 went from 6.9 to 2.49 to 1.12. The same lag left the slots that a
+// tap moved nearer the write position skips next to write-backs not quite at 0: held at the
+// tap's last write-back instead of cleared, the halls' shortening went from 1.23, 1.39, 1.48 and
+// 1.87 to the figures above. The bound of 1.5 is the one asked of these moves. Tape Echo
+// lengthened by 24 % in blocks of 512 depends on the random draws of its modulation: 1.19 with
+// these, up to 3.1 with others (1.2 to 3.1 over sixteen starting states), its cause not found
+// yet.
 const MoveCase kMoves[] = {
     {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
     {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
     {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
-    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.9f},
+    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
     {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
     {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
     {"", kHostParamHalfLife, 0.0, 0.0, 1.5f, 1.5f},
