@@ -695,8 +695,13 @@ struct MoveCase {
 // tap's last write-back instead of cleared, the halls' shortening went from 1.23, 1.39, 1.48 and
 // 1.87 to the figures above. The bound of 1.5 is the one asked of these moves. Tape Echo
 // lengthened by 24 % in blocks of 512 depends on the random draws of its modulation: 1.19 with
-// these, up to 3.1 with others (1.2 to 3.1 over sixteen starting states), its cause not found
-// yet.
+// these, up to 3.1 with others (1.2 to 3.1 over sixteen starting states). There its modulated
+// reads glide to each new length within a control block, and a lengthening of about a block's
+// worth of samples per update (the echo's 0.5 s ramp in blocks of 512) has them stand still or
+// step back for a few samples before they run on: the glide is bounded for shortening only
+// (kLongestLengthGlideBlocks). Not mended yet: jumping the reads at the quiet point for a long
+// lengthening too measured 5.6 to 8.4 (the jump lands in the part of the grown line that holds
+// no history yet); the reads would have to glide there more slowly, over several blocks.
 const MoveCase kMoves[] = {
     {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
     {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
