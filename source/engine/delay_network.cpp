@@ -366,6 +366,7 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
     const double blockSamples = engine.controlBlockLength;
     const double largestTargetSamples = static_cast<double>(engine.ringSize) - 2.0;
     const std::uint32_t mask = engine.ringMask.u[0];
+    bool stillLengthening = false;
 
     // 1. Modulated targets of the end segments (behind tap 3 when taps are in use), each line's
     //    lengthened by its splice offset where ramp jumps are spliced (grain_splice.h).
@@ -409,10 +410,16 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
             presentDelaySamples[k] = static_cast<float>(targetSamples);
             continue;
         }
-        engine.readStep.f[k] = static_cast<float>((presentSamples - targetSamples) / blockSamples);
+        double stepPerSample = (presentSamples - targetSamples) / blockSamples;
+        if (engine.readsLengthen && stepPerSample < -kLongestLengthenPerSample) {
+            stepPerSample = -kLongestLengthenPerSample;
+            stillLengthening = true;
+        }
+        engine.readStep.f[k] = static_cast<float>(stepPerSample);
         engine.readAverage.f[k] = SplicedReadAverage(engine, engine.readStep.f[k]);
         presentDelaySamples[k] = static_cast<float>(presentSamples);
     }
+    if (!stillLengthening) engine.readsLengthen = 0;
 }
 
 // ============================================================================================

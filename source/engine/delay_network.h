@@ -95,6 +95,16 @@ bool RingLayoutHolds(const FdnEngine& engine);
 // [SECTION] Control-block delay target
 // ============================================================================================
 
+// A modulated read reaches a new length by gliding there within the next control block, reading
+// faster or slower than real time meanwhile. Up to a sixteenth of the block that is a bend of at
+// most a sixteenth; a longer shortening jumps at the crossfade's quiet point instead (the
+// parameter update). A lengthening cannot jump (the part of the line it reaches holds no history
+// yet), and one of a block's worth of samples within a block would stop the read, or turn it
+// back: while the reads fall back to longer lines (readsLengthen), they run at least at half
+// speed, over as many blocks as that takes.
+constexpr double kLongestLengthGlideBlocks = 0.0625;
+constexpr double kLongestLengthenPerSample = 0.5;   // slots per sample the read may lag real time
+
 // Steers the interpolated end read of every line so that its delay glides linearly, over the
 // next control block, from its present value to the modulated target. lfo1/lfo2: this block's
 // LFO values per line; rms: square root of the envelope. Where ramp jumps are spliced, each line's

@@ -471,6 +471,7 @@ void FdnEngine::Reset(bool keepLines) {
     envelope = 0.0f;
     smoothingFromTargets = 1;
     quietHoldAsked = quietHeld = 0;
+    readsLengthen = 0;
     // A glide in progress ends at its targets, and modulation held on only to glide goes off.
     if (glideSamplesLeft != 0) FinishGlide(*this);
     if (modulationHeld) flags.Set(kModulationActive, false);

@@ -343,6 +343,7 @@ struct FdnEngine {
     std::uint8_t quietHoldAsked{};           // the loop closes: hold the quiet point first (FinishFadeOut)
     std::uint8_t quietHeld{};                //   held: the update at its end closes the loop
     std::uint8_t readsJump{};                // the next control block puts the modulated reads at their delays (new depths)
+    std::uint8_t readsLengthen{};            // modulated reads fall back to longer lines, at least at half speed
 
     // --- control rate --------------------------------------------------------------------
     std::uint32_t controlBlockLength{};      // samples per control block; 0 = nothing is processed

@@ -142,12 +142,10 @@ bool SameLengths(const LineGeometry& before, const FdnEngine& engine) {
            before.multitap == now.multitap;
 }
 
-// A modulated read reaches a new length by gliding there within the next control block, reading
-// faster or slower than real time meanwhile. Up to a quarter of the block that is a bend of at
-// most a quarter; a longer move (a time base cut by a few percent in one host block) would read
-// the line at up to twice its speed, so the reads jump there at the crossfade's quiet point
-// instead, as for new depths.
-constexpr double kLongestLengthGlideBlocks = 0.0625;
+// Modulated reads glide to a new length within the next control block (kLongestLengthGlideBlocks
+// in delay_network.h); a longer shortening (a time base cut by a few percent in one host block)
+// would read the line at up to twice its speed, so the reads jump there at the crossfade's quiet
+// point instead, as for new depths. A longer lengthening glides over several blocks.
 
 bool FarMove(const LineGeometry& before, const FdnEngine& engine) {
     const double longestGlideSamples = kLongestLengthGlideBlocks * static_cast<double>(engine.controlBlockLength);
@@ -268,6 +266,9 @@ void RunParameterUpdate(FdnEngine& engine) {
         } else if (needsLayout || newDepths || readsMoveFar || feedbackSwitches) {
             LeaveGeometryToCrossfade(engine, geometry, transaction);
         }
+        // Longer lines: the modulated reads fall back to them at least at half speed, over as
+        // many control blocks as that takes (kLongestLengthenPerSample, SteerDelayTargets).
+        if (modulated && newLengths && !readsMoveFar) engine.readsLengthen = 1;
         if (feedbackSwitches && !engine.layoutNow) {
             // Until then the loop stays as it is, and so do the matrices: the taps write their
             // mix back into the lines, and a mix switched at full level would leave a seam in

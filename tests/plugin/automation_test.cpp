@@ -693,15 +693,12 @@ struct MoveCase {
 // the feedback write: on -> 0 went from 6.9 to 2.49 to 1.12. The same lag left the slots that a
 // tap moved nearer the write position skips next to write-backs not quite at 0: held at the
 // tap's last write-back instead of cleared, the halls' shortening went from 1.23, 1.39, 1.48 and
-// 1.87 to the figures above. The bound of 1.5 is the one asked of these moves. Tape Echo
-// lengthened by 24 % in blocks of 512 depends on the random draws of its modulation: 1.19 with
-// these, up to 3.1 with others (1.2 to 3.1 over sixteen starting states). There its modulated
-// reads glide to each new length within a control block, and a lengthening of about a block's
-// worth of samples per update (the echo's 0.5 s ramp in blocks of 512) has them stand still or
-// step back for a few samples before they run on: the glide is bounded for shortening only
-// (kLongestLengthGlideBlocks). Not mended yet: jumping the reads at the quiet point for a long
-// lengthening too measured 5.6 to 8.4 (the jump lands in the part of the grown line that holds
-// no history yet); the reads would have to glide there more slowly, over several blocks.
+// 1.87 to the figures above. Tape Echo's modulated reads glided to each new length within a
+// control block, and a lengthening of about a block's worth of samples per update (its 0.5 s
+// ramp in blocks of 512) had them stand still or step back for a few samples: 1.2 to 3.1 over
+// sixteen starting states of the random draws of its modulation. They now fall back to longer
+// lines at least at half speed, over as many blocks as that takes: 1.18 to 1.19 for seven of
+// those states (3.1 before). The bound of 1.5 is the one asked of these moves.
 const MoveCase kMoves[] = {
     {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
     {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
