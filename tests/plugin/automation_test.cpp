@@ -677,9 +677,10 @@ struct MoveCase {
     VstInt32 index;        // kHostParamTimeBase: `factor` times the program's; kHostParamHalfLife: 0 -> the program's
     double factor;
     double seconds;        // of the ramp (0: switched at once)
-    float toShipped;       // largest automated step / largest held step may reach this, moved to the program's value
-    float fromShipped;     //   and moved from it to the other end
 };
+
+// Largest automated step / largest held step, either way: the bound asked of these moves.
+constexpr float kMoveBound = 1.5f;
 
 // Measured (x86_64, SSE2), the largest of both block sizes, to the program's value / from it:
 //   Concert Hall  12 % in 2 s 1.16 / 1.06, 24 % in 0.5 s 1.12 / 1.15
@@ -698,15 +699,15 @@ struct MoveCase {
 // ramp in blocks of 512) had them stand still or step back for a few samples: 1.2 to 3.1 over
 // sixteen starting states of the random draws of its modulation. They now fall back to longer
 // lines at least at half speed, over as many blocks as that takes: 1.18 to 1.19 for seven of
-// those states (3.1 before). The bound of 1.5 is the one asked of these moves.
+// those states (3.1 before).
 const MoveCase kMoves[] = {
-    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
-    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
-    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
-    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
-    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.88, 2.0, 1.5f, 1.5f},
-    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5, 1.5f, 1.5f},
-    {"", kHostParamHalfLife, 0.0, 0.0, 1.5f, 1.5f},
+    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0},
+    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5},
+    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.88, 2.0},
+    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5},
+    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.88, 2.0},
+    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5},
+    {"", kHostParamHalfLife, 0.0, 0.0},
 };
 
 TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestStep) {
@@ -739,8 +740,8 @@ TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestS
             // From the other end to the shipped value and back: lines lengthened and shortened,
             // or the loop opened and closed.
             const struct {
-                float from, to, bound;
-            } directions[2] = {{other, shipped, move.toShipped}, {shipped, other, move.fromShipped}};
+                float from, to;
+            } directions[2] = {{other, shipped}, {shipped, other}};
             for (const auto& d : directions) {
                 lfoRandomState.store(1);
                 Restart(move.index, d.from, kFilledFrames);
@@ -753,7 +754,7 @@ TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestS
                             *move.program ? move.program : "(default)", Name(move.index).c_str(),
                             static_cast<double>(d.from), static_cast<double>(d.to), block,
                             static_cast<double>(held), static_cast<double>(automated), static_cast<double>(ratio));
-                EXPECT_LE(ratio, d.bound) << move.program << " " << Name(move.index) << " " << d.from << " -> "
+                EXPECT_LE(ratio, kMoveBound) << move.program << " " << Name(move.index) << " " << d.from << " -> "
                                              << d.to << " in blocks of " << block;
             }
         }
