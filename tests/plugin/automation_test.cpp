@@ -677,6 +677,7 @@ struct MoveCase {
     VstInt32 index;        // kHostParamTimeBase: `factor` times the program's; kHostParamHalfLife: 0 -> the program's
     double factor;
     double seconds;        // of the ramp (0: switched at once)
+    std::uint32_t draws;   // starting state of the random modulation (lfoRandomState)
 };
 
 // Largest automated step / largest held step, either way: the bound asked of these moves.
@@ -699,15 +700,16 @@ constexpr float kMoveBound = 1.5f;
 // ramp in blocks of 512) had them stand still or step back for a few samples: 1.2 to 3.1 over
 // sixteen starting states of the random draws of its modulation. They now fall back to longer
 // lines at least at half speed, over as many blocks as that takes: 1.18 to 1.19 for seven of
-// those states (3.1 before).
+// those states (3.1 before); the table plays the echo with state 10 too, the worst of them.
 const MoveCase kMoves[] = {
-    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0},
-    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5},
-    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.88, 2.0},
-    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5},
-    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.88, 2.0},
-    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5},
-    {"", kHostParamHalfLife, 0.0, 0.0},
+    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1},
+    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1},
+    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1},
+    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1},
+    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.88, 2.0, 1},
+    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5, 1},
+    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5, 10},
+    {"", kHostParamHalfLife, 0.0, 0.0, 1},
 };
 
 TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestStep) {
@@ -728,12 +730,12 @@ TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestS
             blockFrames = block;
             const int rampBlocks = static_cast<int>(move.seconds * static_cast<double>(kRate) / block);
             const int blocks = rampBlocks + static_cast<int>(kAfterSeconds * static_cast<double>(kRate) / block);
-            // Every run draws the same random modulation (Tape Echo's wow and flutter): the
-            // draws are shared by every instance of the process, so the figures would otherwise
-            // hang on what ran before.
+            // Every run of a row draws the same random modulation (Tape Echo's wow and flutter):
+            // the draws are shared by every instance of the process, so the figures would
+            // otherwise hang on what ran before.
             float held = 0.0f;
             for (const float end : {shipped, other}) {
-                lfoRandomState.store(1);
+                lfoRandomState.store(move.draws);
                 Restart(move.index, end, kFilledFrames);
                 held = std::max(held, LargestStep(move.index, blocks, [end](int) { return end; }));
             }
@@ -743,7 +745,7 @@ TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestS
                 float from, to;
             } directions[2] = {{other, shipped}, {shipped, other}};
             for (const auto& d : directions) {
-                lfoRandomState.store(1);
+                lfoRandomState.store(move.draws);
                 Restart(move.index, d.from, kFilledFrames);
                 const float automated = LargestStep(move.index, blocks, [&](int at) {
                     if (at >= rampBlocks) return d.to;
