@@ -339,16 +339,19 @@ void FadeTapSeams(FdnEngine& engine, std::uint32_t slots, bool behind) {
     }
 }
 
-void ClearSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]) {
+void HoldSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]) {
     if (engine.delayMemory == nullptr || !IsMultitap(engine)) return;
     const std::uint32_t mask = engine.ringMask.u[0];
     for (int j = 0; j < 3; ++j) {
         for (int k = 0; k < kLanes; ++k) {
             // The last slot the tap took was writePos - 1 - before, the next is writePos - now.
+            // The skipped slots hold what the tap wrote back last: its segment chain lags the
+            // faded read, so that is not quite 0, and its next write-back goes on from there.
             const std::uint32_t before = tapOffsetBefore[j].u[k];
             const std::uint32_t now = engine.tapOffset[j].u[k];
+            const float last = engine.delayMemory[(engine.writePos.u[k] - 1 - before) & mask];
             for (std::uint32_t offset = now + 1; offset <= before; ++offset) {
-                engine.delayMemory[(engine.writePos.u[k] - offset) & mask] = 0.0f;
+                engine.delayMemory[(engine.writePos.u[k] - offset) & mask] = last;
             }
         }
     }
@@ -363,6 +366,7 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
     const double blockSamples = engine.controlBlockLength;
     const double largestTargetSamples = static_cast<double>(engine.ringSize) - 2.0;
     const std::uint32_t mask = engine.ringMask.u[0];
+    bool stillLengthening = false;
 
     // 1. Modulated targets of the end segments (behind tap 3 when taps are in use), each line's
     //    lengthened by its splice offset where ramp jumps are spliced (grain_splice.h).
@@ -406,10 +410,16 @@ void SteerDelayTargets(FdnEngine& engine, const float lfo1[kLanes], const float 
             presentDelaySamples[k] = static_cast<float>(targetSamples);
             continue;
         }
-        engine.readStep.f[k] = static_cast<float>((presentSamples - targetSamples) / blockSamples);
+        double stepPerSample = (presentSamples - targetSamples) / blockSamples;
+        if (engine.readsLengthen && stepPerSample < -kLongestLengthenPerSample) {
+            stepPerSample = -kLongestLengthenPerSample;
+            stillLengthening = true;
+        }
+        engine.readStep.f[k] = static_cast<float>(stepPerSample);
         engine.readAverage.f[k] = SplicedReadAverage(engine, engine.readStep.f[k]);
         presentDelaySamples[k] = static_cast<float>(presentSamples);
     }
+    if (!stillLengthening) engine.readsLengthen = 0;
 }
 
 // ============================================================================================

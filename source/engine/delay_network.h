@@ -70,10 +70,12 @@ void LayOutRingKeepingContents(FdnEngine& engine, bool resetPositions, bool acro
 
 // At the quiet point of the crossfade that keeps the lines (every read faded to 0), taps that
 // moved nearer the write position: the slots each one now passes over without reading them, and
-// so without writing them back, are cleared, as the faded write-back leaves its neighbours. Left
-// as they were, each would go round the line as a lone sample the tap's segment never weighed: a
-// click one line length later. `tapOffsetBefore`: the offsets the taps had until now.
-void ClearSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]);
+// so without writing them back, take the tap's last write-back, where the faded write-back leaves
+// its neighbours (near 0, not at 0: the tap's segment chain lags its faded read, and a slot
+// cleared to 0 beside it would be a step). Left as they were, each would go round the line as a
+// lone sample the tap's segment never weighed: a click one line length later. `tapOffsetBefore`:
+// the offsets the taps had until now.
+void HoldSkippedTapSlots(FdnEngine& engine, const LineQuad (&tapOffsetBefore)[3]);
 
 // At the quiet point of a program change (reads and input faded out, the lines kept): what each
 // tap wrote back faded lies behind it, the samples it had not reached yet lie before it at full
@@ -92,6 +94,16 @@ bool RingLayoutHolds(const FdnEngine& engine);
 // ============================================================================================
 // [SECTION] Control-block delay target
 // ============================================================================================
+
+// A modulated read reaches a new length by gliding there within the next control block, reading
+// faster or slower than real time meanwhile. Up to a sixteenth of the block that is a bend of at
+// most a sixteenth; a longer shortening jumps at the crossfade's quiet point instead (the
+// parameter update). A lengthening cannot jump (the part of the line it reaches holds no history
+// yet), and one of a block's worth of samples within a block would stop the read, or turn it
+// back: while the reads fall back to longer lines (readsLengthen), they run at least at half
+// speed, over as many blocks as that takes.
+constexpr double kLongestLengthGlideBlocks = 0.0625;
+constexpr double kLongestLengthenPerSample = 0.5;   // slots per sample the read may lag real time
 
 // Steers the interpolated end read of every line so that its delay glides linearly, over the
 // next control block, from its present value to the modulated target. lfo1/lfo2: this block's

@@ -401,6 +401,21 @@ void FdnEngine::FinishFadeOut() {
     if (LoadRequest(requests.parametersDirty)) RunParameterUpdate(*this);
     layoutNow = 0;
     layoutPending = 0;
+    if (quietHoldAsked && LoadRequest(requests.resetPending) == 0) {
+        // The loop closes: the reads stay at 0 while the chains' output dies away, and the update
+        // at the hold's end closes it (kLoopCloseHoldSeconds).
+        quietHoldAsked = 0;
+        quietHeld = 1;
+        const double holdSamples = std::floor(kLoopCloseHoldSeconds * static_cast<double>(*binding.sampleRate) + 0.5);
+        fade.samplesLeft = static_cast<std::uint32_t>(std::clamp(holdSamples, 1.0, 65536.0));
+        fade.lineGain = 0.0f;
+        fade.lineStep = 0.0f;
+        fade.inputStep = 0.0f;
+        fade.dryStep = 0.0f;
+        return;
+    }
+    quietHoldAsked = 0;
+    quietHeld = 0;
     const bool reset = LoadRequest(requests.resetPending) != 0;
     if (reset) {
         Reset(true);
@@ -455,6 +470,8 @@ void FdnEngine::Reset(bool keepLines) {
     lfoPhase[0] = lfoPhase[1] = 0.0f;
     envelope = 0.0f;
     smoothingFromTargets = 1;
+    quietHoldAsked = quietHeld = 0;
+    readsLengthen = 0;
     // A glide in progress ends at its targets, and modulation held on only to glide goes off.
     if (glideSamplesLeft != 0) FinishGlide(*this);
     if (modulationHeld) flags.Set(kModulationActive, false);

@@ -176,8 +176,18 @@ struct EngineBinding {
 //   kFadeOut  F         1 -> 0          as it was              as it was
 //   (the parameter update and the new layout run here)
 //   kFadeIn   F         0 -> 1          as it was              old -> new
+//
+// The loop switched on or off (half life from or to 0) is taken at the same quiet point, and its
+// matrices with it; switched off, the quiet point is held kLoopCloseHoldSeconds longer first (a
+// second kFadeOut, its gains standing), while the segment chains give out what they still hold.
 
 constexpr double kProgramFadeSeconds = 0.004;
+// The loop switched off (half life to 0) at the quiet point: the segment chains stop there, and
+// what they still give out after the fade-out (their filters lag their input by a few samples)
+// would end in a step in what the taps write back and what the feedback writes into the lines,
+// heard one line length later. The reads stay at 0 this much longer, the chains running on,
+// before the loop closes.
+constexpr double kLoopCloseHoldSeconds = 0.002;
 
 enum class FadePhase : std::uint8_t { kNone = 0, kFadeOut = 1, kFadeIn = 2 };
 
@@ -330,7 +340,10 @@ struct FdnEngine {
     std::uint8_t modulationHeld{};           // modulation switched off during playback: the reads stay interpolated until a reset
     std::uint8_t layoutPending{};            // new lengths or layout wait for a crossfade (set by the parameter update)
     std::uint8_t layoutNow{};                // inside FinishFadeOut: the parameter update lays the ring out
+    std::uint8_t quietHoldAsked{};           // the loop closes: hold the quiet point first (FinishFadeOut)
+    std::uint8_t quietHeld{};                //   held: the update at its end closes the loop
     std::uint8_t readsJump{};                // the next control block puts the modulated reads at their delays (new depths)
+    std::uint8_t readsLengthen{};            // modulated reads fall back to longer lines, at least at half speed
 
     // --- control rate --------------------------------------------------------------------
     std::uint32_t controlBlockLength{};      // samples per control block; 0 = nothing is processed

@@ -102,6 +102,26 @@ void RestoreGeometry(FdnEngine& engine, const LineGeometry& geometry) {
     engine.flags.Set(kMultitap, geometry.multitap);
 }
 
+// How the read points and lines mix: the inner feedback among a line's read points exists only
+// with the loop on (half life above 0).
+struct MixingMatrices {
+    float feedbackMatrix[4][4];
+    float tapMix[kReadPoints][4][kLanes];
+    float crossMatrix[4][4];
+};
+
+void TakeMatrices(const FdnEngine& engine, MixingMatrices& matrices) {
+    std::memcpy(matrices.feedbackMatrix, engine.feedbackMatrix, sizeof matrices.feedbackMatrix);
+    std::memcpy(matrices.tapMix, engine.tapMix, sizeof matrices.tapMix);
+    std::memcpy(matrices.crossMatrix, engine.crossMatrix, sizeof matrices.crossMatrix);
+}
+
+void RestoreMatrices(FdnEngine& engine, const MixingMatrices& matrices) {
+    std::memcpy(engine.feedbackMatrix, matrices.feedbackMatrix, sizeof matrices.feedbackMatrix);
+    std::memcpy(engine.tapMix, matrices.tapMix, sizeof matrices.tapMix);
+    std::memcpy(engine.crossMatrix, matrices.crossMatrix, sizeof matrices.crossMatrix);
+}
+
 bool SameDepths(const LineGeometry& before, const FdnEngine& engine) {
     const LineGeometry now = TakeGeometry(engine);
     return std::memcmp(&before.delayDepthLfo1, &now.delayDepthLfo1, sizeof now.delayDepthLfo1) == 0 &&
@@ -122,12 +142,10 @@ bool SameLengths(const LineGeometry& before, const FdnEngine& engine) {
            before.multitap == now.multitap;
 }
 
-// A modulated read reaches a new length by gliding there within the next control block, reading
-// faster or slower than real time meanwhile. Up to a quarter of the block that is a bend of at
-// most a quarter; a longer move (a time base cut by a few percent in one host block) would read
-// the line at up to twice its speed, so the reads jump there at the crossfade's quiet point
-// instead, as for new depths.
-constexpr double kLongestLengthGlideBlocks = 0.0625;
+// Modulated reads glide to a new length within the next control block (kLongestLengthGlideBlocks
+// in delay_network.h); a longer shortening (a time base cut by a few percent in one host block)
+// would read the line at up to twice its speed, so the reads jump there at the crossfade's quiet
+// point instead, as for new depths. A longer lengthening glides over several blocks.
 
 bool FarMove(const LineGeometry& before, const FdnEngine& engine) {
     const double longestGlideSamples = kLongestLengthGlideBlocks * static_cast<double>(engine.controlBlockLength);
@@ -166,6 +184,8 @@ void RunParameterUpdate(FdnEngine& engine) {
     GlideStart glideStart;
     if (glide) TakeGlideStart(engine, glideStart);
     const LineGeometry geometry = TakeGeometry(engine);
+    MixingMatrices matrices;
+    TakeMatrices(engine, matrices);
     const bool wasModulated = engine.flags.Has(kModulationActive);
 
     UpdateTransaction transaction;
@@ -204,6 +224,15 @@ void RunParameterUpdate(FdnEngine& engine) {
         // weighted, filtered ones (or back). Gliding there is a step all the same, so the switch
         // waits for the crossfade that keeps the lines and is taken at its quiet point, at once.
         const bool feedbackSwitches = glideStart.flags.Has(kFeedbackOn) != engine.flags.Has(kFeedbackOn);
+        // Switched off, the loop closes only after the quiet point has been held (FinishFadeOut,
+        // kLoopCloseHoldSeconds): until then the update is served as before the quiet point.
+        const bool holdFirst =
+            feedbackSwitches && engine.layoutNow && !engine.quietHeld && glideStart.flags.Has(kFeedbackOn) &&
+            LoadRequest(engine.requests.resetPending) == 0;
+        if (holdFirst) {
+            engine.layoutNow = 0;
+            engine.quietHoldAsked = 1;
+        }
         if (feedbackSwitches && engine.layoutNow) {
             SettleGlide(engine);
         } else {
@@ -232,14 +261,20 @@ void RunParameterUpdate(FdnEngine& engine) {
         if (modulated) engine.fracAllpassCoef = geometry.fracAllpassCoef;
         if ((needsLayout || newDepths || readsMoveFar) && engine.layoutNow) {
             if (needsLayout) LayOutRingKeepingContents(engine, !modulated, false);
-            if (needsLayout && geometry.multitap) ClearSkippedTapSlots(engine, geometry.tapOffset);
+            if (needsLayout && geometry.multitap) HoldSkippedTapSlots(engine, geometry.tapOffset);
             if (newDepths || readsMoveFar) engine.readsJump = 1;
         } else if (needsLayout || newDepths || readsMoveFar || feedbackSwitches) {
             LeaveGeometryToCrossfade(engine, geometry, transaction);
         }
+        // Longer lines: the modulated reads fall back to them at least at half speed, over as
+        // many control blocks as that takes (kLongestLengthenPerSample, SteerDelayTargets).
+        if (modulated && newLengths && !readsMoveFar) engine.readsLengthen = 1;
         if (feedbackSwitches && !engine.layoutNow) {
-            // Until then the loop stays as it is.
+            // Until then the loop stays as it is, and so do the matrices: the taps write their
+            // mix back into the lines, and a mix switched at full level would leave a seam in
+            // each line at each tap, heard one line length later.
             engine.flags.Set(kFeedbackOn, glideStart.flags.Has(kFeedbackOn));
+            RestoreMatrices(engine, matrices);
             engine.glideEnds = static_cast<std::uint8_t>(engine.glideEnds & ~kGlideEndsFeedback);
         }
     }

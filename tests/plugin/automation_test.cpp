@@ -7,6 +7,7 @@
 // still.
 
 #include "editor/host_params.h"
+#include "engine/modulation.h"
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
 #include "plugin/fdn_plugin.h"
@@ -575,15 +576,15 @@ protected:
         }
         return largest;
     }
-    // The program from its start with the parameter at `start`, warmed up.
-    void Restart(VstInt32 index, float start) {
+    // The program from its start with the parameter at `start`, warmed up for `warmUpFrames`.
+    void Restart(VstInt32 index, float start, int warmUpFrames = kWarmUpSlices * kSlice) {
         Set(kHostParamFreeze, 0.0f);  // requests, not program fields: the chunk leaves them
         Set(kHostParamBypass, 0.0f);
         SetChunk(program);
         Dispatch(effect, effMainsChanged, 0, 0);
         Dispatch(effect, effMainsChanged, 0, 1);
         phase = 0;
-        LargestStep(index, kWarmUpSlices * kSlice / blockFrames, [start](int) { return start; });
+        LargestStep(index, warmUpFrames / blockFrames, [start](int) { return start; });
     }
     float Held(VstInt32 index, float value) {
         Restart(index, value);
@@ -654,10 +655,12 @@ TEST_F(AutomationSteps, FastAutomationStaysWithinTheHeldProgramsLargestStep) {
 // ---- Delay lengths and the feedback switch on factory programs -----------------------------
 // Halls and an echo as they ship, under the same sine: the time base ramped down and up, slowly
 // (over 2 s, 12 %) and fast (over 0.5 s, 24 %), and half life switched on from 0 on the default
-// program, at the blocks of hosts with sample-accurate automation (32 frames) and of the usual
-// block (512). The largest step while the value moves (and 0.3 s after) against the largest step
-// of the program held at either end for as long: shortening lines must be as smooth as
-// lengthening them, and the loop must come in as smoothly as it goes.
+// program, and back to 0, at the blocks of hosts with sample-accurate automation (32 frames) and
+// of the usual block (512), each after 2 s of the sine, so that the reverb has filled (after a
+// fifth of a second the figures were a matter of where the move fell in the build-up). The
+// largest step while the value moves (and 0.3 s after) against the largest step of the program
+// held at either end for as long: shortening lines must be as smooth as lengthening them, and
+// the loop must come in and go as smoothly as it goes.
 
 // The program file of a factory program, as the collection ships it (`file` under the build's
 // loose folder of program files, or the generated default program), as a chunk.
@@ -674,31 +677,45 @@ struct MoveCase {
     VstInt32 index;        // kHostParamTimeBase: `factor` times the program's; kHostParamHalfLife: 0 -> the program's
     double factor;
     double seconds;        // of the ramp (0: switched at once)
-    bool backToo;          // also from the other end back to the program's
-    float bound;           // largest automated step / largest held step may reach this
+    std::uint32_t draws;   // starting state of the random modulation (lfoRandomState)
 };
 
-// Measured (x86_64, SSE2), the largest of both block sizes and directions:
-//   Concert Hall  12 % in 2 s 1.25, 24 % in 0.5 s 0.94
-//   Large Hall    12 % in 2 s 1.65 (shortened in blocks of 512; 1.12 in blocks of 32), 24 % 1.32
-//   Tape Echo     12 % in 2 s 1.15, 24 % 1.20
-//   half life 0 -> on: 3.04 (32), 3.68 (512): the loop comes in at the crossfade's quiet point,
-//                 and the lines filled without it carry what the loop had not weighed yet
-// (before: 56, 37; 112, 52; 37, 34; 11.6). The bound of 1.5 is the one asked of these moves;
-// the two above it are stated at what they measure.
+// Largest automated step / largest held step, either way: the bound asked of these moves.
+constexpr float kMoveBound = 1.5f;
+
+// Measured (x86_64, SSE2), the largest of both block sizes, to the program's value / from it:
+//   Concert Hall  12 % in 2 s 1.16 / 1.06, 24 % in 0.5 s 1.12 / 1.15
+//   Large Hall    12 % in 2 s 0.80 / 1.03, 24 % 1.31 / 1.00
+//   Tape Echo     12 % in 2 s 1.17 / 1.17, 24 % 1.19 / 1.22
+//   half life     0 -> on 1.08, on -> 0 1.12
+// The tap mix of the default program has the inner feedback among its read points only with the
+// loop on; switched with the loop at the crossfade's quiet point instead of at once, half life
+// 0 -> on went from 4.5 to 1.08. Switched off, the loop closes once the quiet point has been held
+// for 2 ms, the chains running on, so that their filters' lag leaves no step in what the taps and
+// the feedback write: on -> 0 went from 6.9 to 2.49 to 1.12. The same lag left the slots that a
+// tap moved nearer the write position skips next to write-backs not quite at 0: held at the
+// tap's last write-back instead of cleared, the halls' shortening went from 1.23, 1.39, 1.48 and
+// 1.87 to the figures above. Tape Echo's modulated reads glided to each new length within a
+// control block, and a lengthening of about a block's worth of samples per update (its 0.5 s
+// ramp in blocks of 512) had them stand still or step back for a few samples: 1.2 to 3.1 over
+// sixteen starting states of the random draws of its modulation. They now fall back to longer
+// lines at least at half speed, over as many blocks as that takes: 1.18 to 1.19 for seven of
+// those states (3.1 before); the table plays the echo with state 10 too, the worst of them.
 const MoveCase kMoves[] = {
-    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0, true, 1.5f},
-    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5, true, 1.5f},
-    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.88, 2.0, true, 1.7f},
-    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5, true, 1.5f},
-    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.88, 2.0, true, 1.5f},
-    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5, true, 1.5f},
-    {"", kHostParamHalfLife, 0.0, 0.0, false, 4.0f},
+    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1},
+    {"Reverb (natural)/Concert Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1},
+    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.88, 2.0, 1},
+    {"Reverb (natural)/Large Hall.fxp", kHostParamTimeBase, 0.76, 0.5, 1},
+    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.88, 2.0, 1},
+    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5, 1},
+    {"Echoes/Tape Echo 330 ms.fxp", kHostParamTimeBase, 0.76, 0.5, 10},
+    {"", kHostParamHalfLife, 0.0, 0.0, 1},
 };
 
 TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestStep) {
     constexpr VstInt32 kBlocks[] = {32, 512};
     constexpr double kAfterSeconds = 0.3;
+    constexpr int kFilledFrames = static_cast<int>(2.0 * static_cast<double>(kRate));  // the warm-up: the reverb filled
     for (const MoveCase& move : kMoves) {
         program = FactoryChunk(*move.program ? std::string(NEVIK_PRESETS_FOLDER) + "/" + move.program
                                              : std::string(NEVIK_GENERATED_DIR) + "/factory/Ruzure ru vez Irevorizu.fxp");
@@ -713,19 +730,23 @@ TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestS
             blockFrames = block;
             const int rampBlocks = static_cast<int>(move.seconds * static_cast<double>(kRate) / block);
             const int blocks = rampBlocks + static_cast<int>(kAfterSeconds * static_cast<double>(kRate) / block);
+            // Every run of a row draws the same random modulation (Tape Echo's wow and flutter):
+            // the draws are shared by every instance of the process, so the figures would
+            // otherwise hang on what ran before.
             float held = 0.0f;
             for (const float end : {shipped, other}) {
-                Restart(move.index, end);
+                lfoRandomState.store(move.draws);
+                Restart(move.index, end, kFilledFrames);
                 held = std::max(held, LargestStep(move.index, blocks, [end](int) { return end; }));
             }
             // From the other end to the shipped value and back: lines lengthened and shortened,
-            // or the loop opened.
+            // or the loop opened and closed.
             const struct {
                 float from, to;
             } directions[2] = {{other, shipped}, {shipped, other}};
             for (const auto& d : directions) {
-                if (d.from == shipped && !move.backToo) continue;
-                Restart(move.index, d.from);
+                lfoRandomState.store(move.draws);
+                Restart(move.index, d.from, kFilledFrames);
                 const float automated = LargestStep(move.index, blocks, [&](int at) {
                     if (at >= rampBlocks) return d.to;
                     return d.from + (d.to - d.from) * static_cast<float>(at + 1) / static_cast<float>(rampBlocks);
@@ -735,7 +756,7 @@ TEST_F(AutomationSteps, DelayLengthsAndFeedbackMoveWithinTheHeldProgramsLargestS
                             *move.program ? move.program : "(default)", Name(move.index).c_str(),
                             static_cast<double>(d.from), static_cast<double>(d.to), block,
                             static_cast<double>(held), static_cast<double>(automated), static_cast<double>(ratio));
-                EXPECT_LE(ratio, move.bound) << move.program << " " << Name(move.index) << " " << d.from << " -> "
+                EXPECT_LE(ratio, kMoveBound) << move.program << " " << Name(move.index) << " " << d.from << " -> "
                                              << d.to << " in blocks of " << block;
             }
         }
