@@ -116,6 +116,7 @@ inline void RasterizeOnCallingThread() { setenv("LP_NUM_THREADS", "0", 0); }
 
 void RegisterPeerBenchmarks();
 void RegisterEngineBenchmarks();   // only in builds with the engine (NEVIK_BENCH_WITH_ENGINE)
+void RegisterCollectionBenchmarks();   // the same; the factory programs read from this build's files
 // Only in builds with the editor (NEVIK_BENCH_WITH_EDITOR). The Release hooks free what the
 // benchmarks kept from run to run (contexts, the editor, ImGui); call after the last run.
 void RegisterEditorBenchmarks();

@@ -10,19 +10,25 @@
 //   editor   for each page, each edit tab and sub-page (its heaviest frame) and each of the
 //            impulse preview's frames, CPU microseconds per frame and the ratio to Dear ImGui's
 //            demo window
+//   collection  the factory programs (Collection/...): the median and the worst program, the
+//            default program, then every program, costliest first, each with its ratio to the
+//            peers (tools/run-bench.sh --programs runs these and the peers alone)
 // A table none of whose rows ran is left out. Only ratios within one run mean anything: the
 // machine is shared and absolute times drift from run to run. With --benchmark_repetitions the
 // tables use the fastest repetition of each (see MinimumOf).
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bench_common.h"
+#include "collection_programs.h"
 
 namespace nevik::bench {
 namespace {
@@ -80,6 +86,12 @@ constexpr Target kFrameTargets[] = {
 // of the network for the impulse preview besides drawing.
 constexpr double kTabFrameTarget = 2.0;
 
+// The factory collection's targets, against zita-rev1: every program, the median program and the
+// default program of a new instance.
+constexpr double kCollectionWorstTarget = 1.5;
+constexpr double kCollectionMedianTarget = 0.3;
+constexpr double kCollectionDefaultTarget = 0.7;
+
 constexpr const char* kFrameRows[] = {
     kImGuiDemoName,      kSummaryPageName,     kEditorPageName,   kLibraryPageName,
     kCalculatorPageName, kInformationPageName, kSettingsPageName,
@@ -127,6 +139,7 @@ public:
             }
             PrintTargets(out, kTargets);
         }
+        PrintCollection(out, which);
         if (AnyMeasured(kFrameRows)) {
             out << Format("\nCPU time per frame, %d x %d, Mesa rasterizing on the calling thread, %s "
                           "(ratios valid within this run)\n\n",
@@ -200,6 +213,77 @@ private:
         return ratio < 0.0 ? std::string("-") : Format("%.3f", ratio);
     }
 
+    // The collection table: the factory programs' median and worst, the default program, then
+    // every program from the costliest down. Left out when no program ran.
+    void PrintCollection(std::ostream& out, const char* which) const {
+        std::vector<std::pair<double, std::string>> programs;   // seconds per sample, name
+        for (const auto& [name, entry] : entries_) {
+            if (name.rfind(kCollectionPrefix, 0) == 0 && name != kDefaultProgramName)
+                programs.emplace_back(entry.seconds, name);
+        }
+        const bool hasDefault = entries_.count(kDefaultProgramName) != 0;
+        if (programs.empty() && !hasDefault) return;
+        std::sort(programs.begin(), programs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+        out << Format("\nFactory collection: %zu programs, CPU time per stereo sample, 48 kHz, %d-frame blocks, "
+                      "noise, %s (ratios valid within this run)\n\n",
+                      programs.size(), kBlockFrames, which);
+        const int width = static_cast<int>(NameWidth(programs));
+        out << Format("%-*s %10s %12s %12s\n", width, "program", "ns/sample", "x zita-rev1", "x freeverb");
+        // The median of an even count is the mean of the middle two.
+        double median = 0.0;
+        if (!programs.empty()) {
+            const std::size_t n = programs.size();
+            median = n % 2 ? programs[n / 2].first : (programs[n / 2 - 1].first + programs[n / 2].first) / 2.0;
+            PrintCollectionRow(out, width, "median", median);
+            PrintCollectionRow(out, width, ("worst: " + programs.front().second).c_str(), programs.front().first);
+        }
+        if (hasDefault)
+            PrintCollectionRow(out, width, kDefaultProgramName, entries_.at(kDefaultProgramName).seconds);
+        out << "\nevery program, costliest first\n";
+        for (const auto& [seconds, name] : programs) PrintCollectionRow(out, width, name.c_str(), seconds);
+
+        out << "\ntargets\n";
+        const double zita = Seconds(kZitaRev1Name);
+        auto printTarget = [&](const char* row, double seconds, double maxRatio) {
+            if (zita <= 0.0 || seconds <= 0.0) {
+                out << Format("  %-38s <= %.1f x %-20s not measured\n", row, maxRatio, kZitaRev1Name);
+                return;
+            }
+            const double ratio = seconds / zita;
+            out << Format("  %-38s <= %.1f x %-20s %6.3f  %s\n", row, maxRatio, kZitaRev1Name, ratio,
+                          Verdict(ratio, maxRatio));
+        };
+        printTarget("every factory program (the worst)", programs.empty() ? 0.0 : programs.front().first,
+                    kCollectionWorstTarget);
+        printTarget("the median factory program", median, kCollectionMedianTarget);
+        printTarget(kDefaultProgramName, hasDefault ? entries_.at(kDefaultProgramName).seconds : 0.0,
+                    kCollectionDefaultTarget);
+    }
+
+    void PrintCollectionRow(std::ostream& out, int width, const char* row, double seconds) const {
+        out << Format("%-*s %10.2f %12s %12s\n", width, row, seconds * 1e9, RatioText(seconds, kZitaRev1Name).c_str(),
+                      RatioText(seconds, kFreeverbName).c_str());
+    }
+
+    // Wide enough for the longest row label (at least the other tables' 40 columns).
+    static std::size_t NameWidth(const std::vector<std::pair<double, std::string>>& programs) {
+        std::size_t width = 40;
+        for (const auto& program : programs) width = std::max(width, program.second.size());
+        if (!programs.empty()) width = std::max(width, programs.front().second.size() + 7);   // "worst: "
+        return width;
+    }
+
+    // Seconds per sample of `row`, or 0 when it was not measured.
+    double Seconds(const char* row) const {
+        const auto it = entries_.find(row);
+        return it == entries_.end() ? 0.0 : it->second.seconds;
+    }
+    std::string RatioText(double seconds, const char* reference) const {
+        const double peer = Seconds(reference);
+        return peer <= 0.0 ? std::string("-") : Format("%.3f", seconds / peer);
+    }
+
     std::map<std::string, Entry> entries_;
 };
 
@@ -217,6 +301,7 @@ int main(int argc, char** argv) {
     nevik::bench::RegisterPeerBenchmarks();
 #if NEVIK_BENCH_WITH_ENGINE
     nevik::bench::RegisterEngineBenchmarks();
+    nevik::bench::RegisterCollectionBenchmarks();
 #else
     std::printf("The engine is not part of this build (NEVIK_BENCH_ENGINE is off): peers only.\n");
 #endif

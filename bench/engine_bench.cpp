@@ -1,4 +1,4 @@
-// engine_bench.cpp: the engine's four program classes and the denormal check.
+// engine_bench.cpp: the engine's four program classes, the denormal check and the factory collection.
 //
 //   Nevik/StaticReverb                    StaticReverbProgram on noise
 //   Nevik/ModulatedReverb                 ModulatedReverbProgram on noise
@@ -14,6 +14,8 @@
 //                                         it should cost about what a later block costs, not
 //                                         the milliseconds of first touching that memory.
 //   Nevik/StaticReverb/FirstBlockAfterResume  the same after Resume(true) on a played engine.
+//   Collection/<Category>/<Program name>  every factory program on noise (collection_programs.h)
+//   Collection/Default                    the program of slot 0 in a new instance, on noise
 //
 // The engine is bound to a minimal stand-in for the plug-in object (EngineRig) and runs the
 // SSE2 form of its sample loop, the one every x86-64 processor takes.
@@ -29,6 +31,7 @@
 
 #include "bench_common.h"
 #include "bench_programs.h"
+#include "collection_programs.h"
 #include "base/spin_semaphore.h"
 #include "engine/fdn_engine.h"
 #include "program/program_record.h"
@@ -89,6 +92,8 @@ constexpr ExpectedFlags kStaticFlags = {kFeedbackOn, kModulationActive | kMultit
 constexpr ExpectedFlags kModulatedFlags = {kFeedbackOn | kModulationActive, kMultitap | kSaturationOn};
 constexpr ExpectedFlags kMultitapFlags = {kFeedbackOn | kMultitap | kSaturationOn | kFiltersBeforeOutput,
                                           kModulationActive};
+// A factory program is timed whatever it switches on.
+constexpr ExpectedFlags kAnyFlags = {0, 0};
 
 // The engine flags as a label for the console line, e.g. "feedback multitap saturation".
 std::string FlagsLabel(EngineFlags flags) {
@@ -121,8 +126,7 @@ bool CarriesSignal(StereoBuffer& block) {
     return energy > 0.0 && std::isfinite(energy);
 }
 
-void RunEngine(benchmark::State& state, ProgramRecord (*makeProgram)(), ExpectedFlags expected, Input kind) {
-    const ProgramRecord program = makeProgram();
+void RunEngine(benchmark::State& state, const ProgramRecord& program, ExpectedFlags expected, Input kind) {
     EngineRig rig(program);
     if (!rig.Opened()) {
         state.SkipWithError("FdnEngine::Open failed");
@@ -207,11 +211,11 @@ void RunFirstBlock(benchmark::State& state, ProgramRecord (*makeProgram)(), Firs
 }  // namespace
 
 void RegisterEngineBenchmarks() {
-    RegisterBlockBenchmark(kStaticReverbName, RunEngine, &StaticReverbProgram, kStaticFlags, Input::kNoise);
-    RegisterBlockBenchmark(kModulatedReverbName, RunEngine, &ModulatedReverbProgram, kModulatedFlags, Input::kNoise);
-    RegisterBlockBenchmark(kHeavyMultitapName, RunEngine, &HeavyMultitapProgram, kMultitapFlags, Input::kNoise);
-    RegisterBlockBenchmark(kShimmerPitchName, RunEngine, &ShimmerPitchProgram, kModulatedFlags, Input::kNoise);
-    RegisterBlockBenchmark(kSilenceAfterBurstName, RunEngine, &StaticReverbProgram, kStaticFlags,
+    RegisterBlockBenchmark(kStaticReverbName, RunEngine, StaticReverbProgram(), kStaticFlags, Input::kNoise);
+    RegisterBlockBenchmark(kModulatedReverbName, RunEngine, ModulatedReverbProgram(), kModulatedFlags, Input::kNoise);
+    RegisterBlockBenchmark(kHeavyMultitapName, RunEngine, HeavyMultitapProgram(), kMultitapFlags, Input::kNoise);
+    RegisterBlockBenchmark(kShimmerPitchName, RunEngine, ShimmerPitchProgram(), kModulatedFlags, Input::kNoise);
+    RegisterBlockBenchmark(kSilenceAfterBurstName, RunEngine, StaticReverbProgram(), kStaticFlags,
                            Input::kSilenceAfterBurst);
     benchmark::RegisterBenchmark("Nevik/StaticReverb/FirstBlockAfterOpen", RunFirstBlock, &StaticReverbProgram,
                                  FirstBlock::kAfterOpen)
@@ -221,6 +225,14 @@ void RegisterEngineBenchmarks() {
                                  FirstBlock::kAfterResume)
         ->Unit(benchmark::kMicrosecond)
         ->UseManualTime();
+}
+
+void RegisterCollectionBenchmarks() {
+    NamedProgram defaultProgram;
+    if (DefaultProgram(defaultProgram))
+        RegisterBlockBenchmark(defaultProgram.name.c_str(), RunEngine, defaultProgram.record, kAnyFlags, Input::kNoise);
+    for (const NamedProgram& program : CollectionPrograms())
+        RegisterBlockBenchmark(program.name.c_str(), RunEngine, program.record, kAnyFlags, Input::kNoise);
 }
 
 }  // namespace nevik::bench
