@@ -2,9 +2,13 @@
 # Configures, builds and runs the benchmarks, then prints the summary table.
 #
 #   tools/run-bench.sh                 full run: 8 repetitions, interleaved, the fastest in the table
+#                                      (the factory collection included: some minutes more)
 #   tools/run-bench.sh --quick         one repetition each (a first look, noisier)
 #   tools/run-bench.sh --editor        the editor's frames and the ImGui demo window only (may
 #                                      follow --quick)
+#   tools/run-bench.sh --programs      every factory program and the default program beside
+#                                      zita-rev1 and Freeverb: 5 repetitions of at least 0.1 s,
+#                                      interleaved (about a minute and a half for the collection)
 #   tools/run-bench.sh --profile REGEX  profile the benchmarks matching REGEX: perf sampling
 #                                       (cpu-clock) when perf works here, callgrind otherwise;
 #                                       prints the hottest symbols, keeps the data in build/bench
@@ -27,6 +31,11 @@ profile=""
 if [ "${1:-}" = "--quick" ]; then
   shift
   run_args=()
+elif [ "${1:-}" = "--programs" ]; then
+  shift
+  run_args=(--benchmark_repetitions=5 --benchmark_min_time=0.1 --benchmark_enable_random_interleaving=true
+            --benchmark_display_aggregates_only=true)
+  set -- "--benchmark_filter=^(Peer/(ZitaRev1|Freeverb)|Collection/)" "$@"
 elif [ "${1:-}" = "--profile" ]; then
   profile=${2:?"--profile needs a benchmark regex"}
   shift 2
