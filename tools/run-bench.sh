@@ -8,7 +8,7 @@
 #                                      follow --quick)
 #   tools/run-bench.sh --programs      every factory program and the default program beside
 #                                      zita-rev1 and Freeverb: 5 repetitions of at least 0.1 s,
-#                                      interleaved (about a minute and a half for the collection)
+#                                      interleaved (about a minute on a quiet machine)
 #   tools/run-bench.sh --profile REGEX  profile the benchmarks matching REGEX: perf sampling
 #                                       (cpu-clock) when perf works here, callgrind otherwise;
 #                                       prints the hottest symbols, keeps the data in build/bench
