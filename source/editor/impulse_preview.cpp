@@ -165,20 +165,25 @@ void DesignProgramNetwork(FdnEngine& design, const ProgramRecord& program, doubl
 bool ImpulsePreview::Capture(const PreviewSource& source, double seconds, std::uint32_t samples) {
     if (lines) std::memset(lines, 0, sizeof(float) * 4 * kBufferSamples);
     if (source.engine == nullptr || source.instanceLock == nullptr || source.sampleRate == nullptr) return false;
-    SpinGuard guard(*source.instanceLock, kCaptureAttempts);
-    if (!guard.Held()) return false;
-
-    const float sampleRate = *source.sampleRate;
-    if (source.program != nullptr && design != nullptr && !EngineServedProgram(*source.engine)) {
-        const double tempo = source.tempo != nullptr ? static_cast<double>(*source.tempo) : 0.0;
-        DesignProgramNetwork(*design, *source.program, static_cast<double>(sampleRate), tempo, source.freeze,
-                             source.bypass);
-        CopyEngine(*design, sampleRate, seconds, samples);
-        snapshot.fromProgram = true;
-    } else {
-        CopyEngine(*source.engine, sampleRate, seconds, samples);
-        snapshot.fromProgram = false;
+    float sampleRate = 0.0f;
+    double tempo = 0.0;
+    {
+        SpinGuard guard(*source.instanceLock, kCaptureAttempts);
+        if (!guard.Held()) return false;
+        sampleRate = *source.sampleRate;
+        tempo = source.tempo != nullptr ? static_cast<double>(*source.tempo) : 0.0;
+        if (source.program == nullptr || design == nullptr || EngineServedProgram(*source.engine)) {
+            CopyEngine(*source.engine, sampleRate, seconds, samples);
+            snapshot.fromProgram = false;
+            return true;
+        }
     }
+    // The program's own network is the preview's and the program the editor's working copy: the
+    // design runs without the instance lock, which the audio thread may want meanwhile.
+    DesignProgramNetwork(*design, *source.program, static_cast<double>(sampleRate), tempo, source.freeze,
+                         source.bypass);
+    CopyEngine(*design, sampleRate, seconds, samples);
+    snapshot.fromProgram = true;
     return true;
 }
 

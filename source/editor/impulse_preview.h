@@ -189,7 +189,7 @@ public:
 
     // Clears the line buffers, then copies the engine under source.instanceLock (at most 200
     // attempts), or, while the engine has not served its program, designs source.program into
-    // the design engine and copies that. When the lock cannot be had the previous snapshot, with
+    // the design engine and copies that, after the lock is released. When the lock cannot be had the previous snapshot, with
     // its window, stays in use and false is returned.
     bool Capture(const PreviewSource& source, double seconds, std::uint32_t samples);
     // The test impulse's two gains (each x 1.0526316) and whether B is the quadrature pulse.

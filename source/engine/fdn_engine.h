@@ -192,13 +192,11 @@ constexpr double kLoopCloseHoldSeconds = 0.002;
 enum class FadePhase : std::uint8_t { kNone = 0, kFadeOut = 1, kFadeIn = 2 };
 
 struct ProgramFade {
-    float wetGain = 1.0f;           // multiplies the wet output (lines, taps) before the dry is added (1: the fades act on the reads)
-    float wetStep = 0.0f;           //   per sample
     float inputGain = 1.0f;         // multiplies the injection into the lines (not the dry, not the envelope)
     float inputStep = 0.0f;         //   per sample
     float dryNow = 0.0f;            // the dry gain used while fading, in place of dryGain
     float dryStep = 0.0f;           //   per sample
-    float lineGain = 1.0f;          // multiplies the end and tap reads (a fade that keeps the lines)
+    float lineGain = 1.0f;          // multiplies the end and tap reads
     float lineStep = 0.0f;          //   per sample
     std::uint32_t samplesLeft = 0;  // in the present phase
     FadePhase phase = FadePhase::kNone;

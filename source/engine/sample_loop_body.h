@@ -421,13 +421,12 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
                 const __m128 o = _mm_add_ps(
                     _mm_add_ps(_mm_add_ps(batch.end[s], _mm_mul_ps(t1, tapGain1)), _mm_mul_ps(t2, tapGain2)),
                     _mm_mul_ps(t3, tapGain3));
-                __m128 wet = StereoDot(o, outputNowL, outputNowR);
+                const __m128 wet = StereoDot(o, outputNowL, outputNowR);
                 __m128 dry;
                 if (fading) {
-                    // Crossfade: the wet signal times the wet gain, the dry one at the gliding dry gain.
-                    wet = _mm_mul_ps(wet, _mm_set1_ps(fade.wetGain));
+                    // Crossfade: the fades act on the line reads and the input; the dry signal
+                    // takes the fade's gliding dry gain.
                     dry = _mm_mul_ps(_mm_set1_ps(fade.dryNow), batch.dry[s]);
-                    fade.wetGain += fade.wetStep;
                     fade.dryNow += fade.dryStep;
                 } else {
                     dry = _mm_mul_ps(dryGain, batch.dry[s]);
@@ -480,7 +479,6 @@ void RunPipelineShaped(FdnEngine& engine, const SampleSpan& span) {
     Store(engine.dryGainNow, dryNow);
     _mm_store_ss(&engine.envelope, envelope);
     if (fading) {
-        engine.fade.wetGain = fade.wetGain;
         engine.fade.inputGain = fade.inputGain;
         engine.fade.dryNow = fade.dryNow;
         engine.fade.lineGain = fade.lineGain;

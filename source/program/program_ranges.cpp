@@ -6,6 +6,8 @@
 
 #include "program/program_ranges.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -160,18 +162,6 @@ void SetWord(ProgramRecord& record, int word, std::uint32_t bits) {
     std::memcpy(reinterpret_cast<unsigned char*>(&record) + std::size_t(word) * 4, &bits, 4);
 }
 
-float FloatOf(std::uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
-std::uint32_t BitsOf(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
-
 // |value| within minimum..maximum, or 0 where `zero` allows it; a magnitude below the minimum
 // goes to the nearer of 0 and the minimum.
 float BoundMagnitude(float magnitude, float minimum, float maximum, bool zero) {
@@ -211,7 +201,7 @@ const ProgramRange* ProgramRanges(int* count) {
 
 std::uint32_t InitProgramWord(int word) {
     if (word < kFirstValueWord || word > kLastValueWord) return 0;
-    return BitsOf(kInitValues[word - kFirstValueWord]);
+    return std::bit_cast<std::uint32_t>(kInitValues[word - kFirstValueWord]);
 }
 
 bool MakeProgramPlayable(ProgramRecord& record) {
@@ -222,17 +212,14 @@ bool MakeProgramPlayable(ProgramRecord& record) {
             const std::uint32_t bits = GetWord(record, word);
             std::uint32_t mended = bits;
             if (row.kind == RangeKind::kInteger) {
-                std::int32_t value;
-                std::memcpy(&value, &bits, 4);
                 const auto low = std::int32_t(row.minimum), high = std::int32_t(row.maximum);
-                value = value < low ? low : value > high ? high : value;
-                std::memcpy(&mended, &value, 4);
+                mended = std::bit_cast<std::uint32_t>(std::clamp(std::bit_cast<std::int32_t>(bits), low, high));
             } else {
-                const float value = FloatOf(bits);
+                const float value = std::bit_cast<float>(bits);
                 const float bounded = std::isfinite(value) ? Bound(row, value, mode)
-                                                           : Bound(row, FloatOf(InitProgramWord(word)), mode);
+                                                           : Bound(row, std::bit_cast<float>(InitProgramWord(word)), mode);
                 // A value in range keeps its bits: -0 stays -0, as "Init" stores it.
-                if (!std::isfinite(value) || bounded != value) mended = BitsOf(bounded);
+                if (!std::isfinite(value) || bounded != value) mended = std::bit_cast<std::uint32_t>(bounded);
             }
             if (mended != bits) {
                 SetWord(record, word, mended);

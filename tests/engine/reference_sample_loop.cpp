@@ -341,19 +341,16 @@ void Output(FdnEngine& engine, const SampleSignals& s, float& outL, float& outR)
         left[k] = o * nowL;
         right[k] = o * nowR;
     }
-    float wetL = (left[0] + left[2]) + (left[1] + left[3]);
-    float wetR = (right[0] + right[2]) + (right[1] + right[3]);
+    const float wetL = (left[0] + left[2]) + (left[1] + left[3]);
+    const float wetR = (right[0] + right[2]) + (right[1] + right[3]);
     for (int k = 0; k < kLanes; ++k) {
         engine.dryGainNow.f[k] = SmoothToward(engine.dryGainNow.f[k], engine.dryGain.f[k], engine.smoothingPerSample);
     }
     float dry = engine.dryGainNow.f[0];
     if (engine.fade.phase != FadePhase::kNone) {
-        // Program crossfade: the wet sums times the wet gain, the dry at the fade's dry gain;
-        // both then take their steps.
-        wetL = wetL * engine.fade.wetGain;
-        wetR = wetR * engine.fade.wetGain;
+        // Program crossfade: the fades act on the line reads and the input; the dry takes the
+        // fade's dry gain, then its step.
         dry = engine.fade.dryNow;
-        engine.fade.wetGain = engine.fade.wetGain + engine.fade.wetStep;
         engine.fade.dryNow = engine.fade.dryNow + engine.fade.dryStep;
     }
     outL = Clamp(wetL + dry * s.inL, kOutputLimit);
