@@ -42,7 +42,7 @@
 #include <thread>
 
 #include "bench_common.h"
-#include "editor/editor_instance.h"
+#include "support/editor/editor_instance.h"
 #include "editor/impulse_preview.h"
 #include "editor/plugin_editor.h"
 #include "neviklib/editor-window.h"

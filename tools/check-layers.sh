@@ -8,7 +8,8 @@
 #   editor                        every layer but plugin
 #   plugin                        everything: the host adapter is the top
 #   tools, bench, tests           of plugin/ only the VST declarations (plugin/vst_abi.h), except
-#                                 the adapter's own tests (tests/plugin); the tests of a layer may
+#                                 the adapter's own tests and their support (tests/plugin,
+#                                 tests/support/plugin); the tests of a layer may
 #                                 otherwise use whatever they check against (the factory collection
 #                                 test renders through the engine, say)
 #
@@ -104,7 +105,7 @@ while IFS=: read -r file line include; do
   target=$(resolved "$file" "$include")
   case $target in plugin/*) ;; *) continue ;; esac
   [ "$target" = "plugin/vst_abi.h" ] && continue
-  case $file in tests/plugin/*) continue ;; esac
+  case $file in tests/plugin/*|tests/support/plugin/*) continue ;; esac
   echo "$file:$line: includes $include"; status=1
 done < <(includes tools bench tests)
 

@@ -12,7 +12,7 @@
 # editor-mod-env-general, editor-mod-env-decay, editor-mod-env-output, editor-io-inputs,
 # editor-io-outputs:
 #   native-s<scale>-<page>.png   the editor drawn natively offscreen (OSMesa) by editor_screens,
-#                                bound to a stand-in instance (tests/editor/editor_stand_in.h);
+#                                bound to a stand-in instance (tests/support/editor/editor_stand_in.h);
 #                                the scale is written to a private settings folder
 #   wine-s<scale>-<page>.png     the Windows x86_64 plug-in's editor window under wine64 and Xvfb
 #                                (`nevikhost edit`), each screen from a fresh editor by clicks on

@@ -4,7 +4,7 @@
 #include "base/monotonic_clock.h"
 #include "base/os_services.h"
 #include "base/worker_thread.h"
-#include "allocation_count.h"
+#include "support/base/allocation_count.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/editor_harness.h"
+#include "support/editor/editor_harness.h"
 
 namespace nevik::test {
 namespace {

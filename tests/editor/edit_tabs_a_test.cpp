@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/editor_harness.h"
+#include "support/editor/editor_harness.h"
 #include "editor/tab_logic.h"
 
 namespace nevik::test {

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "base/allocation_count.h"
+#include "support/base/allocation_count.h"
 #include "editor/decay_plot.h"
-#include "editor/editor_harness.h"
+#include "support/editor/editor_harness.h"
 #include "editor/impulse_preview.h"
 #include "engine/delay_network.h"
 #include "engine/segment_filters.h"

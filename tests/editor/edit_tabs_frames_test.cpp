@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/allocation_count.h"
-#include "editor/editor_harness.h"
+#include "support/base/allocation_count.h"
+#include "support/editor/editor_harness.h"
 #include "editor/impulse_preview.h"
-#include "editor/tab_edits.h"
+#include "support/editor/tab_edits.h"
 
 namespace nevik::test {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_harness.h"
+#include "support/editor/editor_harness.h"
 #include "editor/time_base.h"
 
 namespace nevik::test {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/editor_harness.h"
+#include "support/editor/editor_harness.h"
 #include "neviklib/gl-api.h"
 #include "neviklib/gl-context.h"
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/editor_stand_in.h"
+#include "support/editor/editor_stand_in.h"
 #include "vfs/resource_node.h"
 
 namespace nevik::test {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "base/os_services.h"
-#include "editor/editor_harness.h"
+#include "support/editor/editor_harness.h"
 #include "library/library_worker.h"
 #include "program/program_file.h"
 #include "vfs/shared_vfs.h"

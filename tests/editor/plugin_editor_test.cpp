@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "editor/editor_harness.h"
+#include "support/editor/editor_harness.h"
 
 namespace nevik::test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/delay_network.h"
 #include "engine/modulation.h"
-#include "network_harness.h"
+#include "support/engine/network_harness.h"
 
 namespace nevik::networktest {
 namespace {

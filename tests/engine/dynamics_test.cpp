@@ -8,7 +8,7 @@
 
 #include "engine/modulation.h"
 #include "engine/stage_steps.h"
-#include "shaping_test_support.h"
+#include "support/engine/shaping_test_support.h"
 
 namespace nevik {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/allocation_count.h"
-#include "network_harness.h"
+#include "support/base/allocation_count.h"
+#include "support/engine/network_harness.h"
 
 namespace nevik::networktest {
 namespace {

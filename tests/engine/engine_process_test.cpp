@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "engine/modulation.h"
-#include "network_harness.h"
+#include "support/engine/network_harness.h"
 
 namespace nevik::networktest {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/feedback_matrix.h"
-#include "network_harness.h"
+#include "support/engine/network_harness.h"
 
 namespace nevik::networktest {
 namespace {

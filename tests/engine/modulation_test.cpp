@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine/segment_filters.h"
-#include "shaping_test_support.h"
+#include "support/engine/shaping_test_support.h"
 
 namespace nevik {
 namespace {

@@ -20,7 +20,7 @@
 #include <numbers>
 #include <string>
 
-#include "network_harness.h"
+#include "support/engine/network_harness.h"
 
 namespace nevik::networktest {
 namespace {

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "engine/modulation.h"
-#include "network_harness.h"
-#include "reference_sample_loop.h"
+#include "support/engine/network_harness.h"
+#include "support/engine/reference_sample_loop.h"
 
 namespace nevik::networktest {
 namespace {

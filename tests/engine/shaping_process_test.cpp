@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/fdn_engine.h"
-#include "shaping_test_support.h"
+#include "support/engine/shaping_test_support.h"
 
 namespace nevik {
 namespace {

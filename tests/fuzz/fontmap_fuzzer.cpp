@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/render_fuzz_context.h"
+#include "support/fuzz/render_fuzz_context.h"
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-text.h"

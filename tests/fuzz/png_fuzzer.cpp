@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/render_fuzz_context.h"
+#include "support/fuzz/render_fuzz_context.h"
 #include "neviklib/gl-texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/seed_writer.h"
+#include "support/fuzz/seed_writer.h"
 #include "program/instance_trailer.h"
 #include "program/program_chunk.h"
 #include "program/program_file.h"

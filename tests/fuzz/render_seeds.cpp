@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/seed_writer.h"
-#include "neviklib/render_support.h"
+#include "support/fuzz/seed_writer.h"
+#include "support/neviklib/render_support.h"
 
 using nevik::fuzz::WriteSeed;
 using nevik::test::Bytes;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/seed_writer.h"
-#include "vfs/zip_builder.h"
+#include "support/fuzz/seed_writer.h"
+#include "support/vfs/zip_builder.h"
 
 using nevik::fuzz::WriteSeed;
 

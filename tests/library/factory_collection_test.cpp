@@ -12,7 +12,7 @@
 // plug-in mounts its resource; the sources are resources/presets.
 
 #include "engine/fdn_engine.h"
-#include "engine/network_harness.h"
+#include "support/engine/network_harness.h"
 #include "library/file_name_encoding.h"
 #include "library/preset_library.h"
 #include "preset_source.h"

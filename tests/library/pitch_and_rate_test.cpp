@@ -24,7 +24,7 @@
 
 #include "response_measures.h"
 #include "engine/fdn_engine.h"
-#include "engine/network_harness.h"
+#include "support/engine/network_harness.h"
 #include "preset_source.h"
 
 namespace nevik {

@@ -8,7 +8,7 @@
 
 #include "neviklib/gl-api.h"
 #include "neviklib/gl-texture.h"
-#include "neviklib/render_support.h"
+#include "support/neviklib/render_support.h"
 #include "neviklib/ui-draw-list.h"
 
 namespace nevik {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "neviklib/gl-api.h"
-#include "neviklib/render_support.h"
+#include "support/neviklib/render_support.h"
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-text.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "neviklib/gl-api.h"
-#include "neviklib/render_support.h"
+#include "support/neviklib/render_support.h"
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-entities.h"
 #include "neviklib/ui-fontmap.h"

@@ -4,7 +4,7 @@
 #include "neviklib/editor-window.h"
 #include "neviklib/gl-api.h"
 #include "neviklib/gl-context.h"
-#include "neviklib/placeholder-view.h"
+#include "support/neviklib/placeholder-view.h"
 
 #include <gtest/gtest.h>
 

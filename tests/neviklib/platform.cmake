@@ -24,7 +24,7 @@ set(neviklib_test_sources
   editor_window_test.cpp
   settings_store_test.cpp
   platform_services_test.cpp
-  placeholder-view.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/support/neviklib/placeholder-view.cpp)
 if(NOT WIN32)
   list(APPEND neviklib_test_sources gl_frame_test.cpp)
 endif()
@@ -32,7 +32,7 @@ nevik_add_test(NAME neviklib_tests SOURCES ${neviklib_test_sources} LIBS nevikli
 target_compile_options(neviklib_tests PRIVATE -fno-rtti -fno-sanitize=vptr)
 
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
-  add_executable(neviklib_window_tests window_win32_test.cpp placeholder-view.cpp)
+  add_executable(neviklib_window_tests window_win32_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/neviklib/placeholder-view.cpp)
   nevik_target_defaults(neviklib_window_tests)
   target_compile_options(neviklib_window_tests PRIVATE -fno-rtti)
   target_include_directories(neviklib_window_tests PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)

@@ -7,7 +7,7 @@
 
 #include "neviklib/gl-api.h"
 #include "neviklib/gl-texture.h"
-#include "neviklib/render_support.h"
+#include "support/neviklib/render_support.h"
 
 namespace nevik {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "neviklib/ui_harness.h"
+#include "support/neviklib/ui_harness.h"
 #include "neviklib/ui-palette.h"
 
 namespace nevik::test {

@@ -12,9 +12,9 @@
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-text-field.h"
 #include "neviklib/ui-text.h"
-#include "neviklib/ui_harness.h"
+#include "support/neviklib/ui_harness.h"
 
-#include "base/allocation_count.h"
+#include "support/base/allocation_count.h"
 
 namespace nevik::test {
 namespace {

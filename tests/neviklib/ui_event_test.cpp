@@ -4,7 +4,7 @@
 
 #include "neviklib/editor-window.h"
 #include "neviklib/ui-event.h"
-#include "view_recorder.h"
+#include "support/neviklib/view_recorder.h"
 
 #include <gtest/gtest.h>
 

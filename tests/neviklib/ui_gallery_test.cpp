@@ -17,8 +17,8 @@
 
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-text.h"
-#include "neviklib/ui_gallery.h"
-#include "neviklib/ui_harness.h"
+#include "support/neviklib/ui_gallery.h"
+#include "support/neviklib/ui_harness.h"
 
 namespace nevik::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "neviklib/ui-event.h"
 #include "neviklib/ui-view.h"
-#include "view_recorder.h"
+#include "support/neviklib/view_recorder.h"
 
 #include <gtest/gtest.h>
 

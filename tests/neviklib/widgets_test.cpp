@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "neviklib/platform-services.h"
-#include "neviklib/ui_harness.h"
+#include "support/neviklib/ui_harness.h"
 
 namespace nevik::test {
 namespace {

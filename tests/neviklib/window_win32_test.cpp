@@ -3,7 +3,7 @@
 
 #include "neviklib/editor-window.h"
 #include "neviklib/gl-context.h"
-#include "neviklib/placeholder-view.h"
+#include "support/neviklib/placeholder-view.h"
 #include "neviklib/settings-store.h"
 #include "neviklib/ui-event.h"
 #include "neviklib/win32-window.h"

@@ -11,7 +11,7 @@
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
 #include "plugin/fdn_plugin.h"
-#include "plugin/plugin_test_support.h"
+#include "support/plugin/plugin_test_support.h"
 #include "program/instance_trailer.h"
 #include "program/program_file.h"
 

@@ -3,7 +3,7 @@
 // factory programs' chunks, loaded through effSetChunk and rendered through processReplacing.
 
 #include "plugin/entry.h"
-#include "plugin/plugin_test_support.h"
+#include "support/plugin/plugin_test_support.h"
 #include "program/program_chunk.h"
 
 #include <gtest/gtest.h>

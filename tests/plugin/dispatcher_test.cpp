@@ -2,8 +2,8 @@
 
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
-#include "plugin/plugin_test_support.h"
-#include "plugin/test_plugin.h"
+#include "support/plugin/plugin_test_support.h"
+#include "support/plugin/test_plugin.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
-#include "plugin/plugin_test_support.h"
+#include "support/plugin/plugin_test_support.h"
 #include "program/instance_trailer.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
 #include "plugin/host_quirks.h"
-#include "plugin/plugin_test_support.h"
+#include "support/plugin/plugin_test_support.h"
 
 #include <gtest/gtest.h>
 

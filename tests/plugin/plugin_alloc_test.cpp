@@ -4,13 +4,13 @@
 
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
-#include "plugin/plugin_test_support.h"
+#include "support/plugin/plugin_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "base/allocation_count.h"
+#include "support/base/allocation_count.h"
 
 namespace nevik::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/plugin_editor.h"
-#include "editor/tab_edits.h"
+#include "support/editor/tab_edits.h"
 #include "neviklib/editor-window.h"
 #include "neviklib/gl-context.h"
 #include "neviklib/ui-event.h"

@@ -11,7 +11,7 @@
 
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-text.h"
-#include "neviklib/ui_gallery.h"
+#include "support/neviklib/ui_gallery.h"
 #include "plugin/editor_window_calls.h"
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "program/chunk_bytes.h"
+#include "support/program/chunk_bytes.h"
 #include "program/program_chunk.h"
 
 namespace nevik {

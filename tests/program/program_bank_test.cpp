@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "program/chunk_bytes.h"
-#include "program/factory_files.h"
+#include "support/program/chunk_bytes.h"
+#include "support/program/factory_files.h"
 #include "program/instance_trailer.h"
 #include "program/program_chunk.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "program/chunk_bytes.h"
+#include "support/program/chunk_bytes.h"
 
 namespace nevik {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "program/chunk_bytes.h"
-#include "program/factory_files.h"
+#include "support/program/chunk_bytes.h"
+#include "support/program/factory_files.h"
 #include "program/program_chunk.h"
 #include "vfs/vfs_file.h"
 

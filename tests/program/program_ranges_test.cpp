@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include "program/chunk_bytes.h"
-#include "program/factory_files.h"
+#include "support/program/chunk_bytes.h"
+#include "support/program/factory_files.h"
 #include "program/program_chunk.h"
 #include "program/program_file.h"
 

@@ -14,7 +14,7 @@
 #endif
 
 #include "vfs/folder_node.h"
-#include "vfs/vfs_test_support.h"
+#include "support/vfs/vfs_test_support.h"
 
 namespace nevik {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vfs/resource_node.h"
-#include "vfs/vfs_test_support.h"
+#include "support/vfs/vfs_test_support.h"
 
 namespace nevik {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "vfs/shared_vfs.h"
-#include "vfs/vfs_test_support.h"
+#include "support/vfs/vfs_test_support.h"
 
 namespace nevik {
 namespace {

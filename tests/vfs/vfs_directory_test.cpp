@@ -6,7 +6,7 @@
 
 #include "base/byte_hash.h"
 #include "vfs/vfs.h"
-#include "vfs/vfs_test_support.h"
+#include "support/vfs/vfs_test_support.h"
 
 namespace nevik {
 namespace {

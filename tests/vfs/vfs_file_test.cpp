@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "vfs/vfs_file.h"
-#include "vfs/vfs_test_support.h"
+#include "support/vfs/vfs_test_support.h"
 
 namespace nevik {
 namespace {

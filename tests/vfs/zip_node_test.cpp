@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "vfs/vfs_test_support.h"
-#include "vfs/zip_builder.h"
+#include "support/vfs/vfs_test_support.h"
+#include "support/vfs/zip_builder.h"
 #include "vfs/zip_node.h"
 
 namespace nevik {

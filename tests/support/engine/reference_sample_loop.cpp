@@ -16,7 +16,7 @@
 // across samples, no skipped smoothing. Every per-line quantity is a loop over the four lanes of
 // the engine's LineQuads (lane k = line k).
 
-#include "reference_sample_loop.h"
+#include "support/engine/reference_sample_loop.h"
 
 #include <xmmintrin.h>  // the control register, and the reciprocal estimate of the saturator
 

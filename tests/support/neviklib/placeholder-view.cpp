@@ -1,6 +1,6 @@
 // placeholder-view.cpp: PlaceholderView (see the header).
 
-#include "neviklib/placeholder-view.h"
+#include "support/neviklib/placeholder-view.h"
 
 #include "neviklib/gl-api.h"
 

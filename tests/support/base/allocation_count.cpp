@@ -1,7 +1,7 @@
 // allocation_count.cpp: the replaced allocators of allocation_count.h. Kept in a file of its own so
 // that no allocation is inlined into its caller.
 
-#include "allocation_count.h"
+#include "support/base/allocation_count.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // test_plugin.cpp: TestPlugin.
 
-#include "plugin/test_plugin.h"
+#include "support/plugin/test_plugin.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "engine/fdn_engine.h"
-#include "network_harness.h"
+#include "support/engine/network_harness.h"
 #include "program/program_record.h"
 
 namespace nevik::testing {

@@ -1,6 +1,6 @@
 // ui_gallery.cpp: the widget gallery page (ui_gallery.h).
 
-#include "neviklib/ui_gallery.h"
+#include "support/neviklib/ui_gallery.h"
 
 #include <cstdio>
 

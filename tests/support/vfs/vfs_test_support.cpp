@@ -1,6 +1,6 @@
 // vfs_test_support.cpp: helpers shared by the vfs tests.
 
-#include "vfs/vfs_test_support.h"
+#include "support/vfs/vfs_test_support.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 // render_support.cpp: helpers of the rendering tests.
 
-#include "neviklib/render_support.h"
+#include "support/neviklib/render_support.h"
 
 #include <GL/osmesa.h>
 #include <png.h>

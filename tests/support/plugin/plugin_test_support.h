@@ -2,8 +2,8 @@
 
 #pragma once
 
-#include "plugin/fake_host.h"
-#include "plugin/test_plugin.h"
+#include "support/plugin/fake_host.h"
+#include "support/plugin/test_plugin.h"
 #include "plugin/vst_abi.h"
 
 #include <gtest/gtest.h>

@@ -20,10 +20,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/editor_instance.h"
+#include "support/editor/editor_instance.h"
 #include "editor/plugin_editor.h"
 #include "neviklib/editor-window.h"
-#include "neviklib/render_support.h"
+#include "support/neviklib/render_support.h"
 #include "neviklib/ui-event.h"
 
 namespace nevik::test {

@@ -1,6 +1,6 @@
 // zip_builder.cpp: the test archive writer (see zip_builder.h).
 
-#include "vfs/zip_builder.h"
+#include "support/vfs/zip_builder.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 // fake_host.cpp: FakeHost.
 
-#include "plugin/fake_host.h"
+#include "support/plugin/fake_host.h"
 
 #include <algorithm>
 #include <atomic>

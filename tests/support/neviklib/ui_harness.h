@@ -21,7 +21,7 @@
 #include "neviklib/ui-event.h"
 #include "neviklib/ui-im-main.h"
 #ifndef _WIN32
-#include "neviklib/render_support.h"
+#include "support/neviklib/render_support.h"
 #endif
 
 namespace nevik::test {

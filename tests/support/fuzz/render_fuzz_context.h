@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "neviklib/render_support.h"
+#include "support/neviklib/render_support.h"
 
 namespace nevik::test {
 

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_stand_in.h"
+#include "support/editor/editor_stand_in.h"
 
 namespace nevik::test {
 
