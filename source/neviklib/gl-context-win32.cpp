@@ -45,46 +45,56 @@ bool DetectWine() {
 // [SECTION] Off-screen surface (Wine)
 //-----------------------------------------------------------------------------
 // A hidden top-level window of the editor's class (never shown, no link, so its messages go to
-// DefWindowProcA), kept at the child window's client size: a resize of the child resizes it at
-// the next Begin, before the context is made current, so the frame is drawn at the new size. Its
-// back buffer is read as BGRA rows bottom-up, which is a bottom-up 32-bit DIB as it stands. The
-// pixel buffer grows with the size and is otherwise reused, so a frame allocates nothing.
+// DefWindowProcA) with the process's pixel format, at the child window's client size. Wine does
+// not carry a resize of a hidden window over to its GL drawable, so a new size makes a new window
+// (at the next Begin, before the context is made current on it; one GL context serves windows of
+// the same pixel format). Its back buffer is read as BGRA rows bottom-up, which is a bottom-up
+// 32-bit DIB as it stands. The pixel buffer grows with the size and is otherwise reused, so a
+// frame allocates nothing.
 
 class WineSurface {
 public:
-    // Null window when it could not be made (the context then stays unbound).
-    explicit WineSurface(HWND child) : target(child) {
-        RECT client{};
-        if (!GetClientRect(child, &client)) return;
-        width = client.right > 0 ? client.right : 1;
-        height = client.bottom > 0 ? client.bottom : 1;
-        window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, EditorWindowClassName(), "", WS_POPUP, 0, 0,
-                                 width, height, nullptr, nullptr, nullptr, nullptr);
-        targetDc = window ? GetDC(child) : nullptr;
-        if (targetDc == nullptr || !Reserve()) Release();
+    // Dc() is null when the window could not be made (the context then stays unbound).
+    explicit WineSurface(HWND child) : target(child), targetDc(GetDC(child)) {
+        if (targetDc != nullptr) FollowTarget();
     }
-    ~WineSurface() { Release(); }
+    ~WineSurface() {
+        Drop(window, dc);
+        if (targetDc) ReleaseDC(target, targetDc);
+    }
     WineSurface(const WineSurface&) = delete;
     WineSurface& operator=(const WineSurface&) = delete;
 
-    HWND Window() const { return window; }
+    HDC Dc() const { return dc; }
 
-    // Takes the child window's client size; called with no context current on the surface.
+    // Takes the child window's client size; called with no context current on the surface. On
+    // failure the surface keeps its old window and size.
     void FollowTarget() {
         RECT client{};
-        if (window == nullptr || !GetClientRect(target, &client)) return;
+        if (targetDc == nullptr || !GetClientRect(target, &client)) return;
         const int w = client.right > 0 ? client.right : 1;
         const int h = client.bottom > 0 ? client.bottom : 1;
-        if (w == width && h == height) return;
+        if (dc != nullptr && w == width && h == height) return;
+        HWND madeWindow = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, EditorWindowClassName(), "", WS_POPUP,
+                                          0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+        HDC madeDc = madeWindow ? GetDC(madeWindow) : nullptr;
+        PIXELFORMATDESCRIPTOR classic;
+        DescribeClassicPixelFormat(classic);
+        const int format = ChosenPixelFormat();
+        if (madeDc == nullptr || format == 0 || !SetPixelFormat(madeDc, format, &classic) || !Reserve(w, h)) {
+            Drop(madeWindow, madeDc);
+            return;
+        }
+        Drop(window, dc);
+        window = madeWindow;
+        dc = madeDc;
         width = w;
         height = h;
-        SetWindowPos(window, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-        if (!Reserve()) width = height = 1;  // out of memory: a 1 x 1 frame until the next size
     }
 
     // The frame just drawn (context current) into the child window.
     void CopyToTarget() {
-        if (window == nullptr) return;
+        if (dc == nullptr) return;
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels.get());
@@ -101,26 +111,29 @@ public:
     }
 
 private:
-    // Grows the pixel buffer to the current size; false when memory ran out.
-    bool Reserve() {
-        const std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
+    // Grows the pixel buffer to w x h; false when memory ran out.
+    bool Reserve(int w, int h) {
+        const std::size_t needed = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u;
         if (needed <= capacity) return true;
-        pixels.reset(new (std::nothrow) std::uint8_t[needed]);
-        capacity = pixels ? needed : 0;
-        return pixels != nullptr;
+        std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[needed]);
+        if (!grown) return false;
+        pixels = std::move(grown);
+        capacity = needed;
+        return true;
     }
 
-    void Release() {
-        if (targetDc) ReleaseDC(target, targetDc);
+    static void Drop(HWND& window, HDC& dc) {
+        if (dc) ReleaseDC(window, dc);
         if (window) DestroyWindow(window);
-        targetDc = nullptr;
         window = nullptr;
+        dc = nullptr;
     }
 
     HWND target;              // the editor's child window, plain GDI
-    HDC targetDc = nullptr;
+    HDC targetDc;
     HWND window = nullptr;    // hidden, carries the pixel format and the GL drawable
-    int width = 1, height = 1;
+    HDC dc = nullptr;
+    int width = 0, height = 0;
     std::unique_ptr<std::uint8_t[]> pixels;  // BGRA, rows bottom-up
     std::size_t capacity = 0;                // bytes in `pixels`
 };
@@ -149,22 +162,25 @@ public:
         static const bool underWine = DetectWine();
         if (underWine) {
             offscreen.reset(new (std::nothrow) WineSurface(window));
-            window = offscreen ? offscreen->Window() : nullptr;
-            if (window == nullptr) return;
+            HDC dc = offscreen ? offscreen->Dc() : nullptr;
+            binding.context = dc ? wglCreateContext(dc) : nullptr;
+            binding.dc = binding.context ? dc : nullptr;
+        } else {
+            HDC dc = GetDC(window);
+            if (dc == nullptr) return;
+            const int format = ChosenPixelFormat();
+            PIXELFORMATDESCRIPTOR classic;
+            DescribeClassicPixelFormat(classic);
+            HGLRC context = (format != 0 && SetPixelFormat(dc, format, &classic)) ? wglCreateContext(dc) : nullptr;
+            if (context == nullptr) {
+                ReleaseDC(window, dc);
+                return;
+            }
+            binding.window = window;
+            binding.dc = dc;
+            binding.context = context;
         }
-        HDC dc = GetDC(window);
-        if (dc == nullptr) return;
-        const int format = ChosenPixelFormat();
-        PIXELFORMATDESCRIPTOR classic;
-        DescribeClassicPixelFormat(classic);
-        HGLRC context = (format != 0 && SetPixelFormat(dc, format, &classic)) ? wglCreateContext(dc) : nullptr;
-        if (context == nullptr) {
-            ReleaseDC(window, dc);
-            return;
-        }
-        binding.window = window;
-        binding.dc = dc;
-        binding.context = context;
+        if (binding.context == nullptr) return;
         // 3. The driver's strings (2., the swap interval, needs the context current as well).
         if (Begin()) {
             // 2. No waiting for the vertical blank: the 33 ms timer paces the frames.
@@ -183,13 +199,15 @@ public:
             else wglMakeCurrent(nullptr, nullptr);
         }
         wglDeleteContext(binding.context);
-        ReleaseDC(binding.window, binding.dc);
-        // The off-screen surface's window goes after its device context was released.
+        if (!offscreen) ReleaseDC(binding.window, binding.dc);  // the surface releases its own
     }
 
     bool Begin() override {
         if (binding.context == nullptr || binding.begun) return false;
-        if (offscreen) offscreen->FollowTarget();
+        if (offscreen) {
+            offscreen->FollowTarget();
+            binding.dc = offscreen->Dc();
+        }
         binding.savedDc = wglGetCurrentDC();
         binding.savedContext = wglGetCurrentContext();
         if (!wglMakeCurrent(binding.dc, binding.context)) {
