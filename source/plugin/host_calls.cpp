@@ -80,8 +80,8 @@ void InstallHostCalls(AEffect& effect) {
 // or one long block (the first after a reset, say) is enough to miss it: state must not be lost
 // over it.
 
-// After a program load (SetProgram, LoadChunk: they set hostDisplayStale) the host is asked to
-// reread every parameter and name. The call is made here, with no lock held (a host may answer it
+// After a program load (SetProgram, LoadChunk: the core notes them, see Instance::TakeProgramLoaded)
+// the host is asked to reread every parameter and name. The call is made here, with no lock held (a host may answer it
 // with getParameter, which takes programLock), and only from the calls hosts make on their main
 // thread after a load or regularly: a load applied on the audio thread (a kept request) is told
 // at the next of these, never from the audio thread.
@@ -89,7 +89,7 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     const VstIntPtr result = DispatchOpcode(opcode, index, value, ptr, opt);
     const bool tellsLoads = opcode == effSetProgram || opcode == effSetChunk || opcode == effEditIdle ||
                             opcode == effGetProgram;
-    if (tellsLoads && core.programLoaded.exchange(0, std::memory_order_acq_rel)) UpdateHostDisplay();
+    if (tellsLoads && core.TakeProgramLoaded()) UpdateHostDisplay();
     return result;
 }
 

@@ -183,6 +183,24 @@ TEST_F(Bank, NamesAfterConstruction) {
     EXPECT_EQ(bank->GetProgramName(context, name, -1), 0);
 }
 
+// Without a bank (no memory for one, or after Close) there are no programs: names are empty, a
+// selection or a chunk changes nothing, and no chunk is handed out.
+TEST(ProgramStateWithoutBank, HasNoProgramsAndChangesNothing) {
+    ProgramState state;
+    char name[kProgramNameSize];
+    std::memset(name, 'x', sizeof name);
+    EXPECT_TRUE(state.GetProgramName(name, 3));
+    EXPECT_STREQ(name, "");
+    EXPECT_FALSE(state.GetProgramName(name, 4));
+    state.SetProgram(2);
+    const std::vector<std::uint8_t> chunk(kChunkSize, 0);
+    state.LoadChunk(chunk.data(), static_cast<std::int32_t>(chunk.size()), false, kCurrentSlot);
+    EXPECT_EQ(state.currentProgram, 0);
+    EXPECT_EQ(state.editGeneration, 1u);
+    void* out = nullptr;
+    EXPECT_EQ(state.GetChunk(&out, ProgramBank::ChunkScope::kInstance), 0);
+}
+
 TEST(BankFromFileBytes, SlotsThatCannotBeReadHoldTheBlankProgram) {
     ProgramState context;
     std::int32_t& current = context.currentProgram;
