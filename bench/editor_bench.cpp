@@ -118,7 +118,7 @@ public:
     EditorPageState& PageState() { return editor_->pageState; }
     int PreviewPhase() const { return editor_->impulsePreview.Phase(); }
     bool Frame() { return window_.DrawFrame(); }
-    PreviewSource Source() { return PreviewSource{instance_.engine.get(), &instance_.instanceLock, &instance_.sampleRate}; }
+    PreviewSource Source() { return PreviewSource{instance_.engine, &instance_.instanceLock, &instance_.sampleRate}; }
     int PreviewWindow() const { return editor_->plotSpan; }
     ImpulsePreview& Preview() { return preview_; }  // one beside the editor's, for the phase benchmarks
 
