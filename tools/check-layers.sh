@@ -7,6 +7,8 @@
 #   neviklib                      base, vfs (the UI library needs nothing of the plug-in)
 #   editor                        every layer but plugin
 #   plugin                        everything: the host adapter is the top
+#   lv2                           everything but plugin: the LV2 adapter sits beside the VST one,
+#                                 and neither includes the other
 #   tools, bench, tests           of plugin/ only the VST declarations (plugin/vst_abi.h), except
 #                                 the adapter's own tests and their support (tests/plugin,
 #                                 tests/support/plugin); the tests of a layer may
@@ -35,6 +37,7 @@ allowed() {  # allowed LAYER -> the folders its files may include
     neviklib) echo "base vfs neviklib" ;;
     editor) echo "base vfs program engine library neviklib editor" ;;
     plugin) echo "base vfs program engine library neviklib editor plugin" ;;
+    lv2) echo "base vfs program engine library neviklib editor lv2" ;;
     *) return 1 ;;
   esac
 }
