@@ -134,9 +134,9 @@ PluginEditor::PluginEditor(const EditorBinding& editorBinding) : binding(editorB
     LoadSettings();
     UpdateMetrics();
     SetSize(metrics.editorWidth, metrics.editorHeight);
-    if (binding.programLock) {
-        SpinGuard guard(*binding.programLock, kUnboundedAttempts);
-        if (binding.currentProgram) currentProgram = *binding.currentProgram & 3;
+    if (binding.programs) {
+        SpinGuard guard(binding.programs->programLock, kUnboundedAttempts);
+        currentProgram = binding.programs->currentProgram & 3;
         SeedHistories();
     }
     pageState.page = startPage == 1 ? kPageEditor : (startPage == 2 ? kPageLibrary : kPageSummary);
@@ -147,9 +147,9 @@ PluginEditor::PluginEditor(const EditorBinding& editorBinding) : binding(editorB
 // (the bank slot is brought up to date only when another program is selected): undoing to the
 // first entry must give the program as it was when the history began.
 void PluginEditor::SeedHistories() {
-    const ProgramBank* bank = binding.bank ? *binding.bank : nullptr;
+    const ProgramBank* bank = binding.programs ? binding.programs->bank : nullptr;
     if (bank == nullptr) return;
-    const std::int32_t current = binding.currentProgram ? *binding.currentProgram : 0;
+    const std::int32_t current = binding.programs->currentProgram;
     for (std::int32_t slot = 0; slot < kProgramSlots; ++slot)
         histories[slot].Seed(slot == current ? bank->currentRecord : bank->Slot(slot), pageState);
 }
@@ -268,8 +268,8 @@ void PluginEditor::OnResize(float newWidth, float newHeight) {
 }
 
 void PluginEditor::OnCommand(int command) {
-    if (command != kCommandRefresh || binding.programLock == nullptr) return;
-    SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+    if (command != kCommandRefresh || binding.programs == nullptr) return;
+    SpinGuard guard(binding.programs->programLock, kUnboundedAttempts);
     SeedHistories();
 }
 
@@ -279,21 +279,20 @@ void PluginEditor::OnCommand(int command) {
 
 // Step 1: the copy phase. False when there is nothing to edit (no lock, no bank, generation 0).
 bool PluginEditor::ReadProgramState(std::uint64_t& generation) {
-    if (binding.programLock == nullptr || binding.editGeneration == nullptr || binding.bank == nullptr ||
-        binding.requests == nullptr || binding.currentProgram == nullptr)
-        return false;
-    SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+    if (binding.programs == nullptr) return false;
+    const ProgramState& programs = *binding.programs;
+    SpinGuard guard(binding.programs->programLock, kUnboundedAttempts);
     if (!guard.Held()) return false;
-    generation = *binding.editGeneration;
-    const ProgramBank* bank = *binding.bank;
+    generation = programs.editGeneration;
+    const ProgramBank* bank = programs.bank;
     if (generation == 0 || bank == nullptr) return false;
     workingRecord = bank->currentRecord;
     updateFlags = EditorUpdateFlags{};
-    const UpdateRequests& requests = *binding.requests;
+    const UpdateRequests& requests = programs.requests;
     freezeToggle = LoadRequest(requests.freeze);
     bypassToggle = LoadRequest(requests.bypass);
     engineProgram = requests.programIndex;
-    currentProgram = *binding.currentProgram & 3;
+    currentProgram = programs.currentProgram & 3;
     return true;
 }
 
@@ -330,13 +329,14 @@ void PluginEditor::Draw() {
 
 // Steps 3 and 4: write back when nobody else wrote since the copy, then settle a snapshot.
 void PluginEditor::WriteProgramState(std::uint64_t generation, HostParamEdits& edits) {
-    SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+    ProgramState& programs = *binding.programs;
+    SpinGuard guard(programs.programLock, kUnboundedAttempts);
     if (!guard.Held()) return;
-    const std::uint64_t now = ++*binding.editGeneration;
+    const std::uint64_t now = ++programs.editGeneration;
     if (now != generation + 1) return;  // a concurrent writer won: this frame's edits are dropped
-    ProgramBank* bank = *binding.bank;
+    ProgramBank* bank = programs.bank;
     if (bank == nullptr) return;
-    UpdateRequests& requests = *binding.requests;
+    UpdateRequests& requests = programs.requests;
     auto raiseRequests = [&] {
         requests.programIndex = engineProgram;
         const std::uint8_t raised[4] = {updateFlags.parametersDirty, updateFlags.resetPending,
