@@ -51,17 +51,22 @@ float Lv2PortValue(std::int32_t index, const ProgramRecord& record, std::uint8_t
     return std::fmin(std::fmax(now.value, port.minimum), port.maximum);
 }
 
-float Lv2PortNormalized(std::int32_t index, float portValue, const ProgramRecord& record) {
-    const ParamInfo now = HostParamNow(index, record, 0, 0);
+float Lv2PortNormalized(std::int32_t index, float portValue) {
     if (index == kHostParamTimeBase) return std::fmin(std::fmax(portValue, 0.0f), 1.0f);  // NaN: 0
-    return now.ToNormalized(portValue);
+    ParamInfo info;
+    DescribeHostParam(index, info);
+    return info.ToNormalized(portValue);
 }
 
-bool Lv2PortMatches(std::int32_t index, float portValue, const ProgramRecord& record, std::uint8_t freeze,
-                    std::uint8_t bypass) {
-    const ParamInfo now = HostParamNow(index, record, freeze, bypass);
-    const float current = index == kHostParamTimeBase ? now.normalized : now.ToNormalized(now.value);
-    return std::fabs(Lv2PortNormalized(index, portValue, record) - current) <= kLv2PortTolerance;
+float Lv2PortFromNormalized(std::int32_t index, float normalized) {
+    if (index == kHostParamTimeBase) return normalized;
+    ParamInfo info;
+    DescribeHostParam(index, info);
+    return info.FromNormalized(normalized);
+}
+
+bool Lv2PortMatches(std::int32_t index, float portValue, float currentNormalized) {
+    return std::fabs(Lv2PortNormalized(index, portValue) - currentNormalized) <= kLv2PortTolerance;
 }
 
 }  // namespace nevik

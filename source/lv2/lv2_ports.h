@@ -67,6 +67,7 @@ enum Lv2PortIndex : std::uint32_t {
     kLv2PortOutputRight,
     kLv2PortFirstControl,                                       // host parameter 0 (Dry)
     kLv2PortLatency = kLv2PortFirstControl + kHostParamCount,  // control output, always 0
+    kLv2PortTime,       // atom:Sequence input of time:Position (the tempo); connection optional
     kLv2PortCount,
 };
 
@@ -94,12 +95,14 @@ Lv2ControlPort DescribeLv2ControlPort(std::int32_t index);
 // The port's value for the parameter as it stands, held to the port's range.
 float Lv2PortValue(std::int32_t index, const ProgramRecord& record, std::uint8_t freeze, std::uint8_t bypass);
 
-// The host value 0..1 a port value stands for, given the record's time-base mode.
-float Lv2PortNormalized(std::int32_t index, float portValue, const ProgramRecord& record);
+// The host value 0..1 a port value stands for, and the port value of a host value. (Only the
+// TimeBase parameter's range follows the program, and its port carries the host value itself.)
+float Lv2PortNormalized(std::int32_t index, float portValue);
+float Lv2PortFromNormalized(std::int32_t index, float normalized);
 
-// True when `portValue` is the parameter's current value (see "Equality" above).
-bool Lv2PortMatches(std::int32_t index, float portValue, const ProgramRecord& record, std::uint8_t freeze,
-                    std::uint8_t bypass);
+// True when `portValue` is the parameter whose host value is `currentNormalized` (see "Equality"
+// above).
+bool Lv2PortMatches(std::int32_t index, float portValue, float currentNormalized);
 
 constexpr float kLv2PortTolerance = 1e-5f;  // of the host range 0..1
 

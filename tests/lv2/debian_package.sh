@@ -23,7 +23,7 @@ status=0
 fail() { echo "FAILED: $*"; status=1; }
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-expected="./usr/lib/lv2/NevikVerb.lv2/NevikVerb.ttl ./usr/lib/lv2/NevikVerb.lv2/manifest.ttl ./usr/lib/lv2/NevikVerb.lv2/presets.ttl ./usr/lib/vst/NevikVerb.so "
+expected="./usr/lib/lv2/NevikVerb.lv2/NevikVerb.so ./usr/lib/lv2/NevikVerb.lv2/NevikVerb.ttl ./usr/lib/lv2/NevikVerb.lv2/manifest.ttl ./usr/lib/lv2/NevikVerb.lv2/presets.ttl ./usr/lib/vst/NevikVerb.so "
 [ "$files" = "$expected" ] || fail "the package holds: $files"
 
 IFS=',' read -ra depends <<<"$(dpkg-deb -f "$deb" Depends)"

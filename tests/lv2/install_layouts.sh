@@ -10,7 +10,7 @@ mkdir -p "$work/home"
 status=0
 check() {  # check PREFIX VST_DIR LV2_DIR
   local vst=$1/$2/NevikVerb.so bundle=$1/$3/NevikVerb.lv2
-  for file in "$vst" "$bundle/manifest.ttl" "$bundle/NevikVerb.ttl" "$bundle/presets.ttl"; do
+  for file in "$vst" "$bundle/manifest.ttl" "$bundle/NevikVerb.ttl" "$bundle/presets.ttl" "$bundle/NevikVerb.so"; do
     [ -f "$file" ] || { echo "FAILED: $file was not installed"; status=1; }
   done
   if ! cmp -s "$vst" "$build/source/plugin/NevikVerb.so"; then echo "FAILED: $vst is not the build's"; status=1; fi
