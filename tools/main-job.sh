@@ -53,10 +53,10 @@ echo "== rendering the demo"
 "${wine[@]}" "$win_host" "${render_args[@]}" "$win_plugin" "${inputs[@]}" out/demo-win64.wav
 lv2_input=build/main-linux/demo-lv2-input.wav
 if [ -n "$input" ]; then
-  sox "$input" -e floating-point -b 32 "$lv2_input" pad 0 4
+  sox -V1 "$input" -e floating-point -b 32 "$lv2_input" pad 0 4
 else
   "$linux_host" render --rate 48000 --signal noise --length 1 --tail 0 --program-slot 1 "$linux_plugin" "$lv2_input" >/dev/null
-  sox "$lv2_input" "$lv2_input.padded.wav" pad 0 4 && mv "$lv2_input.padded.wav" "$lv2_input"
+  sox -V1 "$lv2_input" "$lv2_input.padded.wav" pad 0 4 && mv "$lv2_input.padded.wav" "$lv2_input"
 fi
 LV2_PATH="$root/build/main-linux/lv2" lv2apply -i "$lv2_input" -o out/demo-lv2.wav urn:nevikcode:nevikverb
 echo "wrote out/demo.wav, out/demo-lv2.wav and out/demo-win64.wav"

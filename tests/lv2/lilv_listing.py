@@ -76,7 +76,8 @@ def main():
     if any(' / ' not in label for label in labels):
         failures.append('a preset label without its category: ' + ', '.join(l for l in labels if ' / ' not in l))
 
-    if args.ui and not re.search(r'UI: .*#ui\n\t\tClass:\s+http://lv2plug.in/ns/extensions/ui#X11UI', info):
+    if args.ui and not re.search(r'UIs:\n\t\t' + re.escape(PLUGIN) + r'#ui\n\t\t\tClass:\s+http://lv2plug.in/ns/extensions/ui#X11UI',
+                                 info):
         failures.append('no X11 UI listed')
 
     for failure in failures:
