@@ -3,7 +3,8 @@
 #   cmake --install BUILD                 ~/.vst/NevikVerb.so and ~/.lv2/NevikVerb.lv2/ (the default
 #                                         prefix of a Linux build is the home folder of the user who
 #                                         configured it)
-#   cmake --install BUILD --prefix /usr   /usr/lib/vst/NevikVerb.so and /usr/lib/lv2/NevikVerb.lv2/
+#   cmake --install BUILD --prefix /usr   /usr/lib/vst/NevikVerb.so and /usr/lib/lv2/NevikVerb.lv2/, and
+#                                         the fonts' notices in /usr/share/doc/nevikverb/copyright
 #   cd BUILD && cpack -G DEB              nevikverb_<version>_amd64.deb: both, in the /usr layout
 #
 # The prefix decides the layout when the install runs: a home folder (the configuring user's, or
@@ -38,6 +39,11 @@ install(CODE "
   endif()
   file(INSTALL DESTINATION \"\${prefix}/\${vst_dir}\" TYPE MODULE FILES \"$<TARGET_FILE:NevikVerb>\")
   ${lv2_install}
+  # The fonts' notices go with the package (a user's install keeps the checkout's copy).
+  if(NOT vst_dir STREQUAL .vst)
+    file(INSTALL DESTINATION \"\${prefix}/share/doc/nevikverb\" TYPE FILE
+         FILES \"${PROJECT_SOURCE_DIR}/resources/copyright\")
+  endif()
 ")
 
 set(CPACK_PACKAGE_NAME nevikverb)

@@ -2,8 +2,8 @@
 # debian_package.sh BUILD WORK: the Debian package of BUILD (cpack -G DEB), installed and removed
 # with dpkg in a scratch root under WORK (emptied first), so that this machine is left as it was.
 #
-# Checks: the package holds the VST module in /usr/lib/vst and the LV2 bundle in /usr/lib/lv2 and
-# nothing else; every package it depends on is installed here (so it installs on a machine like
+# Checks: the package holds the VST module in /usr/lib/vst, the LV2 bundle in /usr/lib/lv2 and the
+# fonts' notices in /usr/share/doc/nevikverb, nothing else; every package it depends on is installed here (so it installs on a machine like
 # this one); dpkg installs it into the scratch root (dpkg --root), where lilv finds the bundle;
 # dpkg --purge removes it again and leaves no file and no record of it.
 #
@@ -23,7 +23,7 @@ status=0
 fail() { echo "FAILED: $*"; status=1; }
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-expected="./usr/lib/lv2/NevikVerb.lv2/NevikVerb.so ./usr/lib/lv2/NevikVerb.lv2/NevikVerb.ttl ./usr/lib/lv2/NevikVerb.lv2/manifest.ttl ./usr/lib/lv2/NevikVerb.lv2/presets.ttl ./usr/lib/vst/NevikVerb.so "
+expected="./usr/lib/lv2/NevikVerb.lv2/NevikVerb.so ./usr/lib/lv2/NevikVerb.lv2/NevikVerb.ttl ./usr/lib/lv2/NevikVerb.lv2/manifest.ttl ./usr/lib/lv2/NevikVerb.lv2/presets.ttl ./usr/lib/vst/NevikVerb.so ./usr/share/doc/nevikverb/copyright "
 [ "$files" = "$expected" ] || fail "the package holds: $files"
 
 IFS=',' read -ra depends <<<"$(dpkg-deb -f "$deb" Depends)"
