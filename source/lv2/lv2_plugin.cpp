@@ -194,16 +194,11 @@ void Lv2Plugin::Run(std::uint32_t frames) {
 // [SECTION] State
 //-----------------------------------------------------------------------------
 
-// Ports the host set since the last block are taken in first: a host may set a port and save at
-// once (Ardour saves a session right after a parameter change), and it saves the port's new value
-// beside this state; restored, the two must agree, or the first block after the restore would
-// glide from the state's value to the port's.
+// The program as the last block left it. Port values the host set since then are not in it (the
+// ports may be read in run() only); hosts save the port values beside the state and set them
+// again after a restore, and the next block takes them in.
 LV2_State_Status Lv2Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!hasMap || !store) return LV2_STATE_ERR_NO_FEATURE;
-    {
-        SpinGuard guard(core.instanceLock, kUnboundedAttempts);  // ReadControls is run()'s otherwise
-        ReadControls();
-    }
     void* chunk = nullptr;
     const std::int32_t size = core.GetChunk(&chunk, false);  // program and instance trailer
     if (size <= 0 || !chunk) return LV2_STATE_ERR_UNKNOWN;

@@ -160,9 +160,6 @@ TEST(Lv2State, SaveAndRestoreCarryTheWholeInstance) {
     a.controls[kHostParamFreeze] = 1.0f;
     a.controls[kHostParamBypass] = 1.0f;
     a.Run();
-    // A port the host sets and saves before the next block (Ardour sets a parameter and saves the
-    // session at once): the state holds what the port says.
-    a.controls[kHostParamWet] = 12.0f;
     std::vector<std::uint8_t> saved;
     std::uint32_t savedType = 0;
     struct Store {
@@ -193,7 +190,6 @@ TEST(Lv2State, SaveAndRestoreCarryTheWholeInstance) {
     ASSERT_EQ(b.plugin->Restore(&Retrieve::Get, &sink), LV2_STATE_SUCCESS);
     for (std::int32_t i = 0; i < kHostParamCount; ++i)
         EXPECT_EQ(b.plugin->core.ReadParameter(i), a.plugin->core.ReadParameter(i)) << i;
-    EXPECT_NEAR(b.plugin->core.ReadParameter(kHostParamWet), Lv2PortNormalized(kHostParamWet, 12.0f), kLv2PortTolerance);
 
     // A value of another type is refused and changes nothing.
     Connected c;
