@@ -70,8 +70,9 @@ Lv2Ui* Lv2Ui::Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV
         SpinGuard guard(plugin->core.programs.programLock, kUnboundedAttempts);
         plugin->core.programs.editorRefresh = ui;
     }
-    *widget = reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(static_cast<X11Window*>(ui->window->window)->window));
-    if (ui->resize) ui->resize->ui_resize(ui->resize->handle, static_cast<int>(ui->window->width), static_cast<int>(ui->window->height));
+    const ::Window child = static_cast<X11Window*>(ui->window->window)->window;
+    *widget = reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(child));
+    ui->RequestEditorSize(static_cast<std::int32_t>(ui->window->width), static_cast<std::int32_t>(ui->window->height));
     ui->WriteAllPorts();
     return ui;
 }
