@@ -104,8 +104,12 @@ public:
     void BeginParamEdit(std::int32_t index) override;
     void AutomateParam(std::int32_t index, float normalized) override;
     void EndParamEdit(std::int32_t index) override;
-    // [ui-thread] The UI that gets the editor's edits; null when it closes.
+    // [ui-thread] The UI that gets the editor's edits, and its leave when it closes (a UI opened
+    // after it keeps the edits).
     void SetParamListener(HostParamSink* listener) { paramListener.store(listener, std::memory_order_release); }
+    void DropParamListener(HostParamSink* listener) {
+        paramListener.compare_exchange_strong(listener, nullptr, std::memory_order_acq_rel);
+    }
 
     Instance core;
 

@@ -78,7 +78,7 @@ Lv2Ui* Lv2Ui::Create(LV2UI_Write_Function write, LV2UI_Controller controller, LV
 }
 
 Lv2Ui::~Lv2Ui() {
-    plugin->SetParamListener(nullptr);
+    plugin->DropParamListener(this);
     {
         SpinGuard guard(plugin->core.programs.programLock, kUnboundedAttempts);
         if (plugin->core.programs.editorRefresh == this) plugin->core.programs.editorRefresh = nullptr;

@@ -211,6 +211,27 @@ TEST(Lv2Run, TempoComesFromTheTimePortAndStaysWithoutOne) {
     EXPECT_EQ(host.plugin->core.tempo, 93.5f);
 }
 
+// The editor's edits go to the UI that opened last, also after an earlier one closed.
+TEST(Lv2Ui, EditsReachTheUiOpenedLastAfterAnEarlierOneCloses) {
+    struct Recorder final : HostParamSink {
+        std::vector<std::int32_t> automated;
+        void BeginParamEdit(std::int32_t) override {}
+        void AutomateParam(std::int32_t index, float) override { automated.push_back(index); }
+        void EndParamEdit(std::int32_t) override {}
+    };
+    Connected host;
+    Recorder first, second;
+    host.plugin->SetParamListener(&first);
+    host.plugin->SetParamListener(&second);
+    host.plugin->DropParamListener(&first);
+    host.plugin->AutomateParam(kHostParamWet, 0.5f);
+    EXPECT_TRUE(first.automated.empty());
+    EXPECT_EQ(second.automated, std::vector<std::int32_t>{kHostParamWet});
+    host.plugin->DropParamListener(&second);
+    host.plugin->AutomateParam(kHostParamDry, 0.5f);
+    EXPECT_EQ(second.automated.size(), 1u);
+}
+
 TEST(Lv2Allocation, RunAllocatesNothing) {
     Connected host;
     host.Run();
