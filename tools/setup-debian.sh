@@ -19,6 +19,7 @@ packages=(
   faust
   lsp-plugins-vst dragonfly-reverb-vst
   ardour
+  lv2-dev lilv-utils liblilv-dev sordi jalv
   espeak-ng sox
 )
 if [ "${1:-}" = --chromium ]; then

@@ -3,7 +3,8 @@
 #   native Linux x86_64  : unit tests with AddressSanitizer and UndefinedBehaviorSanitizer; the
 #                          threaded parts' tests (host adapter, preset library's worker, program
 #                          chunks, worker threads) again with ThreadSanitizer; the plug-in without
-#                          sanitizers in third-party hosts (ctest -L hosts: Ardour)
+#                          sanitizers in third-party hosts (ctest -L hosts: Ardour) and the LV2
+#                          plug-in in Debian's LV2 tools (ctest -L lv2: lv2_validate, lilv, lv2apply)
 #   Windows x86_64       : unit tests and host checks under wine64
 #   Windows i686         : built and checked statically (exports, imports, 32-bit layouts)
 # Usage: bash tools/test-all.sh            (from anywhere; build trees go to build/ in the checkout)
@@ -34,13 +35,13 @@ for test in plugin/plugin_tests library/library_tests program/program_tests base
   TSAN_OPTIONS=halt_on_error=1 "build/test-tsan/tests/$test"
 done
 
-echo "== native Linux x86_64 without sanitizers, in third-party hosts (Ardour)"
-# Ardour's executables cannot load a module built with AddressSanitizer (its runtime must come
-# first in the process), so the host tests get a plug-in of their own; the sanitizer build lists
-# them as skipped.
+echo "== native Linux x86_64 without sanitizers, in third-party hosts (Ardour, Debian's LV2 tools)"
+# Ardour's executables and lv2apply cannot load a module built with AddressSanitizer (its runtime
+# must come first in the process), so the host tests and the LV2 tests get plug-ins of their own;
+# the sanitizer build lists those that load the plug-in into a third-party program as skipped.
 configure build/test-hosts
-cmake --build build/test-hosts -j"$jobs" --target NevikVerb
-ctest --test-dir build/test-hosts --output-on-failure -L hosts
+cmake --build build/test-hosts -j"$jobs" --target NevikVerb nevik_lv2_bundle nevikhost lilv_host lv2_ui_host
+ctest --test-dir build/test-hosts --output-on-failure -L '^(hosts|lv2)$'
 
 echo "== Windows x86_64 (tests under wine64)"
 configure build/test-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake

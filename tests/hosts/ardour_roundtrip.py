@@ -32,10 +32,12 @@ import os
 import random
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support', 'hosts'))
+import float_wav  # noqa: E402
 
 ARDOUR_LUA = 'ardour7-lua'
 SCANNER = '/usr/lib/ardour7/ardour-vst-scanner'
@@ -66,36 +68,18 @@ class Hung(Failed):
 
 # [SECTION] WAV files (32-bit float, mono: Ardour's takes are one file a side)
 def write_float_wav(path, samples):
-    data = struct.pack(f'<{len(samples)}f', *samples)
-    fmt = struct.pack('<HHIIHH', 3, 1, RATE, RATE * 4, 4, 32)
-    with open(path, 'wb') as f:
-        f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(data)) + b'WAVE')
-        f.write(b'fmt ' + struct.pack('<I', len(fmt)) + fmt)
-        f.write(b'data' + struct.pack('<I', len(data)) + data)
+    float_wav.write(path, RATE, [samples])
 
 
 def read_float_wav(path):
     """The samples of a mono 32-bit float WAV (WAVE_FORMAT_IEEE_FLOAT or EXTENSIBLE)."""
-    with open(path, 'rb') as f:
-        raw = f.read()
-    if raw[:4] != b'RIFF' or raw[8:12] != b'WAVE':
-        raise Failed(f'{path}: not a WAV file')
-    pos, fmt, data = 12, None, None
-    while pos + 8 <= len(raw):
-        tag, size = raw[pos:pos + 4], struct.unpack('<I', raw[pos + 4:pos + 8])[0]
-        body = raw[pos + 8:pos + 8 + size]
-        if tag == b'fmt ':
-            fmt = struct.unpack('<HHIIHH', body[:16])
-        elif tag == b'data':
-            data = body
-        pos += 8 + size + (size & 1)
-    if fmt is None or data is None:
-        raise Failed(f'{path}: no fmt or data chunk')
-    tag, channels, rate, _, _, bits = fmt
-    if tag not in (3, 0xFFFE) or bits != 32 or channels != 1 or rate != RATE:
-        raise Failed(f'{path}: format tag {tag}, {channels} channels, {bits} bits, {rate} Hz; '
-                     f'expected mono 32-bit float at {RATE} Hz')
-    return list(struct.unpack(f'<{len(data) // 4}f', data[:len(data) // 4 * 4]))
+    try:
+        rate, channels, samples = float_wav.read(path)
+    except ValueError as error:
+        raise Failed(str(error))
+    if channels != 1 or rate != RATE:
+        raise Failed(f'{path}: {channels} channels at {rate} Hz; expected mono at {RATE} Hz')
+    return samples
 
 
 def make_input():

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "collection_folders.h"
 #include "library/file_name_encoding.h"
 #include "preset_source.h"
 #include "program_file_writer.h"
@@ -48,32 +49,9 @@ struct Program {
     std::vector<std::uint8_t> file;
 };
 
-bool ReadText(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
-}
-
-std::vector<fs::path> SortedEntries(const fs::path& folder, bool directories) {
-    std::vector<fs::path> entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        if (directories ? entry.is_directory() : (entry.is_regular_file() && entry.path().extension() == ".preset"))
-            entries.push_back(entry.path());
-    }
-    // Byte order, as the library sorts names (strcmp).
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
-    return entries;
-}
-
 bool LoadProgram(const fs::path& path, const std::string& category, Program& program) {
     std::string text, error;
-    if (!ReadText(path, text)) {
+    if (!nevik::ReadText(path, text)) {
         std::fprintf(stderr, "%s: cannot read\n", path.string().c_str());
         return false;
     }
@@ -105,7 +83,7 @@ bool SameRecord(const nevik::ProgramRecord& a, const nevik::ProgramRecord& b) {
 bool ReplaceIfChanged(const fs::path& temporary, const fs::path& path) {
     std::string fresh, old;
     std::error_code code;
-    if (ReadText(path, old) && ReadText(temporary, fresh) && old == fresh) {
+    if (nevik::ReadText(path, old) && nevik::ReadText(temporary, fresh) && old == fresh) {
         fs::remove(temporary, code);
         return true;
     }
@@ -200,9 +178,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<Program> programs;
-    for (const fs::path& categoryPath : SortedEntries(sourceRoot, true)) {
+    for (const fs::path& categoryPath : nevik::SortedEntries(sourceRoot, true, ".preset")) {
         const std::string category = categoryPath.filename().string();
-        for (const fs::path& path : SortedEntries(categoryPath, false)) {
+        for (const fs::path& path : nevik::SortedEntries(categoryPath, false, ".preset")) {
             Program program;
             if (!LoadProgram(path, category, program)) return 1;
             for (const Program& other : programs) {
