@@ -115,6 +115,7 @@ void StartGlide(FdnEngine& engine, const GlideStart& start) {
         engine.saturatorScale = Filled(1.0f / kQuietDrive);
         engine.saturatorGainNow = Filled(1.0f);
         engine.emphasisStateA = engine.emphasisStateB = LineQuad{};
+        engine.saturatorOversampler = SaturatorOversamplerQuad{};
     }
     if (saturationWasOn && !saturationOn) {
         engine.flags.Set(kSaturationOn, true);

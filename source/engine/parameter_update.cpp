@@ -194,6 +194,10 @@ void RunParameterUpdate(FdnEngine& engine) {
     const double sampleRateHz = static_cast<double>(*engine.binding.sampleRate);
     const double tempoBpm = static_cast<double>(*engine.binding.tempo);
 
+    // The saturator switched on or off in the loop: its latency comes off the line reads, or goes
+    // back on (SaturatorLatencySamples), so the lengths are taken again.
+    if (SaturatorLatencySamples(record) != engine.saturatorLatency) transaction.lengthsDirty = true;
+
     bool layOut = false;
     if (transaction.lengthsDirty) layOut |= ComputeLineLengths(engine, record, sampleRateHz, tempoBpm);
     const bool newLengths = !SameLengths(geometry, engine);
