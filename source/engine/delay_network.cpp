@@ -68,10 +68,14 @@ float SaturatorLatencySamples(const ProgramRecord& record) {
     return runs ? static_cast<float>(kSaturatorLatencySamples) : 0.0f;
 }
 
+float SaturatorLatencyWanted(const FdnEngine& engine, const ProgramRecord& record) {
+    return engine.saturationHeld ? static_cast<float>(kSaturatorLatencySamples) : SaturatorLatencySamples(record);
+}
+
 bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double sampleRateHz, double tempoBpm) {
     const double baseSeconds = BaseTimeSeconds(record, tempoBpm);
     bool multitap = (record.flags & kFlagMultitap) != 0;
-    engine.saturatorLatency = SaturatorLatencySamples(record);
+    engine.saturatorLatency = SaturatorLatencyWanted(engine, record);
 
     for (int k = 0; k < kLanes; ++k) {
         const double lengthTimeBases = std::max(Wide(record.delayLength[k]), kMinDelayLength);

@@ -47,6 +47,10 @@ extern const double kTempoNoteWholeNotes[kTempoNoteCount];
 // stage runs with drive > 0, before the output tap or in the loop (half life not 0); else 0.
 float SaturatorLatencySamples(const ProgramRecord& record);
 
+// The latency the line reads give back: the record's, or the whole latency while the engine holds
+// a saturator on that an edit during playback switched off (FdnEngine::saturationHeld).
+float SaturatorLatencyWanted(const FdnEngine& engine, const ProgramRecord& record);
+
 // Base time T in seconds of the record's time base (seconds, frequency 1/f, or tempo note).
 // A tempo of 0 gives an infinite base time: every line then goes to the 131071-sample limit.
 double BaseTimeSeconds(const ProgramRecord& record, double tempoBpm);

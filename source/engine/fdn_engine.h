@@ -351,6 +351,7 @@ struct FdnEngine {
     std::uint32_t glideSamplesLeft{};        // 0: nothing glides
     std::uint8_t glideEnds{};                // GlideEnd bits: switches that go off when the glide ends
     std::uint8_t modulationHeld{};           // modulation switched off during playback: the reads stay interpolated until a reset
+    std::uint8_t saturationHeld{};           // drive switched to 0 during playback: the saturator stays in the loop, near-linear, until an update that does not glide
     std::uint8_t layoutPending{};            // new lengths or layout wait for a crossfade (set by the parameter update)
     std::uint8_t layoutNow{};                // inside FinishFadeOut: the parameter update lays the ring out
     std::uint8_t quietHoldAsked{};           // the loop closes: hold the quiet point first (FinishFadeOut)

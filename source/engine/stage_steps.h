@@ -15,8 +15,9 @@
 //
 // Each colouring stage is an object that loads its coefficients, targets, states and smoothed
 // values from FdnEngine when a batch starts, steps sample by sample with them in registers, and
-// stores them back when the batch ends (sample_loop_body.h steps the stages of one sample
-// together, so their recurrences overlap). No allocation, no lock, no branch on data: only the
+// stores them back when the batch ends (sample_loop_body.h steps the inverter and the chains of
+// one sample together, so their recurrences overlap, and the saturator, oversampled, over the
+// batch in a pass of its own). No allocation, no lock, no branch on data: only the
 // stage switches of EngineFlags, the emphasis type, whether a smoothing is at rest and whether a
 // parameter glide runs (parameter_glide.h) (all constant for a batch) select code.
 //
@@ -35,7 +36,8 @@
 //                                                  t2 = chain[kReadTap2].Step(t2)
 //                                                  t3 = chain[kReadTap3].Step(t3)
 //                                              if saturationOn:
-//                                                v  = saturator.Step(v)
+//                                                v  = saturator.Step(v)   (its curve at 2x,
+//                                                     saturator_oversampling.h)
 //   10 colouring after the output tap          the same calls in the same order, only when
 //      (filtersBeforeOutput clear)             feedbackOn is set
 //
