@@ -28,7 +28,7 @@
 // the benchmark's saturating class against the loop without oversampling (same run):
 //   rate  what ran                  Crunch Box at 5 / 9 / 13 / 17 kHz    the others   cost
 //   1x    the curve at 48 kHz       -57 / -14 / -16 / -3 dB              -31 dB worst 1
-//   2x    this                      -102 / -51 / -21 / -15 dB            -79 dB worst 1.4 to 1.5
+//   2x    this                      -102 / -51 / -21 / -15 dB            -79 dB worst 1.2 to 1.5
 //   4x    two such steps each way   -105 / -77 / -46 / -28 dB            -87 dB worst 2.3
 // ("the others": Saturated Room, Spring Tank, Archive Spring and Lo-Fi Radio at 48 kHz; cost: the
 // program's time per sample over today's.) Four times misses the bounds of Crunch Box at 13 and
