@@ -26,6 +26,7 @@ constexpr const char* kStaticReverbName = "Nevik/StaticReverb";
 constexpr const char* kModulatedReverbName = "Nevik/ModulatedReverb";
 constexpr const char* kHeavyMultitapName = "Nevik/HeavyMultitap";
 constexpr const char* kShimmerPitchName = "Nevik/ShimmerPitch";
+constexpr const char* kSaturatingBoxName = "Nevik/SaturatingBox";
 constexpr const char* kSilenceAfterBurstName = "Nevik/StaticReverb/SilenceAfterBurst";
 
 constexpr const char* kPerFrameCounter = "per_frame";

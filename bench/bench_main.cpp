@@ -72,7 +72,7 @@ constexpr Target kTargets[] = {
 
 constexpr const char* kRows[] = {
     kZitaRev1Name, kFreeverbName, kStaticReverbName, kModulatedReverbName, kHeavyMultitapName, kSilenceAfterBurstName,
-    kShimmerPitchName,
+    kShimmerPitchName, kSaturatingBoxName,
 };
 
 // The editor's targets: no page costs more per frame than the ImGui demo window.

@@ -1,4 +1,4 @@
-// bench_programs.cpp: the three benchmark programs, written out field by field.
+// bench_programs.cpp: the benchmark programs, written out field by field.
 
 #include "bench_programs.h"
 
@@ -156,6 +156,22 @@ ProgramRecord ShimmerPitchProgram() {
                                 .decayDepth = 0.0f, .outputDepth = 0.0f, .shift = 0.0f, .inverterDepth = 0.0f};
     record.lfo[1] = LfoSettings{.period = -1.0f, .delayDepth = 0.0f, .spread = 90.0f, .shape = kShapeSine,
                                 .decayDepth = 100.0f, .outputDepth = 100.0f, .shift = -90.0f, .inverterDepth = 0.0f};
+    return record;
+}
+
+ProgramRecord SaturatingBoxProgram() {
+    ProgramRecord record = HallBase();
+    SetName(record, "Bench saturating box", "Short lines without feedback, driven hard before the output.");
+    record.flags = kFlagFiltersBeforeOutput | 0x200u /* emphasis "H" */ | (kTimeBaseSeconds << kTimeBaseModeShift);
+    record.dryLevel = 0.0f;
+    record.wetLevel = 100.0f;
+    record.timeBase = 0.0005f;
+    SetLines(record, {1.0f, 1.4f, 1.8f, 2.3f}, {0.25f, 0.25f, 0.25f, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f},
+             {0.75f, 0.75f, 0.75f, 0.75f});
+    record.halfLife = 0.0f;
+    record.drive = 12.0f;
+    record.overunity = 3.0f;
+    record.outputGain = 0.18f;  // -15 dB
     return record;
 }
 

@@ -1,9 +1,10 @@
-// engine_bench.cpp: the engine's four program classes, the denormal check and the factory collection.
+// engine_bench.cpp: the engine's five program classes, the denormal check and the factory collection.
 //
 //   Nevik/StaticReverb                    StaticReverbProgram on noise
 //   Nevik/ModulatedReverb                 ModulatedReverbProgram on noise
 //   Nevik/HeavyMultitap                   HeavyMultitapProgram on noise
 //   Nevik/ShimmerPitch                    ShimmerPitchProgram on noise
+//   Nevik/SaturatingBox                   SaturatingBoxProgram on noise
 //   Nevik/StaticReverb/SilenceAfterBurst  StaticReverbProgram on digital silence, after a
 //                                         full-scale burst and a tail long enough to have
 //                                         decayed into the denormal range; must cost no more
@@ -83,6 +84,8 @@ constexpr ExpectedFlags kStaticFlags = {kFeedbackOn, kModulationActive | kMultit
 constexpr ExpectedFlags kModulatedFlags = {kFeedbackOn | kModulationActive, kMultitap | kSaturationOn};
 constexpr ExpectedFlags kMultitapFlags = {kFeedbackOn | kMultitap | kSaturationOn | kFiltersBeforeOutput,
                                           kModulationActive};
+constexpr ExpectedFlags kSaturatingFlags = {kSaturationOn | kFiltersBeforeOutput,
+                                            kFeedbackOn | kModulationActive | kMultitap};
 // A factory program is timed whatever it switches on.
 constexpr ExpectedFlags kAnyFlags = {0, 0};
 
@@ -206,6 +209,7 @@ void RegisterEngineBenchmarks() {
     RegisterBlockBenchmark(kModulatedReverbName, RunEngine, ModulatedReverbProgram(), kModulatedFlags, Input::kNoise);
     RegisterBlockBenchmark(kHeavyMultitapName, RunEngine, HeavyMultitapProgram(), kMultitapFlags, Input::kNoise);
     RegisterBlockBenchmark(kShimmerPitchName, RunEngine, ShimmerPitchProgram(), kModulatedFlags, Input::kNoise);
+    RegisterBlockBenchmark(kSaturatingBoxName, RunEngine, SaturatingBoxProgram(), kSaturatingFlags, Input::kNoise);
     RegisterBlockBenchmark(kSilenceAfterBurstName, RunEngine, StaticReverbProgram(), kStaticFlags,
                            Input::kSilenceAfterBurst);
     benchmark::RegisterBenchmark("Nevik/StaticReverb/FirstBlockAfterOpen", RunFirstBlock, &StaticReverbProgram,

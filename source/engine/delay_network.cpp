@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "engine/grain_splice.h"
+#include "engine/saturator_oversampling.h"
 #include "program/program_record.h"
 
 namespace nevik {
@@ -62,16 +63,34 @@ double BaseTimeSeconds(const ProgramRecord& record, double tempoBpm) {
     return Wide(record.timeBase);  // seconds; the frequency mode stores 1/f seconds
 }
 
+float SaturatorLatencySamples(const ProgramRecord& record) {
+    const bool runs = record.drive > 0.0f && ((record.flags & kFlagFiltersBeforeOutput) != 0 || record.halfLife != 0.0f);
+    return runs ? static_cast<float>(kSaturatorLatencySamples) : 0.0f;
+}
+
+float SaturatorLatencyWanted(const FdnEngine& engine, const ProgramRecord& record) {
+    return engine.saturationHeld ? static_cast<float>(kSaturatorLatencySamples) : SaturatorLatencySamples(record);
+}
+
 bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double sampleRateHz, double tempoBpm) {
     const double baseSeconds = BaseTimeSeconds(record, tempoBpm);
     bool multitap = (record.flags & kFlagMultitap) != 0;
+    engine.saturatorLatency = SaturatorLatencyWanted(engine, record);
 
     for (int k = 0; k < kLanes; ++k) {
         const double lengthTimeBases = std::max(Wide(record.delayLength[k]), kMinDelayLength);
-        double lengthSamples = lengthTimeBases * baseSeconds * sampleRateHz;
+        double designedSamples = lengthTimeBases * baseSeconds * sampleRateHz;
         // A negative time base (never offered by the editor) would give a negative length; it is
         // treated as zero delay, which the near-zero crossfade below handles.
-        if (lengthSamples < 0.0) lengthSamples = 0.0;
+        if (designedSamples < 0.0) designedSamples = 0.0;
+        // The saturator's latency comes off the read, as far as the line has length to give (a
+        // line held at the limit keeps it).
+        double lengthSamples = designedSamples;
+        double shortenedBy = 0.0;
+        if (engine.saturatorLatency > 0.0f && designedSamples > 1.0 && designedSamples <= kMaxIntLength) {
+            lengthSamples = std::max(designedSamples - Wide(engine.saturatorLatency), 1.0);
+            shortenedBy = designedSamples - lengthSamples;
+        }
 
         std::uint32_t wholeSamples = 0;
         if (!(lengthSamples <= kMaxIntLength)) {
@@ -102,7 +121,7 @@ bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double s
 
         // Taps, measured from the write position: 1 <= tap1 < tap2 < tap3 < intLength.
         if (wholeSamples >= 3) {
-            const double lineSamples = Wide(engine.lengthSamples.f[k]);
+            const double lineSamples = Wide(engine.lengthSamples.f[k]) + shortenedBy;
             const std::uint32_t tap1 =
                 std::min(std::max(RoundToCount(Wide(record.tap1Position[k]) * lineSamples), 1u), wholeSamples - 3);
             const std::uint32_t tap2 =

@@ -43,12 +43,22 @@ extern const double kTempoNoteWholeNotes[kTempoNoteCount];
 // [SECTION] Design (parameter update)
 // ============================================================================================
 
+// The latency of the saturator's oversampling (saturator_oversampling.h) in the record's loop: the
+// stage runs with drive > 0, before the output tap or in the loop (half life not 0); else 0.
+float SaturatorLatencySamples(const ProgramRecord& record);
+
+// The latency the line reads give back: the record's, or the whole latency while the engine holds
+// a saturator on that an edit during playback switched off (FdnEngine::saturationHeld).
+float SaturatorLatencyWanted(const FdnEngine& engine, const ProgramRecord& record);
+
 // Base time T in seconds of the record's time base (seconds, frequency 1/f, or tempo note).
 // A tempo of 0 gives an infinite base time: every line then goes to the 131071-sample limit.
 double BaseTimeSeconds(const ProgramRecord& record, double tempoBpm);
 
 // Line lengths, fractional allpass coefficients, near-zero weights and tap offsets; updates the
-// engine `multitap` flag. Returns true (the ring must be laid out again).
+// engine `multitap` flag. Where the saturator runs (SaturatorLatencySamples), the line reads are
+// shorter by its latency, down to one sample, and the taps stay where the record puts them.
+// Returns true (the ring must be laid out again).
 bool ComputeLineLengths(FdnEngine& engine, const ProgramRecord& record, double sampleRateHz, double tempoBpm);
 
 // Delay modulation depths per line, as fractions of the line (or of its last segment with taps).

@@ -68,7 +68,8 @@ private:
     unsigned int saved;
 };
 
-// The states of the loop's stages: segment filters, emphasis, fractional-delay allpass, inverter.
+// The states of the loop's stages: segment filters, emphasis and the saturator's oversampling,
+// fractional-delay allpass, inverter.
 void ClearStageStates(FdnEngine& engine) {
     const LineQuad zero{};
     for (int s = 0; s < kReadPoints; ++s) {
@@ -77,6 +78,7 @@ void ClearStageStates(FdnEngine& engine) {
         engine.mid[s].s1 = engine.mid[s].s2 = engine.mid[s].previousInput = zero;
     }
     engine.emphasisStateA = engine.emphasisStateB = zero;
+    engine.saturatorOversampler = SaturatorOversamplerQuad{};
     engine.fracAllpassState = zero;
     engine.inverterState = zero;
 }

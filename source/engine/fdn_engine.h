@@ -69,6 +69,19 @@ struct MidQuad {
     LineQuad previousInput;      // p, the previous input sample
 };
 
+// One first-order allpass section of the saturator's oversampling, per line: its last input and
+// output (saturator_oversampling.h).
+struct AllpassSectionQuad {
+    LineQuad input;
+    LineQuad output;
+};
+
+// The saturator's oversampling: the sections of its two half-band filters.
+struct SaturatorOversamplerQuad {
+    AllpassSectionQuad up[4];      // host rate -> 2x: [0], [1] even branch, [2], [3] odd branch
+    AllpassSectionQuad down[4];    // 2x -> host rate: [0], [1] take the odd 2x sample, [2], [3] the even
+};
+
 // The three coefficients of a mid-band section, per line (the targets of a glide).
 struct MidCoefficientQuad {
     LineQuad c1, c2, c3;
@@ -283,6 +296,7 @@ struct FdnEngine {
     LineQuad intLength{};                    // uint32: integer part of each line's delay, samples
     LineQuad ringMask{};                     // uint32: ringSize - 1 in every lane
     LineQuad lengthSamples{};                // delay of each line in samples, with fraction
+    float saturatorLatency{};                // samples the reads are shortened by for the saturator (0: none)
 
     // --- matrices (row-major, last index fastest) ----------------------------------------
     alignas(16) float feedbackMatrix[4][4]{};              // [source line m][destination line k]
@@ -324,6 +338,7 @@ struct FdnEngine {
     LineQuad fracAllpassCoef{}, fracAllpassState{};
     LineQuad inverterCoefNow{}, inverterState{};
     LineQuad emphasisStateA{}, emphasisStateB{};
+    SaturatorOversamplerQuad saturatorOversampler{};
 
     // --- parameter glide (parameter_glide.h) ----------------------------------------------
     // While glideSamplesLeft > 0 the loop smooths the segment chains' filter coefficients and the
@@ -337,6 +352,7 @@ struct FdnEngine {
     std::uint32_t glideSamplesLeft{};        // 0: nothing glides
     std::uint8_t glideEnds{};                // GlideEnd bits: switches that go off when the glide ends
     std::uint8_t modulationHeld{};           // modulation switched off during playback: the reads stay interpolated until a reset
+    std::uint8_t saturationHeld{};           // drive switched to 0 during playback: the saturator stays in the loop, near-linear, until an update that does not glide
     std::uint8_t layoutPending{};            // new lengths or layout wait for a crossfade (set by the parameter update)
     std::uint8_t layoutNow{};                // inside FinishFadeOut: the parameter update lays the ring out
     std::uint8_t quietHoldAsked{};           // the loop closes: hold the quiet point first (FinishFadeOut)

@@ -86,6 +86,17 @@ void TakeGlideStart(const FdnEngine& engine, GlideStart& start) {
     start.flags = engine.flags;
 }
 
+void KeepSaturator(FdnEngine& engine, const GlideStart& start) {
+    engine.flags.Set(kSaturationOn, start.flags.Has(kSaturationOn));
+    engine.drive = start.drive;
+    engine.saturatorScale = start.saturatorScale;
+}
+
+void ClearSaturatorStates(FdnEngine& engine) {
+    engine.emphasisStateA = engine.emphasisStateB = LineQuad{};
+    engine.saturatorOversampler = SaturatorOversamplerQuad{};
+}
+
 void StartGlide(FdnEngine& engine, const GlideStart& start) {
     CopyDesignToTargets(engine);
     for (int s = 0; s < kReadPoints; ++s) {
@@ -114,7 +125,7 @@ void StartGlide(FdnEngine& engine, const GlideStart& start) {
         engine.drive = Filled(kQuietDrive);
         engine.saturatorScale = Filled(1.0f / kQuietDrive);
         engine.saturatorGainNow = Filled(1.0f);
-        engine.emphasisStateA = engine.emphasisStateB = LineQuad{};
+        ClearSaturatorStates(engine);
     }
     if (saturationWasOn && !saturationOn) {
         engine.flags.Set(kSaturationOn, true);
@@ -167,8 +178,9 @@ void FinishGlide(FdnEngine& engine) {
         }
     }
     if (engine.glideEnds & kGlideEndsSaturation) {
-        engine.flags.Set(kSaturationOn, false);
-        engine.drive = engine.saturatorScale = LineQuad{};
+        // The saturator stays, at the near-linear curve it glided to: its filters' latency is part
+        // of the loop's length, and taking it out would shift every line's signal at once.
+        engine.saturationHeld = 1;
     }
     ClearIdleStates(engine);
     engine.glideEnds = 0;

@@ -39,10 +39,13 @@
 //                                 draws its state to 0 with it (a state held by a zero
 //                                 coefficient would be a constant offset); when the glide ends the
 //                                 states of transparent mid and highpass sections are cleared
-//   saturation on (drive from 0)  the curve starts nearly linear at kQuietDrive with slope 1,
-//                                 which is what "off" passes, emphasis states at 0
-//   saturation off (drive to 0)   the curve glides to that near-linear one; when the glide ends
-//                                 kSaturationOn is cleared
+//   saturation on (drive from 0)  at the quiet point of the crossfade that keeps the lines (its
+//                                 filters' latency comes off the line reads there): the curve
+//                                 starts nearly linear at kQuietDrive with slope 1, which is what
+//                                 "off" passes, emphasis and oversampling states at 0
+//   saturation off (drive to 0)   the curve glides to that near-linear one and stays in the loop
+//                                 (saturationHeld), with its latency, until an update that does
+//                                 not glide
 //   modulation off                the reads stay interpolated (modulationHeld) and glide to the
 //                                 unmodulated delay, until the next reset
 // With glideSamplesLeft = 0 the loop does none of this: its cost at rest is as before.
@@ -64,7 +67,7 @@ namespace nevik {
 // Bits of FdnEngine::glideEnds.
 enum GlideEnd : std::uint8_t {
     kGlideEndsFeedback = 1u << 0,     // clear kFeedbackOn and the chain states when the glide ends
-    kGlideEndsSaturation = 1u << 1,   // clear kSaturationOn when the glide ends
+    kGlideEndsSaturation = 1u << 1,   // hold the saturator near-linear when the glide ends (saturationHeld)
 };
 
 // Drive of the near-linear saturator a switch glides from or to: at full scale the curve is
@@ -93,6 +96,13 @@ bool UpdateGlides(const FdnEngine& engine);
 
 // [audio-thread] Before the design: what is in use.
 void TakeGlideStart(const FdnEngine& engine, GlideStart& start);
+
+// [audio-thread] After the design, before the vectors: the saturator as it was at `start` (on or
+// off, its drive and scale), for an update that leaves its switch to the crossfade's quiet point.
+void KeepSaturator(FdnEngine& engine, const GlideStart& start);
+
+// [audio-thread] The emphasis and oversampling states of the saturator, cleared.
+void ClearSaturatorStates(FdnEngine& engine);
 
 // [audio-thread] After the design: the designed values become the targets, the values in use
 // come back from `start`, the switches that go off are held on until the glide ends, and the

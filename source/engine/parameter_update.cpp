@@ -80,6 +80,7 @@ struct LineGeometry {
     LineQuad tapOffset[3];
     LineQuad delayDepthLfo1, delayDepthLfo2, delayDepthEnv;
     bool multitap;
+    float saturatorLatency;  // what the reads are shortened by for the saturator
 };
 
 LineGeometry TakeGeometry(const FdnEngine& engine) {
@@ -87,7 +88,8 @@ LineGeometry TakeGeometry(const FdnEngine& engine) {
                         engine.nearWeight,     engine.fracAllpassCoef,
                         {engine.tapOffset[0], engine.tapOffset[1], engine.tapOffset[2]},
                         engine.delayDepthLfo1, engine.delayDepthLfo2,
-                        engine.delayDepthEnv,  engine.flags.Has(kMultitap)};
+                        engine.delayDepthEnv,  engine.flags.Has(kMultitap),
+                        engine.saturatorLatency};
 }
 
 void RestoreGeometry(FdnEngine& engine, const LineGeometry& geometry) {
@@ -100,6 +102,7 @@ void RestoreGeometry(FdnEngine& engine, const LineGeometry& geometry) {
     engine.delayDepthLfo2 = geometry.delayDepthLfo2;
     engine.delayDepthEnv = geometry.delayDepthEnv;
     engine.flags.Set(kMultitap, geometry.multitap);
+    engine.saturatorLatency = geometry.saturatorLatency;
 }
 
 // How the read points and lines mix: the inner feedback among a line's read points exists only
@@ -194,11 +197,29 @@ void RunParameterUpdate(FdnEngine& engine) {
     const double sampleRateHz = static_cast<double>(*engine.binding.sampleRate);
     const double tempoBpm = static_cast<double>(*engine.binding.tempo);
 
+    // The saturator switched on or off in the loop: its latency comes off the line reads, or goes
+    // back on (SaturatorLatencyWanted), so the lengths are taken again. A saturator held on after
+    // its drive went to 0 during playback goes off with an update that does not glide.
+    if (!glide) {
+        engine.saturationHeld = 0;
+    } else if (engine.flags.Has(kSaturationOn) && engine.saturatorLatency > 0.0f && SaturatorLatencySamples(record) == 0.0f) {
+        engine.saturationHeld = 1;  // switched off during playback: it glides near-linear and stays
+    }
+    if (SaturatorLatencyWanted(engine, record) != engine.saturatorLatency) transaction.lengthsDirty = true;
+
     bool layOut = false;
     if (transaction.lengthsDirty) layOut |= ComputeLineLengths(engine, record, sampleRateHz, tempoBpm);
     const bool newLengths = !SameLengths(geometry, engine);
     ComputeMatrices(engine, record);
     ComputeSegmentFilters(engine, record, sampleRateHz, transaction.freeze);
+    // The saturator switched on during playback: its filters' latency enters the loop, a shift of
+    // every line's signal that only the crossfade that keeps the lines can take without a step.
+    // The new lengths wait for its quiet point (below), and so does the switch: until then the
+    // saturator stays off, and the output is made up for that; at the quiet point it starts from
+    // the near-linear curve and glides (parameter_glide.h). Switched off, it never leaves the loop
+    // during playback (FinishGlide holds it, near-linear, with its latency).
+    const bool saturatorSwitches = glide && engine.saturatorLatency != geometry.saturatorLatency;
+    if (saturatorSwitches && !engine.layoutNow) KeepSaturator(engine, glideStart);
     ComputeEnvelopeCoefficients(engine, record, sampleRateHz);
     if (transaction.modulationDirty) {
         layOut |= ComputeModulationSetup(engine, record, sampleRateHz);
@@ -263,7 +284,7 @@ void RunParameterUpdate(FdnEngine& engine) {
             if (needsLayout) LayOutRingKeepingContents(engine, !modulated, false);
             if (needsLayout && geometry.multitap) HoldSkippedTapSlots(engine, geometry.tapOffset);
             if (newDepths || readsMoveFar) engine.readsJump = 1;
-        } else if (needsLayout || newDepths || readsMoveFar || feedbackSwitches) {
+        } else if (needsLayout || newDepths || readsMoveFar || feedbackSwitches || saturatorSwitches) {
             LeaveGeometryToCrossfade(engine, geometry, transaction);
         }
         // Longer lines: the modulated reads fall back to them at least at half speed, over as

@@ -219,8 +219,11 @@ inline void AverageWithOlderReads(const float* memory, std::uint32_t ringMask, _
 // ============================================================================================
 
 // Pipeline step 8 (filters before the output tap) or step 10 (after it) over a batch: inverter
-// on the end signal, the segment chains of the end and of the taps, then the saturator, sample
-// by sample, every stage's state held in registers (or the stack) for the batch.
+// on the end signal, the segment chains of the end and of the taps, sample by sample, every
+// stage's state held in registers (or the stack) for the batch; then the saturator over the
+// batch in a pass of its own (its oversampling's states would crowd the chains' out of the
+// registers; the saturator takes nothing from the chains but v, so each sample still sees the
+// same operations in the same order). Without drive the saturator is not touched at all.
 struct StageSwitches {
     bool feedbackOn;
     bool saturationOn;
@@ -231,7 +234,6 @@ inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, Batch
     InverterStage inverter(engine);
     SegmentChainStage end(engine, kReadEnd);
     SegmentChainStage tap1(engine, kReadTap1), tap2(engine, kReadTap2), tap3(engine, kReadTap3);
-    SaturatorStage saturator(engine);
     for (std::uint32_t s = 0; s < n; ++s) {
         __m128 v = inverter.Step(batch.end[s]);
         if (on.feedbackOn) {
@@ -242,7 +244,6 @@ inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, Batch
                 batch.tap[2][s] = tap3.Step(batch.tap[2][s]);
             }
         }
-        if (on.saturationOn) v = saturator.Step(v);
         batch.end[s] = v;
     }
     inverter.Store(engine);
@@ -254,7 +255,11 @@ inline void RunColouringStages(FdnEngine& engine, const StageSwitches& on, Batch
             tap3.Store(engine);
         }
     }
-    if (on.saturationOn) saturator.Store(engine);
+    if (on.saturationOn) {
+        SaturatorStage saturator(engine);
+        for (std::uint32_t s = 0; s < n; ++s) batch.end[s] = saturator.Step(batch.end[s]);
+        saturator.Store(engine);
+    }
 }
 
 // ============================================================================================

@@ -6,7 +6,7 @@
 //   [SECTION] Envelope follower
 //   [SECTION] Inverter
 //   [SECTION] Segment chain
-//   [SECTION] Saturator
+//   [SECTION] Saturator (the curve, its oversampling, the emphasis filters)
 //
 // Four lanes at once (lane k = line k), SSE only (no SSE2 instruction), so that both forms of
 // the sample loop can call them. Every function here has internal linkage: each form's
@@ -15,8 +15,9 @@
 //
 // Each colouring stage is an object that loads its coefficients, targets, states and smoothed
 // values from FdnEngine when a batch starts, steps sample by sample with them in registers, and
-// stores them back when the batch ends (sample_loop_body.h steps the stages of one sample
-// together, so their recurrences overlap). No allocation, no lock, no branch on data: only the
+// stores them back when the batch ends (sample_loop_body.h steps the inverter and the chains of
+// one sample together, so their recurrences overlap, and the saturator, oversampled, over the
+// batch in a pass of its own). No allocation, no lock, no branch on data: only the
 // stage switches of EngineFlags, the emphasis type, whether a smoothing is at rest and whether a
 // parameter glide runs (parameter_glide.h) (all constant for a batch) select code.
 //
@@ -35,7 +36,8 @@
 //                                                  t2 = chain[kReadTap2].Step(t2)
 //                                                  t3 = chain[kReadTap3].Step(t3)
 //                                              if saturationOn:
-//                                                v  = saturator.Step(v)
+//                                                v  = saturator.Step(v)   (its curve at 2x,
+//                                                     saturator_oversampling.h)
 //   10 colouring after the output tap          the same calls in the same order, only when
 //      (filtersBeforeOutput clear)             feedbackOn is set
 //
@@ -54,6 +56,7 @@
 
 #include "engine/fdn_engine.h"
 #include "engine/sample_loop.h"
+#include "engine/saturator_oversampling.h"
 
 namespace nevik {
 namespace {
@@ -254,19 +257,79 @@ struct SegmentChainStage {
 // [SECTION] Saturator
 // ============================================================================================
 
-// S(x) = u (u^2 + 27) / (9 u^2 + 27) * scale with u = clamp(drive x, -3, 3): odd, slope
-// drive * scale at 0, reaching +-scale at u = +-3 with zero slope.
-inline __m128 SaturatorCurve(__m128 x, __m128 drive, __m128 scale) {
+// K(u) = c (c^2 + 27) / (9 c^2 + 27) with c = clamp(u, -3, 3): odd, slope 1 at 0, reaching +-1 at
+// c = +-3 with zero slope. The knee of the saturator's curve. An exact division: one instruction
+// where the reciprocal estimate and its Newton step take four, and the knee runs twice per sample.
+inline __m128 SaturatorKnee(__m128 u) {
     const __m128 three = _mm_set1_ps(3.0f);
-    const __m128 u = _mm_min_ps(_mm_max_ps(_mm_mul_ps(drive, x), _mm_sub_ps(_mm_setzero_ps(), three)), three);
-    const __m128 u2 = _mm_mul_ps(u, u);
+    const __m128 c = _mm_min_ps(_mm_max_ps(u, _mm_sub_ps(_mm_setzero_ps(), three)), three);
+    const __m128 c2 = _mm_mul_ps(c, c);
     const __m128 twentySeven = _mm_set1_ps(27.0f);
-    const __m128 numerator = _mm_mul_ps(u, _mm_add_ps(u2, twentySeven));
-    const __m128 denominator = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(9.0f), u2), twentySeven);
-    return _mm_mul_ps(_mm_mul_ps(numerator, ReciprocalNewton(denominator)), scale);
+    const __m128 numerator = _mm_mul_ps(c, _mm_add_ps(c2, twentySeven));
+    const __m128 denominator = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(9.0f), c2), twentySeven);
+    return _mm_div_ps(numerator, denominator);
 }
 
-// Emphasis filters around the curve (A = emphasisStateA, B = emphasisStateB, 0.7 the pole):
+// S(x) = K(drive x) * scale: odd, slope drive * scale at 0, reaching +-scale at drive x = +-3.
+inline __m128 SaturatorCurve(__m128 x, __m128 drive, __m128 scale) {
+    return _mm_mul_ps(SaturatorKnee(_mm_mul_ps(drive, x)), scale);
+}
+
+// One first-order allpass section of a half-band branch, at the branch's rate:
+//   y = (x - y1) b + x1;  x1 = x;  y1 = y
+struct AllpassSection {
+    explicit AllpassSection(const AllpassSectionQuad& quad) : x1(StageLoad(quad.input)), y1(StageLoad(quad.output)) {}
+
+    __m128 Step(__m128 x, __m128 b) {
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, y1), b), x1);
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
+    void Store(AllpassSectionQuad& quad) const {
+        StageStore(quad.input, x1);
+        StageStore(quad.output, y1);
+    }
+
+    __m128 x1, y1;
+};
+
+// The curve at twice the rate (saturator_oversampling.h has the method and the filters). Drive
+// and scale act outside the resampling, which is linear:
+//   up      u = drive x;  e = A(A(u; b0); b2),  o = A(A(u; b1); b3)     two 2x samples: e, o
+//   knee    K on each
+//   down    y = (A(A(K(o); b0); b2) + A(A(K(e); b1); b3)) * 0.5 * scale
+// where A(x; b) is the next section's step with coefficient b.
+struct OversampledCurve {
+    explicit OversampledCurve(const SaturatorOversamplerQuad& quad)
+        : up{AllpassSection(quad.up[0]), AllpassSection(quad.up[1]), AllpassSection(quad.up[2]),
+             AllpassSection(quad.up[3])},
+          down{AllpassSection(quad.down[0]), AllpassSection(quad.down[1]), AllpassSection(quad.down[2]),
+               AllpassSection(quad.down[3])} {}
+
+    __m128 Step(__m128 x, __m128 drive, __m128 scale) {
+        const __m128 b0 = _mm_set1_ps(kHalfBandCoefficients[0]), b1 = _mm_set1_ps(kHalfBandCoefficients[1]);
+        const __m128 b2 = _mm_set1_ps(kHalfBandCoefficients[2]), b3 = _mm_set1_ps(kHalfBandCoefficients[3]);
+        const __m128 u = _mm_mul_ps(drive, x);
+        const __m128 e = SaturatorKnee(up[1].Step(up[0].Step(u, b0), b2));
+        const __m128 o = SaturatorKnee(up[3].Step(up[2].Step(u, b1), b3));
+        const __m128 sum = _mm_add_ps(down[1].Step(down[0].Step(o, b0), b2), down[3].Step(down[2].Step(e, b1), b3));
+        return _mm_mul_ps(_mm_mul_ps(sum, _mm_set1_ps(0.5f)), scale);
+    }
+
+    void Store(SaturatorOversamplerQuad& quad) const {
+        for (int i = 0; i < 4; ++i) {
+            up[i].Store(quad.up[i]);
+            down[i].Store(quad.down[i]);
+        }
+    }
+
+    AllpassSection up[4], down[4];
+};
+
+// Emphasis filters around the curve, which runs oversampled (OversampledCurve; the filters at
+// the host's rate) (A = emphasisStateA, B = emphasisStateB, 0.7 the pole):
 //   0x100 "N"  v = S(v)
 //   0x200 "H"  pre = v - 0.7 B;  B = v;  v = S(pre) + 0.7 A;  A = v    (highs driven harder)
 //   0     "L"  A = v + 0.7 A;  out = S(A);  v = out - 0.7 B;  B = out  (lows driven harder)
@@ -279,6 +342,7 @@ struct SaturatorStage {
           scale(StageLoad(engine.saturatorScale)),
           stateA(StageLoad(engine.emphasisStateA)),
           stateB(StageLoad(engine.emphasisStateB)),
+          curve(engine.saturatorOversampler),
           emphasis(engine.emphasisType),
           gliding(engine.glideSamplesLeft != 0),
           smoothing(_mm_set1_ps(engine.smoothingPerSample)) {
@@ -299,16 +363,16 @@ struct SaturatorStage {
         const __m128 pole = _mm_set1_ps(0.7f);
         switch (emphasis) {
             case 0x100:
-                return SaturatorCurve(v, drive, scale);
+                return curve.Step(v, drive, scale);
             case 0x200: {
                 const __m128 pre = _mm_sub_ps(v, _mm_mul_ps(pole, stateB));
                 stateB = v;
-                stateA = _mm_add_ps(SaturatorCurve(pre, drive, scale), _mm_mul_ps(pole, stateA));
+                stateA = _mm_add_ps(curve.Step(pre, drive, scale), _mm_mul_ps(pole, stateA));
                 return stateA;
             }
             default: {
                 stateA = _mm_add_ps(v, _mm_mul_ps(pole, stateA));
-                const __m128 out = SaturatorCurve(stateA, drive, scale);
+                const __m128 out = curve.Step(stateA, drive, scale);
                 const __m128 result = _mm_sub_ps(out, _mm_mul_ps(pole, stateB));
                 stateB = out;
                 return result;
@@ -319,6 +383,7 @@ struct SaturatorStage {
     void Store(FdnEngine& engine) const {
         StageStore(engine.emphasisStateA, stateA);
         StageStore(engine.emphasisStateB, stateB);
+        curve.Store(engine.saturatorOversampler);
         if (gliding) {
             StageStore(engine.drive, drive);
             StageStore(engine.saturatorScale, scale);
@@ -327,6 +392,7 @@ struct SaturatorStage {
     }
 
     __m128 drive, scale, stateA, stateB;
+    OversampledCurve curve;
     std::uint32_t emphasis;
     bool gliding;
     __m128 smoothing;

@@ -342,6 +342,7 @@ std::vector<StatePart> LoopState(const FdnEngine& e) {
         {"mid", e.mid, sizeof e.mid},
         {"emphasisStateA", &e.emphasisStateA, sizeof e.emphasisStateA},
         {"emphasisStateB", &e.emphasisStateB, sizeof e.emphasisStateB},
+        {"saturatorOversampler", &e.saturatorOversampler, sizeof e.saturatorOversampler},
         {"outputNowL", &e.outputNowL, sizeof e.outputNowL},
         {"outputNowR", &e.outputNowR, sizeof e.outputNowR},
         {"dryGainNow", &e.dryGainNow, sizeof e.dryGainNow},

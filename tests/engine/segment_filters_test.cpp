@@ -514,10 +514,14 @@ TEST(Saturator, NeutralEmphasisUnityDriveFollowsTheRationalCurve) {
     auto engine = Design(record, false);
     ASSERT_TRUE(engine->flags.Has(kSaturationOn));
     EXPECT_EQ(engine->emphasisType, 0x100u);
+    // The curve runs oversampled, through filters with memory: an input held until they have
+    // settled comes out as the curve's value (they pass a constant unchanged).
     for (float x = -5.0f; x <= 5.0f; x += 0.125f) {
         const float u = std::fmin(std::fmax(x, -3.0f), 3.0f);
         const float expected = u * (u * u + 27.0f) / (9.0f * u * u + 27.0f);
-        EXPECT_NEAR(Lane(SaturatorStep(*engine, _mm_set1_ps(x)), 0), expected, 2e-6f) << x;
+        float y = 0.0f;
+        for (int held = 0; held < 200; ++held) y = Lane(SaturatorStep(*engine, _mm_set1_ps(x)), 0);
+        EXPECT_NEAR(y, expected, 2e-6f) << x;
     }
 }
 

@@ -26,6 +26,7 @@
 #include "engine/fdn_engine.h"
 #include "support/engine/network_harness.h"
 #include "preset_source.h"
+#include "support/library/factory_sources.h"
 
 namespace nevik {
 namespace {
@@ -38,13 +39,7 @@ using networktest::Stereo;
 // ============================================================================================
 
 ProgramRecord FactoryProgram(const std::string& category, const std::string& name) {
-    std::ifstream in(std::string(NEVIK_PRESETS_SOURCE_DIR) + "/" + category + "/" + name + ".preset", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    PresetSource source;
-    std::string error;
-    EXPECT_TRUE(ParsePresetSource(text.str(), source, error)) << name << ": " << error;
-    return source.record;
+    return librarytest::ReadFactorySource(category + "/" + name + ".preset");
 }
 
 Stereo Sine(std::size_t frames, double hz, double rate) {

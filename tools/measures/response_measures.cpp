@@ -221,6 +221,62 @@ Peak PeakNear(const std::vector<double>& power, double sampleRate, double near, 
     return {(static_cast<double>(best) + offset) * binHz, 10 * std::log10(power[best] + 1e-300)};
 }
 
+std::vector<double> WindowedPowerSpectrum(const std::vector<float>& x, std::size_t from, std::size_t to, std::size_t size) {
+    to = std::min({to, x.size(), from + size});
+    std::vector<std::complex<double>> a(size);
+    const double span = static_cast<double>(to - from - 1);
+    for (std::size_t i = from; i < to; ++i) {
+        const double phase = 2.0 * std::numbers::pi * static_cast<double>(i - from) / span;
+        const double window = 0.35875 - 0.48829 * std::cos(phase) + 0.14128 * std::cos(2 * phase) - 0.01168 * std::cos(3 * phase);
+        a[i - from] = window * static_cast<double>(x[i]);
+    }
+    Fft(a);
+    std::vector<double> power(size / 2 + 1);
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] = std::norm(a[k]);
+    return power;
+}
+
+namespace {
+
+// Both channels' windowed spectra added, at the power of two that holds [from, to).
+std::vector<double> StereoSpectrum(const std::vector<float>& l, const std::vector<float>& r, std::size_t from,
+                                   std::size_t to) {
+    std::size_t size = 1;
+    while (size < to - from) size *= 2;
+    std::vector<double> power = WindowedPowerSpectrum(l, from, to, size);
+    const std::vector<double> right = WindowedPowerSpectrum(r, from, to, size);
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] += right[k];
+    return power;
+}
+
+// Sum of power[k] over the bins from lowHz to highHz.
+double BandPower(const std::vector<double>& power, double sampleRate, double lowHz, double highHz) {
+    const double binHz = sampleRate / (2.0 * static_cast<double>(power.size() - 1));
+    const auto lo = static_cast<std::size_t>(std::max(0.0, std::ceil(lowHz / binHz)));
+    const auto hi = std::min(power.size() - 1, static_cast<std::size_t>(highHz / binHz));
+    double sum = 0;
+    for (std::size_t k = lo; k <= hi; ++k) sum += power[k];
+    return sum;
+}
+
+}  // namespace
+
+double AliasedEnergyDb(const std::vector<float>& l, const std::vector<float>& r, double sampleRate, double sineHz,
+                       std::size_t from, std::size_t to) {
+    const std::vector<double> power = StereoSpectrum(l, r, from, to);
+    const double whole = BandPower(power, sampleRate, 0.0, sampleRate);
+    return EnergyDb(whole > 0 ? BandPower(power, sampleRate, 30.0, 0.9 * sineHz) / whole : 0.0);
+}
+
+double HarmonicDb(const std::vector<float>& l, const std::vector<float>& r, double sampleRate, double sineHz, int n,
+                  std::size_t from, std::size_t to) {
+    const std::vector<double> power = StereoSpectrum(l, r, from, to);
+    const double harmonicHz = sineHz * n;
+    const double fundamental = BandPower(power, sampleRate, sineHz - 20.0, sineHz + 20.0);
+    const double harmonic = BandPower(power, sampleRate, harmonicHz - 20.0, harmonicHz + 20.0);
+    return EnergyDb(fundamental > 0 ? harmonic / fundamental : 0.0);
+}
+
 // =====================================================================================
 // [SECTION] Tail measures
 // =====================================================================================

@@ -9,7 +9,8 @@
 //   [SECTION] Signals        WhiteNoise, PinkNoise at a given RMS
 //   [SECTION] Decay          DecayCurve (Schroeder), FitDecay (line from -5 to -25 dB), MidBandT60,
 //                            AnalyseDecay (octave bands, the curves a plot draws)
-//   [SECTION] Spectra        Fft, PowerSpectrum (zero padded), PeakNear (interpolated peak), Cents
+//   [SECTION] Spectra        Fft, PowerSpectrum (zero padded), PeakNear (interpolated peak), Cents,
+//                            WindowedPowerSpectrum (Blackman-Harris), AliasedEnergyDb, HarmonicDb
 //   [SECTION] Tail measures  LateTailRingDb (modes standing out of the late tail), EchoDensityTime
 //
 // Glossary
@@ -21,6 +22,9 @@
 //   NED         normalised echo density (Abel and Huang): the share of a 20 ms window's samples
 //               lying beyond the window's standard deviation, over the share a Gaussian has
 //               (erfc(1/sqrt 2) = 0.3173); 1 for noise, small for isolated echoes
+//   aliased     of a sine through a memoryless nonlinearity, what lies below its frequency: a
+//   energy      curve puts harmonics only at whole multiples of the sine, so whatever comes out
+//               between 30 Hz and 0.9 times its frequency folded back from above half the rate
 //   ring        how far the late tail's spectrum, smoothed over a twelfth of an octave, stands over
 //               the same spectrum smoothed over an octave; decaying Gaussian noise gives 2.5 to 4 dB
 
@@ -163,6 +167,20 @@ struct Peak {
 // The largest bin of `power` (a PowerSpectrum at `sampleRate`) within `cents` of `near`, its
 // frequency refined by a parabola through the log powers of it and its neighbours.
 Peak PeakNear(const std::vector<double>& power, double sampleRate, double near, double cents);
+
+// Power spectrum (bins 0 .. size/2) of x[from, to) under a four-term Blackman-Harris window (side
+// lobes 92 dB down), zero padded to `size`: a steady tone leaks nowhere beyond a few bins.
+std::vector<double> WindowedPowerSpectrum(const std::vector<float>& x, std::size_t from, std::size_t to, std::size_t size);
+
+// Aliased energy of a stereo render of a sine of `sineHz` (both channels' spectra added), over
+// [from, to): the energy between 30 Hz and 0.9 sineHz over the whole output's energy, in dB.
+double AliasedEnergyDb(const std::vector<float>& l, const std::vector<float>& r, double sampleRate, double sineHz,
+                       std::size_t from, std::size_t to);
+
+// Level of harmonic `n` of a sine of `sineHz` over the fundamental in a stereo render (both
+// channels' spectra added) over [from, to), in dB: the energy within 20 Hz of each.
+double HarmonicDb(const std::vector<float>& l, const std::vector<float>& r, double sampleRate, double sineHz, int n,
+                  std::size_t from, std::size_t to);
 
 // =====================================================================================
 // [SECTION] Tail measures

@@ -18,7 +18,7 @@
 
 #include "support/engine/reference_sample_loop.h"
 
-#include <xmmintrin.h>  // the control register, and the reciprocal estimate of the saturator
+#include <xmmintrin.h>  // the control register, and the reciprocal estimate of the saturator's glide
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +26,7 @@
 #include "engine/modulation.h"
 #include "engine/parameter_glide.h"
 #include "engine/parameter_update.h"
+#include "engine/saturator_oversampling.h"
 
 namespace nevik::reference {
 namespace {
@@ -260,14 +261,42 @@ void SegmentChain(FdnEngine& engine, int point, float x[kLanes]) {
     }
 }
 
-// Saturator curve of lane k: u = clamp(drive x, -3, 3); S = u (u^2 + 27) / (9 u^2 + 27) scale.
-float SaturatorCurve(const FdnEngine& engine, int k, float x) {
-    const float u = Clamp(engine.drive.f[k] * x, kCurveLimit);
-    const float u2 = u * u;
-    return u * (u2 + 27.0f) * Reciprocal(9.0f * u2 + 27.0f) * engine.saturatorScale.f[k];
+// The knee of the saturator's curve: c = clamp(u, -3, 3); K = c (c^2 + 27) / (9 c^2 + 27). The
+// curve is S(x) = K(drive x) scale.
+float Knee(float u) {
+    const float c = Clamp(u, kCurveLimit);
+    const float c2 = c * c;
+    return c * (c2 + 27.0f) / (9.0f * c2 + 27.0f);
 }
 
-// Saturator on the end signal, inside its emphasis filters (A, B: the emphasis states):
+// One first-order allpass section of a half-band branch, lane k: y = (x - y1) b + x1.
+float AllpassSectionStep(AllpassSectionQuad& section, int k, float x, float b) {
+    const float y = (x - section.output.f[k]) * b + section.input.f[k];
+    section.input.f[k] = x;
+    section.output.f[k] = y;
+    return y;
+}
+
+// The curve at twice the rate, lane k (saturator_oversampling.h). Each resampling step is a
+// half-band filter of two allpass branches; the drive comes before it and the scale after:
+//   host rate -> 2x  u = drive x; the even 2x sample is u through sections up[0], up[1]
+//                    (b0, b2), the odd one u through up[2], up[3] (b1, b3)
+//   the knee K (the curve with drive and scale 1) on both
+//   2x -> host rate  (K(odd) through down[0], down[1] (b0, b2) + K(even) through down[2],
+//                    down[3] (b1, b3)) * 0.5 * scale
+float OversampledCurve(FdnEngine& engine, int k, float x) {
+    SaturatorOversamplerQuad& os = engine.saturatorOversampler;
+    const float* b = kHalfBandCoefficients;
+    const float u = engine.drive.f[k] * x;
+    const float even = Knee(AllpassSectionStep(os.up[1], k, AllpassSectionStep(os.up[0], k, u, b[0]), b[2]));
+    const float odd = Knee(AllpassSectionStep(os.up[3], k, AllpassSectionStep(os.up[2], k, u, b[1]), b[3]));
+    const float sum = AllpassSectionStep(os.down[1], k, AllpassSectionStep(os.down[0], k, odd, b[0]), b[2]) +
+                      AllpassSectionStep(os.down[3], k, AllpassSectionStep(os.down[2], k, even, b[1]), b[3]);
+    return sum * 0.5f * engine.saturatorScale.f[k];
+}
+
+// Saturator on the end signal, inside its emphasis filters (A, B: the emphasis states), with the
+// curve S oversampled:
 //   "N"  v = S(v)
 //   "H"  pre = v - 0.7 B;  B = v;  v = S(pre) + 0.7 A;  A = v
 //   "L"  A = v + 0.7 A;  out = S(A);  v = out - 0.7 B;  B = out
@@ -288,15 +317,15 @@ void Saturator(FdnEngine& engine, float v[kLanes]) {
         float& stateA = engine.emphasisStateA.f[k];
         float& stateB = engine.emphasisStateB.f[k];
         if (engine.emphasisType == kEmphasisNeutral) {
-            v[k] = SaturatorCurve(engine, k, v[k]);
+            v[k] = OversampledCurve(engine, k, v[k]);
         } else if (engine.emphasisType == kEmphasisHigh) {
             const float pre = v[k] - kEmphasisPole * stateB;
             stateB = v[k];
-            v[k] = SaturatorCurve(engine, k, pre) + kEmphasisPole * stateA;
+            v[k] = OversampledCurve(engine, k, pre) + kEmphasisPole * stateA;
             stateA = v[k];
         } else {
             stateA = v[k] + kEmphasisPole * stateA;
-            const float out = SaturatorCurve(engine, k, stateA);
+            const float out = OversampledCurve(engine, k, stateA);
             v[k] = out - kEmphasisPole * stateB;
             stateB = out;
         }

@@ -12,7 +12,8 @@
 //                       and the LFO phase bookkeeping: everything that runs per update or per block
 //   written here        every step that runs per sample: end reads (integer and interpolated),
 //                       fractional allpass, inputs, injection, envelope follower, crossfade and
-//                       clamp, tap reads, inverter, segment chains, saturator with its emphasis,
+//                       clamp, tap reads, inverter, segment chains, saturator with its emphasis
+//                       and its curve oversampled four times,
 //                       output with the smoothed vectors, the crossfade's wet, input and dry
 //                       gains, tap mixing and write-back, feedback write,
 //                       and the per-sample smoothing of every glided value
