@@ -186,6 +186,17 @@ std::uint32_t ReserveSlots(const FdnEngine& engine, std::uint32_t (&reserved)[kL
     return totalSlots;
 }
 
+// Room a line's region keeps behind its reservation where the ring has it to spare. A modulated
+// read is allowed a few slots of rounding beyond where it reads (HazardFreeBatchLength), and
+// with the next line's write position right behind the reservation that margin reaches it: the
+// sample loop would then run in batches of one sample. Some of the ring's spare slots (it is a
+// power of two) in between keep full batches; the ring's size stays what the reservations ask.
+constexpr std::uint32_t kBatchRoomSlots = kLongestBatch + 8;
+
+std::uint32_t BatchRoomSlots(std::uint32_t ringSize, std::uint32_t totalSlots) {
+    return ringSize > totalSlots ? std::min(kBatchRoomSlots, (ringSize - totalSlots) / kLanes) : 0;
+}
+
 }  // namespace
 
 
@@ -213,7 +224,9 @@ void LayOutRing(FdnEngine& engine, bool resetPositions) {
     }
     const std::uint32_t mask = engine.ringMask.u[0];
 
-    // 4. Lines go backwards from line 0's write position, each followed by its reservation.
+    // 4. Lines go backwards from line 0's write position, each followed by its reservation and
+    //    the room that keeps batches whole.
+    const std::uint32_t room = BatchRoomSlots(size, totalSlots);
     for (int k = 0; k < kLanes; ++k) {
         if (resetPositions) {
             engine.writePos.u[k] = start;
@@ -224,7 +237,7 @@ void LayOutRing(FdnEngine& engine, bool resetPositions) {
             engine.writePos.u[k] = start;
             engine.readPos.u[k] = (engine.readPos.u[k] + shift) & mask;
         }
-        start = (start - 2 - reserved[k]) & mask;
+        start = (start - 2 - reserved[k] - room) & mask;
     }
 }
 

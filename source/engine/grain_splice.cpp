@@ -8,8 +8,11 @@
 #include "engine/grain_splice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
+#include <type_traits>
 
 #include "program/program_record.h"
 
@@ -28,6 +31,9 @@ constexpr double kSilentEnergy = 1e-18;        // per point: below it a window c
 // Reads faster than real time by more than this (a quarter: four semitones up) fold audibly; a
 // slow ramp (a doubler's few cents) keeps its full band.
 constexpr float kFoldingReadStep = 0.25f;
+// Slots of the candidate windows turned into doubles once per choice where every slot is a point
+// (48 kHz and below: a span of at most 480 slots and windows of at most 960).
+constexpr std::uint32_t kWidenedSlots = kSpliceMaxPoints + 512;
 
 bool IsRamp(std::int32_t shape) { return shape == kShapeRampUp || shape == kShapeRampDown; }
 
@@ -69,46 +75,64 @@ struct WindowSums {
 // additions do not wait on each other and go two at a time. The order of the additions is the
 // same whichever way the points are read, so a choice never depends on where in the ring the
 // lines lie. (GCC vector types: packed SSE2 on x86-64, plain doubles where SSE2 is not assumed.)
+// N windows are summed side by side, read(w, i) point i of window w: each window's sums take
+// the same additions in the same order as it would alone, and the windows' chains of additions
+// overlap instead of waiting on each other.
 using DoublePair = double __attribute__((vector_size(16)));
 
-template <typename Read>
-WindowSums SumWindow(const double* reference, std::size_t points, Read read) {
-    DoublePair product01 = {0.0, 0.0}, product23 = {0.0, 0.0};
-    DoublePair energy01 = {0.0, 0.0}, energy23 = {0.0, 0.0};
+template <std::size_t N, typename Read>
+std::array<WindowSums, N> SumWindows(const double* reference, std::size_t points, Read read) {
+    DoublePair product01[N], product23[N], energy01[N], energy23[N];
+    for (std::size_t w = 0; w < N; ++w) product01[w] = product23[w] = energy01[w] = energy23[w] = DoublePair{0.0, 0.0};
     std::size_t i = 0;
     for (; i + 4 <= points; i += 4) {
-        const DoublePair x01 = {static_cast<double>(read(i)), static_cast<double>(read(i + 1))};
-        const DoublePair x23 = {static_cast<double>(read(i + 2)), static_cast<double>(read(i + 3))};
         const DoublePair r01 = {reference[i], reference[i + 1]};
         const DoublePair r23 = {reference[i + 2], reference[i + 3]};
-        product01 += r01 * x01;
-        product23 += r23 * x23;
-        energy01 += x01 * x01;
-        energy23 += x23 * x23;
+        for (std::size_t w = 0; w < N; ++w) {
+            const DoublePair x01 = {static_cast<double>(read(w, i)), static_cast<double>(read(w, i + 1))};
+            const DoublePair x23 = {static_cast<double>(read(w, i + 2)), static_cast<double>(read(w, i + 3))};
+            product01[w] += r01 * x01;
+            product23[w] += r23 * x23;
+            energy01[w] += x01 * x01;
+            energy23[w] += x23 * x23;
+        }
     }
-    double product[4] = {product01[0], product01[1], product23[0], product23[1]};
-    double energy[4] = {energy01[0], energy01[1], energy23[0], energy23[1]};
-    for (std::size_t lane = 0; i < points; ++i, ++lane) {
-        const double x = static_cast<double>(read(i));
-        product[lane] += reference[i] * x;
-        energy[lane] += x * x;
+    std::array<WindowSums, N> sums;
+    for (std::size_t w = 0; w < N; ++w) {
+        double product[4] = {product01[w][0], product01[w][1], product23[w][0], product23[w][1]};
+        double energy[4] = {energy01[w][0], energy01[w][1], energy23[w][0], energy23[w][1]};
+        for (std::size_t at = i, lane = 0; at < points; ++at, ++lane) {
+            const double x = static_cast<double>(read(w, at));
+            product[lane] += reference[at] * x;
+            energy[lane] += x * x;
+        }
+        sums[w] = {(product[0] + product[1]) + (product[2] + product[3]),
+                   (energy[0] + energy[1]) + (energy[2] + energy[3])};
     }
-    return {(product[0] + product[1]) + (product[2] + product[3]), (energy[0] + energy[1]) + (energy[2] + energy[3])};
+    return sums;
 }
 
-WindowSums CorrelateWindow(const float* memory, std::uint32_t mask, std::uint32_t first, std::uint32_t stride,
-                           std::uint32_t points, const double* reference) {
+// The sums of the N windows whose points are the ring slots first[w] + i * stride.
+template <std::size_t N>
+std::array<WindowSums, N> CorrelateWindows(const float* memory, std::uint32_t mask, const std::uint32_t (&first)[N],
+                                           std::uint32_t stride, std::uint32_t points, const double* reference) {
     if (points == 0) return {};
     const std::size_t step = stride;
-    if (first + static_cast<std::size_t>(points - 1) * step <= mask) {
-        // The usual case: the window lies in one piece (and at 48 kHz and below, every slot is a
-        // point).
-        const float* const window = memory + first;
-        if (step == 1) return SumWindow(reference, points, [window](std::size_t i) { return window[i]; });
-        return SumWindow(reference, points, [window, step](std::size_t i) { return window[i * step]; });
+    bool inOnePiece = true;
+    const float* window[N];
+    for (std::size_t w = 0; w < N; ++w) {
+        inOnePiece = inOnePiece && first[w] + static_cast<std::size_t>(points - 1) * step <= mask;
+        window[w] = memory + first[w];
     }
-    return SumWindow(reference, points, [memory, mask, first, step](std::size_t i) {
-        return memory[(first + i * step) & mask];
+    if (inOnePiece) {
+        // The usual case: every window lies in one piece (and at 48 kHz and below, every slot is
+        // a point).
+        if (step == 1) return SumWindows<N>(reference, points, [&window](std::size_t w, std::size_t i) { return window[w][i]; });
+        return SumWindows<N>(reference, points,
+                             [&window, step](std::size_t w, std::size_t i) { return window[w][i * step]; });
+    }
+    return SumWindows<N>(reference, points, [memory, mask, &first, step](std::size_t w, std::size_t i) {
+        return memory[(first[w] + i * step) & mask];
     });
 }
 
@@ -154,9 +178,7 @@ float ChooseOffset(const FdnEngine& engine, const float lfo1[kLanes], const floa
     const std::uint32_t newest = SlotBehind(engine, k, delaySamples);
     double bestScore = 0.0;
     std::uint32_t bestOffset = 0;
-    const auto tryOffset = [&](std::uint32_t offset) {
-        const std::uint32_t first = (newest - offset - windowSlots) & mask;
-        const WindowSums sums = CorrelateWindow(memory, mask, first, stride, points, reference);
+    const auto consider = [&](std::uint32_t offset, const WindowSums& sums) {
         if (!(sums.energy > kSilentEnergy * points) || sums.product <= 0.0) return;
         const double score = sums.product / std::sqrt(sums.energy);
         if (score > bestScore) {
@@ -164,14 +186,57 @@ float ChooseOffset(const FdnEngine& engine, const float lfo1[kLanes], const floa
             bestOffset = offset;
         }
     };
+    // Where every slot is a point, the slots of all candidate windows are turned into doubles
+    // once (window `offset` then starts at widened[spliceSpan - offset]), not once per candidate.
+    const auto firstSlot = [&](std::uint32_t offset) { return (newest - offset - windowSlots) & mask; };
+    double widened[kWidenedSlots];
+    const bool widen = stride == 1 && engine.spliceSpan + windowSlots <= kWidenedSlots;
+    if (widen) {
+        const std::uint32_t oldest = firstSlot(engine.spliceSpan);
+        for (std::uint32_t t = 0; t < engine.spliceSpan + windowSlots; ++t) {
+            widened[t] = static_cast<double>(memory[(oldest + t) & mask]);
+        }
+    }
+    const auto correlate = [&](const auto& offsets) {
+        constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(offsets)>>;
+        if (widen) {
+            std::size_t start[kCount];
+            for (std::size_t w = 0; w < kCount; ++w) start[w] = engine.spliceSpan - offsets[w];
+            return SumWindows<kCount>(reference, points, [&](std::size_t w, std::size_t i) { return widened[start[w] + i]; });
+        }
+        std::uint32_t first[kCount];
+        for (std::size_t w = 0; w < kCount; ++w) first[w] = firstSlot(offsets[w]);
+        return CorrelateWindows(memory, mask, first, stride, points, reference);
+    };
+    // Offsets are tried in pairs (the first waits in `pending`), and weighed in the order tried.
+    std::uint32_t pending = 0;
+    bool hasPending = false;
+    const auto tryOffset = [&](std::uint32_t offset) {
+        if (!hasPending) {
+            pending = offset;
+            hasPending = true;
+            return;
+        }
+        const std::array<WindowSums, 2> sums = correlate(std::array<std::uint32_t, 2>{pending, offset});
+        consider(pending, sums[0]);
+        consider(offset, sums[1]);
+        hasPending = false;
+    };
+    const auto tryPending = [&] {
+        if (!hasPending) return;
+        consider(pending, correlate(std::array<std::uint32_t, 1>{pending})[0]);
+        hasPending = false;
+    };
     const std::uint32_t step = engine.spliceCoarseStep;
     for (std::uint32_t offset = 0; offset <= engine.spliceSpan; offset += step) tryOffset(offset);
+    tryPending();
     const std::uint32_t coarseBest = bestOffset;
     const std::uint32_t from = coarseBest >= step ? coarseBest - step + 1 : 0;
     const std::uint32_t to = std::min(coarseBest + step - 1, engine.spliceSpan);
     for (std::uint32_t offset = from; offset <= to; ++offset) {
         if (offset != coarseBest) tryOffset(offset);
     }
+    tryPending();
     return static_cast<float>(bestOffset);
 }
 

@@ -227,10 +227,14 @@ void DrawSampleHold(FdnEngine& engine, LfoWraps wraps) {
     }
 }
 
-LfoValues EvaluateLfos(FdnEngine& engine) {
+namespace {
+
+// LFO values per line, of the LFOs `evaluated` names; the others stay 0.
+LfoValues EvaluateLfosWhere(FdnEngine& engine, const bool (&evaluated)[2]) {
     LfoValues values{};
     for (int k = 0; k < kLanes; ++k) {
         for (int j = 0; j < 2; ++j) {
+            if (!evaluated[j]) continue;
             const float phase = engine.lfoPhaseStep[j] <= 0.0f ? engine.lfoPhase[0] : engine.lfoPhase[j];
             const float angle =
                 phase + kFourPiF + engine.lfoSpread[j] * (static_cast<float>(k) * kHalfPiF) + engine.lfoShift[j];
@@ -251,6 +255,30 @@ LfoValues EvaluateLfos(FdnEngine& engine) {
         }
     }
     return values;
+}
+
+// True when LFO j's value meets a depth other than 0 somewhere (delay, decay, output level,
+// inverter). Its value is only ever multiplied by its depths and added, so an LFO that modulates
+// nothing gives the same targets as 0.
+bool LfoInUse(const FdnEngine& engine, int j) {
+    const LineQuad& delayDepth = j == 0 ? engine.delayDepthLfo1 : engine.delayDepthLfo2;
+    bool used = engine.lfoDecayDepth[j] != 0.0f || engine.lfoOutputDepth[j] != 0.0f || engine.lfoInverterDepth[j] != 0.0f;
+    for (const float depth : delayDepth.f) used = used || depth != 0.0f;
+    return used;
+}
+
+}  // namespace
+
+LfoValues EvaluateLfos(FdnEngine& engine) {
+    const bool both[2] = {true, true};
+    return EvaluateLfosWhere(engine, both);
+}
+
+LfoValues EvaluateLfosInUse(FdnEngine& engine) {
+    // Noise is always evaluated: its draws are shared with every LFO and instance.
+    const bool inUse[2] = {LfoInUse(engine, 0) || engine.lfoShape[0] == kShapeNoise,
+                           LfoInUse(engine, 1) || engine.lfoShape[1] == kShapeNoise};
+    return EvaluateLfosWhere(engine, inUse);
 }
 
 // ============================================================================================
@@ -275,7 +303,7 @@ double EndLowpassCoefficient(double lowpassParam, double readStep, double endDel
 ControlBlockModulation BeginModulatedControlBlock(FdnEngine& engine, LfoWraps wraps) {
     DrawSampleHold(engine, wraps);
     ControlBlockModulation modulation;
-    modulation.lfo = EvaluateLfos(engine);
+    modulation.lfo = EvaluateLfosInUse(engine);
     modulation.rms = std::sqrt(std::max(static_cast<double>(engine.envelope), 0.0));
     modulation.decayFactor = engine.flags.Has(kFeedbackOn) ? DecayDynamicsFactor(engine) : 1.0;
     modulation.outputFactor = OutputDynamicsFactor(engine);

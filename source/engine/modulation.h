@@ -101,6 +101,11 @@ struct LfoValues {
 void DrawSampleHold(FdnEngine& engine, LfoWraps wraps);
 LfoValues EvaluateLfos(FdnEngine& engine);
 
+// [audio-thread, control-block start] EvaluateLfos for the control block: an LFO that modulates
+// nothing (every depth 0, not "Noise") is left at 0 instead of evaluated, which gives the same
+// targets, since its value only ever meets its depths.
+LfoValues EvaluateLfosInUse(FdnEngine& engine);
+
 // ============================================================================================
 // [SECTION] Control-block update
 // ============================================================================================

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "engine/delay_network.h"
 #include "engine/modulation.h"
@@ -459,6 +460,39 @@ TEST(RingLayout, CrossingAPowerOfTwoClearsTheLines) {
     EXPECT_EQ(harness.engine->ringSize, 16384u);
     EXPECT_TRUE(Peaks(rest.left).empty());
 }
+
+// A modulated read is allowed a few slots of rounding beyond its reservation, where the next
+// line's region begins; the ring's spare slots go in between, so that such a line (here: modulated
+// in level only, so read exactly at its reservation's end) still runs in full batches. The ring
+// keeps the size the reservations ask for; a ring they fill has no room to give.
+struct BatchRoomCase {
+    const char* what;
+    float lengths[4];
+    std::uint32_t ringSize;
+    std::uint32_t batch;
+};
+
+class BatchRoomTest : public ::testing::TestWithParam<BatchRoomCase> {};
+
+TEST_P(BatchRoomTest, ModulatedReadsAtTheirReservationRunInFullBatches) {
+    const BatchRoomCase& c = GetParam();
+    ProgramRecord record = LayoutProgram(c.lengths);
+    record.lfo[0].period = 0.5f;
+    record.lfo[0].outputDepth = 20.0f;
+    NetworkHarness harness(record, SampleLoopForm::kSse2, kLayoutRate);
+    harness.Settle();
+    FdnEngine& e = *harness.engine;
+    ASSERT_TRUE(e.flags.Has(kModulationActive));
+    EXPECT_EQ(e.ringSize, c.ringSize);
+    EXPECT_EQ(HazardFreeBatchLength(e, e.controlBlockLength, kLongestBatch), c.batch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RingLayout, BatchRoomTest,
+    ::testing::Values(BatchRoomCase{"SpareSlots", {1000.0f, 1300.0f, 1700.0f, 2100.0f}, 8192u, kLongestBatch},
+                      BatchRoomCase{"FewSpareSlots", {1000.0f, 1000.0f, 1000.0f, 1000.0f}, 4096u, kLongestBatch},
+                      BatchRoomCase{"RingFilled", {1022.0f, 1022.0f, 1022.0f, 1022.0f}, 4096u, 1u}),
+    [](const ::testing::TestParamInfo<BatchRoomCase>& param) { return std::string(param.param.what); });
 
 }  // namespace
 }  // namespace nevik::networktest

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "engine/delay_network.h"
 #include "engine/segment_filters.h"
 #include "support/engine/shaping_test_support.h"
 
@@ -165,6 +166,45 @@ TEST(LfoShapes, Lfo2WithNegativePeriodRunsOnLfo1sPhaseWithItsOwnShape) {
     for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(values.lfo1[k], std::sin(1.0), 1e-5);
         EXPECT_NEAR(values.lfo2[k], 1.0 / kTestPi, 1e-5);
+    }
+}
+
+// The control block works out only the LFOs whose values meet a depth; one that modulates
+// nothing stays 0 (its targets are the same), except noise, whose draws everything shares.
+TEST(LfoShapes, ControlBlockEvaluatesOnlyTheLfosInUse) {
+    struct Case {
+        const char* what;
+        void (*edit)(LfoSettings&);
+        bool evaluated;
+    };
+    const Case cases[] = {
+        {"no depth", [](LfoSettings&) {}, false},
+        {"delay", [](LfoSettings& lfo) { lfo.delayDepth = 5.0f; }, true},
+        {"decay", [](LfoSettings& lfo) { lfo.decayDepth = 5.0f; }, true},
+        {"output level", [](LfoSettings& lfo) { lfo.outputDepth = 5.0f; }, true},
+        {"inverter", [](LfoSettings& lfo) { lfo.inverterDepth = 2.0f; }, true},
+        {"noise without depth", [](LfoSettings& lfo) { lfo.shape = kShapeNoise; }, true},
+    };
+    for (const Case& c : cases) {
+        ProgramRecord record = NeutralRecord();
+        record.lfo[1].period = 1.0f;
+        record.lfo[1].shape = kShapeSine;
+        c.edit(record.lfo[1]);
+        const auto make = [&record] {
+            auto engine = LfoEngine(record, 0.0f, 1.0f);
+            ComputeDelayDepths(*engine, record);
+            return engine;
+        };
+        auto inUse = make();
+        auto every = make();
+        lfoRandomState.store(1);
+        const LfoValues got = EvaluateLfosInUse(*inUse);
+        lfoRandomState.store(1);
+        const LfoValues all = EvaluateLfos(*every);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(got.lfo2[k], c.evaluated ? all.lfo2[k] : 0.0f) << c.what << ", line " << k;
+            EXPECT_NE(all.lfo2[k], 0.0f) << c.what << ", line " << k;
+        }
     }
 }
 
