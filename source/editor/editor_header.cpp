@@ -31,6 +31,7 @@
 
 #include <cstdio>
 
+#include "editor/control_box.h"
 #include "editor/plugin_editor.h"
 #include "editor/time_base.h"
 #include "neviklib/ui-palette.h"
@@ -160,9 +161,8 @@ void PluginEditor::DrawHeader() {
         }
 
         // c. Half life in multiples of the time base; the bottom of the sweep is 0, no feedback.
-        workingRecord.halfLife = NumberDrag(d | kIdHalfLife, UiRect{2.0f * u, 0.5f * u, 1.5f * u, 0.5f * u},
-                                            "%1.2f &times;", 14.0f, 0.1f, 1000.0f, workingRecord.halfLife,
-                                            kMapLogZeroStop, kAlignCentre, nullptr);
+        workingRecord.halfLife = ControlBox(*this, d | kIdHalfLife, UiRect{2.0f * u, 0.5f * u, 1.5f * u, 0.5f * u},
+                                            Control(kControlHalfLife), 14.0f, workingRecord.halfLife);
 
         // d.
         SetFont(defaultFont);
@@ -187,10 +187,10 @@ void PluginEditor::DrawHeader() {
         Rect(0, UiRect{2.0f * u, u, 2.0f * u, u}, kPanelBottom, kPanelTop);
 
         // a., b.
-        workingRecord.dryLevel = NumberDrag(d | kIdDry, UiRect{2.0f * u, 1.5f * u, 1.5f * u, 0.5f * u}, "%1.2f", 14.0f,
-                                            0.0f, 100.0f, workingRecord.dryLevel, kMapLinear, kAlignCentre, nullptr);
-        workingRecord.wetLevel = NumberDrag(d | kIdWet, UiRect{2.0f * u, 0.5f * u, 1.5f * u, 0.5f * u}, "%1.2f", 14.0f,
-                                            0.0f, 100.0f, workingRecord.wetLevel, kMapLinear, kAlignCentre, nullptr);
+        workingRecord.dryLevel = ControlBox(*this, d | kIdDry, UiRect{2.0f * u, 1.5f * u, 1.5f * u, 0.5f * u},
+                                            Control(kControlDryLevel), 14.0f, workingRecord.dryLevel);
+        workingRecord.wetLevel = ControlBox(*this, d | kIdWet, UiRect{2.0f * u, 0.5f * u, 1.5f * u, 0.5f * u},
+                                            Control(kControlWetLevel), 14.0f, workingRecord.wetLevel);
         // c.
         SetFont(defaultFont);
         InsetFrame(UiRect{2.0f * u, u, 2.0f * u, u});

@@ -51,7 +51,7 @@
 
 #include "base/spin_semaphore.h"
 #include "editor/calculator.h"
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "editor/impulse_preview.h"
 #include "editor/library_view.h"
 #include "editor/program_history.h"
@@ -62,6 +62,7 @@
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-im-main.h"
 #include "program/program_bank.h"
+#include "program/program_controls.h"
 #include "program/program_record.h"
 #include "program/update_requests.h"
 
@@ -294,9 +295,9 @@ public:
     // The block diagram of the signal flow for the given switches (tab_logic.h has its layout).
     void DrawStructureDiagram(UiRect r, const DiagramSwitches& switches);
     // One row of angle editing with its base at (baseX, baseY), centre line baseY + 0.5u: the
-    // value box (id + 0x10000) and the two 15-degree step buttons (id + 0x20000 down,
-    // id + 0x30000 up). Returns the new angle in degrees.
-    float AngleControl(int id, float baseX, float baseY, float value);
+    // value box (id + 0x10000) over the row of `control` and the two 15-degree step buttons
+    // (id + 0x20000 down, id + 0x30000 up). Returns the new angle in degrees.
+    float AngleControl(int id, ControlId control, float baseX, float baseY, float value);
     // The 4 x 4 feedback matrix `a` as a grid of squares (white positive, red negative; the
     // magnitude is the opacity), and the 16 x 16 multitap matrix formed from the feedback matrix
     // `a`, the cross matrix `b` and the tap mixing `d`, in the engine's layouts.

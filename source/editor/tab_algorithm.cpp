@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "editor/control_box.h"
 #include "editor/plugin_editor.h"
 #include "editor/tab_logic.h"
 #include "neviklib/ui-palette.h"
@@ -91,8 +92,8 @@ void DrawConfigView(PluginEditor& editor) {
         for (int j = 0; j < kNumTaps; ++j) {
             const float percent = record.tapOutputGain[j] * 100.0f;
             const float edited =
-                editor.NumberDrag(6 + j, UiRect{diagram.throughCentreX[j], layout.gainBoxY * u, 0.875f * u, 0.5f * u},
-                                  "%1.1f", 12.0f, 0.0f, 100.0f, percent, kMapLinear, kAlignCentre, nullptr);
+                ControlBox(editor, 6 + j, UiRect{diagram.throughCentreX[j], layout.gainBoxY * u, 0.875f * u, 0.5f * u},
+                           Control(kControlTapOutputGain), 12.0f, percent);
             if (edited != percent) record.tapOutputGain[j] = edited * 0.01f;  // no drift while untouched
         }
     }
@@ -135,11 +136,13 @@ void DrawDelaysView(PluginEditor& editor) {
         const float centreY = y + 0.5f * u;
         float& length = record.delayLength[i];
         // The fader works on sqrt(length): 3u per unit of the root, 0 at 3.5u, 16 at 15.5u.
-        const float root = editor.Fader(kFaderId + i, UiRect{9.5f * u, centreY, 6.0f * u, 0.5f * u}, 0.0f, 4.0f,
+        const ProgramControl& lengths = Control(kControlDelayLength);
+        const float root = editor.Fader(kFaderId + i, UiRect{9.5f * u, centreY, 6.0f * u, 0.5f * u},
+                                        std::sqrt(lengths.minimum), std::sqrt(lengths.maximum),
                                         std::sqrt(std::fmax(length, 0.0f)));
         if (FaderMovesLength(root * root, length)) length = root * root;
-        length = editor.NumberDrag(kLengthId + i, UiRect{17.5f * u, centreY, 1.5f * u, 0.5f * u}, "%1.4f", 14.0f,
-                                   0.0f, 16.0f, length, kMapLinear, kAlignCentre, nullptr);
+        length = ControlBox(editor, kLengthId + i, UiRect{17.5f * u, centreY, 1.5f * u, 0.5f * u},
+                            Control(kControlDelayLength), 14.0f, length);
         if (multitap) {
             for (int j = 0; j < kNumTaps; ++j) {
                 const float x = offset.x + 3.5f * u + 3.0f * u * std::sqrt(std::fmax(length * taps[j][i], 0.0f));
@@ -148,15 +151,15 @@ void DrawDelaysView(PluginEditor& editor) {
             }
             for (int j = 0; j < kNumTaps; ++j) {
                 const float percent = taps[j][i] * 100.0f;
-                const float edited =
-                    editor.NumberDrag(kTapId[j] + i, UiRect{kTapBoxX[j] * u, centreY, 0.875f * u, 0.5f * u}, "%1.1f",
-                                      12.0f, 0.5f, 99.5f, percent, kMapLinear, kAlignCentre, nullptr);
+                const ControlId tap = static_cast<ControlId>(kControlTap1Position + j);
+                const float edited = ControlBox(editor, kTapId[j] + i,
+                                                UiRect{kTapBoxX[j] * u, centreY, 0.875f * u, 0.5f * u}, Control(tap),
+                                                12.0f, percent);
                 if (edited != percent) taps[j][i] = edited * 0.01f;  // no drift while untouched
             }
         }
-        record.lineHalfLife[i] =
-            editor.NumberDrag(kHalfLifeId + i, UiRect{27.5f * u, centreY, 1.5f * u, 0.5f * u}, "%1.2f &times;", 12.0f,
-                              0.25f, 4.0f, record.lineHalfLife[i], kMapLog, kAlignCentre, nullptr);
+        record.lineHalfLife[i] = ControlBox(editor, kHalfLifeId + i, UiRect{27.5f * u, centreY, 1.5f * u, 0.5f * u},
+                                            Control(kControlLineHalfLife), 12.0f, record.lineHalfLife[i]);
     }
 
     const int changed = editor.PopGroup();

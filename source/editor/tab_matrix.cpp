@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "editor/control_box.h"
 #include "editor/plugin_editor.h"
 #include "editor/tab_logic.h"
 #include "engine/feedback_matrix.h"
@@ -31,11 +32,11 @@ enum MatrixWidget : int {
     kAlphaId = 1, kBetaId = 2, kPhiId = 3, kThetaId = 4, kSwapId = 5, kFirstUId = 6, kFirstVId = 10,
 };
 
-// An angle row: its caption right-aligned before AngleControl.
-float AngleRow(PluginEditor& editor, int id, float y, const char* caption, float value) {
+// An angle row: its control's caption right-aligned before AngleControl.
+float AngleRow(PluginEditor& editor, int id, float y, ControlId control, float value) {
     const float u = editor.unit;
-    editor.Label(0, UiRect{5.0f * u, y + 0.5f * u, 0.5f * u, 0.5f * u}, caption, 12.0f, kAlignRight);
-    return editor.AngleControl(id, 6.5f * u, y, value);
+    editor.Label(0, UiRect{5.0f * u, y + 0.5f * u, 0.5f * u, 0.5f * u}, Control(control).caption, 12.0f, kAlignRight);
+    return editor.AngleControl(id, control, 6.5f * u, y, value);
 }
 
 // The four buttons of one vector at x0, x0 + u, ... (y 4u); a click applies the button rules
@@ -73,11 +74,11 @@ void PluginEditor::DrawMatrixTab() {
     const bool multitap = (record.flags & kFlagMultitap) != 0;
     // Without feedback and without cross mixing the network has no matrix to show or edit.
     if (record.halfLife > 0.0f || (record.flags & kFlagCrossMixing) != 0) {
-        record.alpha = AngleRow(*this, kAlphaId, 8.0f * u, "&alpha;", record.alpha);
-        record.beta = AngleRow(*this, kBetaId, 7.0f * u, "&beta;", record.beta);
+        record.alpha = AngleRow(*this, kAlphaId, 8.0f * u, kControlAlpha, record.alpha);
+        record.beta = AngleRow(*this, kBetaId, 7.0f * u, kControlBeta, record.beta);
         if (multitap && (record.flags & kFlagInnerFeedback) != 0 && record.halfLife != 0.0f) {
-            record.phi = AngleRow(*this, kPhiId, 6.0f * u, "&phi;", record.phi);
-            record.theta = AngleRow(*this, kThetaId, 5.0f * u, "&theta;", record.theta);
+            record.phi = AngleRow(*this, kPhiId, 6.0f * u, kControlPhi, record.phi);
+            record.theta = AngleRow(*this, kThetaId, 5.0f * u, kControlTheta, record.theta);
             Label(0, UiRect{12.75f * u, 5.8f * u, 0.0f, 0.5f * u}, "Swap every 2nd", 10.0f, kAlignLeft);
             Label(0, UiRect{12.75f * u, 5.2f * u, 0.0f, 0.5f * u}, "row and column", 10.0f, kAlignLeft);
             const int style = (record.flags & kFlagSwapRowsColumns) != 0 ? 1 : 0;
@@ -110,15 +111,15 @@ void PluginEditor::DrawMatrixTab() {
 // [SECTION] AngleControl
 //-----------------------------------------------------------------------------
 
-float PluginEditor::AngleControl(int id, float baseX, float baseY, float value) {
+float PluginEditor::AngleControl(int id, ControlId control, float baseX, float baseY, float value) {
     const float u = unit;
     const float centreY = baseY + 0.5f * u;
     // The box's format is the shown text itself: it holds no conversion.
     char text[48];
     FormatNumber(text, sizeof text - 8, value, 1, "&minus;");
     std::strcat(text, "&deg;");
-    float result = NumberDrag(id + 0x10000, UiRect{baseX + u, centreY, u, 0.5f * u}, text, 14.0f, -180.0f, 180.0f, value,
-                              kMapWrap, kAlignRight, nullptr);
+    float result = ControlBoxWithText(*this, id + 0x10000, UiRect{baseX + u, centreY, u, 0.5f * u}, Control(control),
+                                      text, 14.0f, value, kAlignRight);
     if (Button(id + 0x20000, UiRect{baseX + 2.5f * u, centreY, 0.5f * u, 0.5f * u}, "&larr;", 10.0f, 0, kAlignCentre))
         result = AngleStepDown(result);
     if (Button(id + 0x30000, UiRect{baseX + 3.5f * u, centreY, 0.5f * u, 0.5f * u}, "&rarr;", 10.0f, 0, kAlignCentre))

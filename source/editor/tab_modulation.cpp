@@ -30,6 +30,7 @@
 
 #include <cmath>
 
+#include "editor/control_box.h"
 #include "editor/modulation_edit.h"
 #include "editor/plugin_editor.h"
 #include "neviklib/ui-palette.h"
@@ -103,17 +104,20 @@ void Caption(PluginEditor& editor, const Column& column, const BoxRow& row) {
     editor.Label(0, UiRect{column.captionX * u, row.y * u, 1.5f * u, 0.5f * u}, row.caption, kTextSize, kAlignRight);
 }
 
-// A caption and its value box; returns the box's result.
-float BoxRowDrag(PluginEditor& editor, const Column& column, const BoxRow& row, const char* format, float minimum,
-                 float maximum, float value, int mapping) {
+// A caption and its value box over a control's row; returns the box's result.
+float BoxRowDrag(PluginEditor& editor, const Column& column, const BoxRow& row, ControlId control, float value) {
     const float u = editor.unit;
     Caption(editor, column, row);
-    return editor.NumberDrag(row.id, UiRect{column.valueX * u, row.y * u, 1.5f * u, 0.5f * u}, format, kTextSize,
-                             minimum, maximum, value, mapping, kAlignCentre, nullptr);
+    return ControlBox(editor, row.id, UiRect{column.valueX * u, row.y * u, 1.5f * u, 0.5f * u}, Control(control),
+                      kTextSize, value);
 }
 
+// The same over a derived value (modulation_edit.h).
 float BoxRowDrag(PluginEditor& editor, const Column& column, const BoxRow& row, const ValueBox& box) {
-    return BoxRowDrag(editor, column, row, box.format, box.minimum, box.maximum, box.shown, box.mapping);
+    const float u = editor.unit;
+    Caption(editor, column, row);
+    return editor.NumberDrag(row.id, UiRect{column.valueX * u, row.y * u, 1.5f * u, 0.5f * u}, box.format, kTextSize,
+                             box.minimum, box.maximum, box.shown, box.mapping, kAlignCentre, nullptr);
 }
 
 // A signed envelope depth: the magnitude's box and its "neg" button.
@@ -144,9 +148,9 @@ float RatioRow(PluginEditor& editor, const BoxRow& row, float ratio, DynamicsSec
     return value;
 }
 
-// A threshold in dB(FS), -60 to 0, linear.
-float ThresholdRow(PluginEditor& editor, const BoxRow& row, float value) {
-    return BoxRowDrag(editor, kRight, row, "%1.1f dB(FS)", -60.0f, 0.0f, value, kMapLinear);
+// A threshold in dB(FS).
+float ThresholdRow(PluginEditor& editor, const BoxRow& row, ControlId control, float value) {
+    return BoxRowDrag(editor, kRight, row, control, value);
 }
 
 }  // namespace
@@ -188,7 +192,7 @@ void PluginEditor::DrawModulationTab() {
                                kButtonTextSize, Lfo2Follows(record) ? 1 : 0, kAlignCentre))
             ToggleLfo2Follows(record);
         float& period = EditedLfoPeriod(record, lfo);
-        period = BoxRowDrag(*this, kLeft, kPeriodRow, "@s", 0.001f, 20.0f, period, kMapLog);
+        period = BoxRowDrag(*this, kLeft, kPeriodRow, LfoControl(kControlLfo1Period, lfo), period);
 
         Caption(*this, kLeft, kShapeRow);
         const int step = StepButton(kShapeRow.id, UiRect{kLeft.valueX * u, kShapeRow.y * u, 1.5f * u, 0.5f * u},
@@ -197,20 +201,20 @@ void PluginEditor::DrawModulationTab() {
 
         Caption(*this, kLeft, BoxRow{"Spread", 0, kSpreadRowBase + 0.5f});
         const float spread = ShownSpread(settings.spread);
-        const float newSpread = AngleControl(kSpreadId, kAngleRowX * u, kSpreadRowBase * u, spread);
+        const float newSpread = AngleControl(kSpreadId, LfoControl(kControlLfo1Spread, lfo), kAngleRowX * u, kSpreadRowBase * u, spread);
         if (newSpread != spread) settings.spread = StoredSpread(newSpread);
         Caption(*this, kLeft, BoxRow{"Shift", 0, kShiftRowBase + 0.5f});
-        settings.shift = AngleControl(kShiftId, kAngleRowX * u, kShiftRowBase * u, settings.shift);
+        settings.shift = AngleControl(kShiftId, LfoControl(kControlLfo1Shift, lfo), kAngleRowX * u, kShiftRowBase * u, settings.shift);
 
-        float* const percentDepths[3] = {&settings.delayDepth, &settings.decayDepth, &settings.outputDepth};
-        for (int i = 0; i < 3; ++i)
-            *percentDepths[i] = BoxRowDrag(*this, kRight, kLfoDepthRows[i], "$%", 0.01f, 100.0f, *percentDepths[i],
-                                           kMapLogZeroStop);
-        settings.inverterDepth = BoxRowDrag(*this, kRight, kLfoDepthRows[3], "$&times;", 0.1f, 1000.0f,
-                                            settings.inverterDepth, kMapLogZeroStop);
+        float* const depths[4] = {&settings.delayDepth, &settings.decayDepth, &settings.outputDepth,
+                                  &settings.inverterDepth};
+        constexpr ControlId kDepthControls[4] = {kControlLfo1DelayDepth, kControlLfo1DecayDepth,
+                                                 kControlLfo1OutputDepth, kControlLfo1InverterDepth};
+        for (int i = 0; i < 4; ++i)
+            *depths[i] = BoxRowDrag(*this, kRight, kLfoDepthRows[i], LfoControl(kDepthControls[i], lfo), *depths[i]);
     } else if (view == kViewEnvelope) {
-        record.attack = BoxRowDrag(*this, kLeft, kAttackRow, "@s", 0.0002f, 5.0f, record.attack, kMapLog);
-        record.release = BoxRowDrag(*this, kLeft, kReleaseRow, "@s", 0.0002f, 5.0f, record.release, kMapLog);
+        record.attack = BoxRowDrag(*this, kLeft, kAttackRow, kControlAttack, record.attack);
+        record.release = BoxRowDrag(*this, kLeft, kReleaseRow, kControlRelease, record.release);
 
         // Section buttons.
         PushGroup(kGroupEnvelopeSections, origin);
@@ -237,7 +241,8 @@ void PluginEditor::DrawModulationTab() {
                 const float result = BoxRowDrag(*this, kRight, kSupportRow, support);
                 if (result != support.shown) record.support = result * support.storedUnit;
                 record.decayRatio = RatioRow(*this, kSlopeRow, record.decayRatio, DynamicsSection::kDecay);
-                record.decayThreshold = ThresholdRow(*this, kDecayThresholdRow, record.decayThreshold);
+                record.decayThreshold =
+                    ThresholdRow(*this, kDecayThresholdRow, kControlDecayThreshold, record.decayThreshold);
                 DrawDynamicsCurve(UiRect{kCurveRectUnits.cx * u, kCurveRectUnits.cy * u, kCurveRectUnits.hw * u,
                                          kCurveRectUnits.hh * u},
                                   record.decayRatio, record.decayThreshold, record.support, false, 1.0f);
@@ -245,11 +250,11 @@ void PluginEditor::DrawModulationTab() {
             }
             case kSectionOutput: {
                 const float gainDb = OutGainDb(record.outputGain);
-                const float result =
-                    BoxRowDrag(*this, kRight, kOutGainRow, "%1.1f dB", -60.0f, 60.0f, gainDb, kMapLinear);
+                const float result = BoxRowDrag(*this, kRight, kOutGainRow, kControlOutputGain, gainDb);
                 if (result != gainDb) record.outputGain = OutGainLinear(result);
                 record.outputRatio = RatioRow(*this, kRatioRow, record.outputRatio, DynamicsSection::kOutput);
-                record.outputThreshold = ThresholdRow(*this, kOutputThresholdRow, record.outputThreshold);
+                record.outputThreshold =
+                    ThresholdRow(*this, kOutputThresholdRow, kControlOutputThreshold, record.outputThreshold);
                 DrawDynamicsCurve(UiRect{kCurveRectUnits.cx * u, kCurveRectUnits.cy * u, kCurveRectUnits.hw * u,
                                          kCurveRectUnits.hh * u},
                                   record.outputRatio, record.outputThreshold, 0.0f, true, record.outputGain);

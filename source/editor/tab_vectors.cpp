@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "editor/control_box.h"
 #include "editor/plugin_editor.h"
 #include "editor/tab_logic.h"
 #include "neviklib/ui-palette.h"
@@ -62,11 +63,11 @@ void PluginEditor::DrawVectorTab() {
             XYPad(n - 1, UiRect{22.5f * u, 6.5f * u, 3.5f * u, 3.5f * u}, DisplayPointOf(pair), handle, 1.0f, kPadArrow);
         const VectorPolar polar = PolarOf(point);
         VectorPolar edited{};
-        edited.angleDegrees = AngleControl(n, 5.0f * u, rowY, polar.angleDegrees);
+        edited.angleDegrees = AngleControl(n, kControlVectorAngle, 5.0f * u, rowY, polar.angleDegrees);
         char text[32];
         FormatNumber(text, sizeof text, polar.length, 3, "&minus;");
-        edited.length = NumberDrag(n + 1, UiRect{12.0f * u, rowY + 0.5f * u, 2.0f * u, 0.5f * u}, text, 14.0f, 0.01f, 1.0f,
-                                   polar.length, kMapLogZeroStop, kAlignCentre, nullptr);
+        edited.length = ControlBoxWithText(*this, n + 1, UiRect{12.0f * u, rowY + 0.5f * u, 2.0f * u, 0.5f * u},
+                                           Control(kControlVectorLength), text, 14.0f, polar.length, kAlignCentre);
         float result[2];
         PairOf(edited, result);
         if (PairMoved(pair, result)) {

@@ -9,7 +9,7 @@
 
 #pragma once
 
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "engine/fdn_engine.h"
 #include "neviklib/settings-store.h"
 #include "plugin/effect_plugin.h"
@@ -50,7 +50,7 @@ public:
     bool GetProgramName(char* text, std::int32_t slot) override;
     VstIntPtr CanDo(const char* text) override;
 
-    // Host parameters (editor/host_params.h): views of the current program and of the freeze and
+    // Host parameters (program/host_params.h): views of the current program and of the freeze and
     // bypass requests. A write goes through the program state as the editor's frame does: under
     // programLock, editGeneration raised, the update requests raised. [any-thread]
     void WriteParameter(std::int32_t index, float normalized) override;
