@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "editor/control_box.h"
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "editor/tab_logic.h"
 #include "neviklib/ui-palette.h"
@@ -97,7 +98,7 @@ void DrawConfigView(PluginEditor& editor) {
             if (edited != percent) record.tapOutputGain[j] = edited * 0.01f;  // no drift while untouched
         }
     }
-    editor.DrawStructureDiagram(diagramRect, switches);
+    DrawStructureDiagram(editor, diagramRect, switches);
     if (editor.PopGroup()) {
         editor.updateFlags.parametersDirty = 1;
         editor.updateFlags.lengthsDirty = 1;
@@ -179,45 +180,45 @@ void DrawDelaysView(PluginEditor& editor) {
 // [SECTION] Tab and sub-page buttons
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawAlgorithmTab() {
-    const float u = unit;
-    PageBackdrop(kAlgorithmBackdrop);
-    PushGroup(kGroupPageFirst, kOrigin);
-    SetFont(&fonts[kFontBold]);
-    const std::int32_t view = pageState.algorithmView;
-    Button(kViewConfig, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Config", 12.0f, view == kViewConfig ? 1 : 0,
-           kAlignCentre);
-    Button(kViewDelays, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Delays", 12.0f, view == kViewDelays ? 1 : 0,
-           kAlignCentre);
-    SetFont(defaultFont);
-    SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
-    if (const int chosen = PopGroup()) pageState.algorithmView = chosen;
+void DrawAlgorithmTab(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kAlgorithmBackdrop);
+    e.PushGroup(PluginEditor::kGroupPageFirst, kOrigin);
+    e.SetFont(&e.fonts[kFontBold]);
+    const std::int32_t view = e.pageState.algorithmView;
+    e.Button(kViewConfig, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Config", 12.0f, view == kViewConfig ? 1 : 0,
+             kAlignCentre);
+    e.Button(kViewDelays, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Delays", 12.0f, view == kViewDelays ? 1 : 0,
+             kAlignCentre);
+    e.SetFont(e.defaultFont);
+    e.SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
+    if (const int chosen = e.PopGroup()) e.pageState.algorithmView = chosen;
 
-    if (pageState.algorithmView == kViewConfig) DrawConfigView(*this);
-    else if (pageState.algorithmView == kViewDelays) DrawDelaysView(*this);
+    if (e.pageState.algorithmView == kViewConfig) DrawConfigView(e);
+    else if (e.pageState.algorithmView == kViewDelays) DrawDelaysView(e);
 }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Structure diagram
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawStructureDiagram(UiRect r, const DiagramSwitches& switches) {
-    const UiPoint offset = GroupOffset(*this);
+void DrawStructureDiagram(PluginEditor& e, UiRect r, const DiagramSwitches& switches) {
+    const UiPoint offset = GroupOffset(e);
     StructureDiagram diagram;
-    LayOutStructureDiagram(UiRect{r.cx + offset.x, r.cy + offset.y, r.hw, r.hh}, unit, switches, diagram);
+    LayOutStructureDiagram(UiRect{r.cx + offset.x, r.cy + offset.y, r.hw, r.hh}, e.unit, switches, diagram);
     for (int i = 0; i < diagram.blockCount; ++i)
-        drawList.FillRect(diagram.blocks[i].rect, kDiagramColours[diagram.blocks[i].colour]);
+        e.drawList.FillRect(diagram.blocks[i].rect, kDiagramColours[diagram.blocks[i].colour]);
     for (int i = 0; i < diagram.arrowCount; ++i) {
         const DiagramArrowHead& head = diagram.arrows[i];
-        drawList.Triangle(head.tip, head.corner1, head.corner2, kDiagramColours[head.colour]);
+        e.drawList.Triangle(head.tip, head.corner1, head.corner2, kDiagramColours[head.colour]);
     }
     for (int i = 0; i < diagram.lineCount; ++i)
-        drawList.Line(diagram.lines[i].from, diagram.lines[i].to, kDiagramColours[kDiagramArrow]);
-    const float size = 12.0f * textScale;
+        e.drawList.Line(diagram.lines[i].from, diagram.lines[i].to, kDiagramColours[kDiagramArrow]);
+    const float size = 12.0f * e.textScale;
     for (int i = 0; i < diagram.labelCount; ++i) {
         const UiRect& box = diagram.labels[i].box;
-        DrawText(&fonts[kFontItalic], diagram.labels[i].text, kNoColour, kDiagramLabel, kDiagramLabelShadow,
-                 box.cx - box.hw, box.cy - box.hh, 2.0f * box.hw, 2.0f * box.hh, size, kAlignCentre);
+        e.DrawText(&e.fonts[kFontItalic], diagram.labels[i].text, kNoColour, kDiagramLabel, kDiagramLabelShadow,
+                   box.cx - box.hw, box.cy - box.hh, 2.0f * box.hw, 2.0f * box.hh, size, kAlignCentre);
     }
 }
 

@@ -4,7 +4,7 @@
 //
 // Index of this file
 //   [SECTION] Rows
-//   [SECTION] PluginEditor::DrawFilterTab
+//   [SECTION] DrawFilterTab
 //
 // Layout in units u, page-area coordinates (y up from the top of the header):
 //
@@ -24,6 +24,7 @@
 
 #include "editor/control_box.h"
 #include "editor/decay_plot.h"
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "engine/segment_filters.h"
 #include "neviklib/ui-palette.h"
@@ -80,37 +81,37 @@ float RowDrag(PluginEditor& editor, const FilterRow& row, float size, float valu
 }  // namespace
 
 //-----------------------------------------------------------------------------
-// [SECTION] PluginEditor::DrawFilterTab
+// [SECTION] DrawFilterTab
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawFilterTab() {
-    const float u = unit;
-    PageBackdrop(kFilterBackdrop);
+void DrawFilterTab(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kFilterBackdrop);
 
     // Sub-page buttons.
     const float origin[2] = {0.0f, 0.0f};
-    PushGroup(kGroupPageFirst, origin);
-    SetFont(&fonts[kFontBold]);
-    Button(kFilterLinear, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Linear", 12.0f,
-           pageState.filterView == kFilterLinear ? 1 : 0, kAlignCentre);
-    Button(kFilterNonlinear, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Nonlinear", 12.0f,
-           pageState.filterView == kFilterNonlinear ? 1 : 0, kAlignCentre);
-    SetFont(defaultFont);
-    SectionRule(UiRect{13.0f * u, 10.5f * u, 7.0f * u, 0.0f});
-    if (const int chosen = PopGroup()) pageState.filterView = chosen;
+    e.PushGroup(PluginEditor::kGroupPageFirst, origin);
+    e.SetFont(&e.fonts[kFontBold]);
+    e.Button(kFilterLinear, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Linear", 12.0f,
+             e.pageState.filterView == kFilterLinear ? 1 : 0, kAlignCentre);
+    e.Button(kFilterNonlinear, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Nonlinear", 12.0f,
+             e.pageState.filterView == kFilterNonlinear ? 1 : 0, kAlignCentre);
+    e.SetFont(e.defaultFont);
+    e.SectionRule(UiRect{13.0f * u, 10.5f * u, 7.0f * u, 0.0f});
+    if (const int chosen = e.PopGroup()) e.pageState.filterView = chosen;
 
-    PushGroup(kGroupPageSecond, origin);
-    ProgramRecord& record = workingRecord;
-    if (pageState.filterView == kFilterLinear) {
+    e.PushGroup(PluginEditor::kGroupPageSecond, origin);
+    ProgramRecord& record = e.workingRecord;
+    if (e.pageState.filterView == kFilterLinear) {
         constexpr float size = 12.0f;
         const bool decaying = record.halfLife != 0.0f;
         const bool filtersBeforeOutput = (record.flags & kFlagFiltersBeforeOutput) != 0;
         // Without feedback and with the filters after the output tap no filter acts.
         if (decaying || filtersBeforeOutput) {
-            DrawDecayPlot(100, UiRect{21.5f * u, 6.5f * u, 7.5f * u, 4.5f * u}, 300.0f * displayScale);
+            DrawDecayPlot(e, 100, UiRect{21.5f * u, 6.5f * u, 7.5f * u, 4.5f * u}, 300.0f * e.displayScale);
             if (decaying) {
-                record.lowcut = RowDrag(*this, kLowcutRow, size, record.lowcut);
-                record.midCenter = RowDrag(*this, kMidCenterRow, size, record.midCenter);
+                record.lowcut = RowDrag(e, kLowcutRow, size, record.lowcut);
+                record.midCenter = RowDrag(e, kMidCenterRow, size, record.midCenter);
                 // The peak of the stretched half-life, beside the value box, left-aligned, and
                 // smaller: clear of the plot's level labels. It is measured only with the stretch
                 // above 1 (at or below 1 the centre itself is the peak, and nothing is measured).
@@ -118,30 +119,30 @@ void PluginEditor::DrawFilterTab() {
                 if (record.midStretch > kMidStretchMeasured && measuredPeak > 0.0f) {
                     char peak[32];
                     std::snprintf(peak, sizeof peak, "(%.0f Hz)", static_cast<double>(measuredPeak));
-                    Label(0, UiRect{12.5f * u, 7.5f * u, 1.25f * u, 0.5f * u}, peak, 10.0f, kAlignLeft);
+                    e.Label(0, UiRect{12.5f * u, 7.5f * u, 1.25f * u, 0.5f * u}, peak, 10.0f, kAlignLeft);
                 }
-                record.midQ = RowDrag(*this, kMidQRow, size, record.midQ);
-                record.midStretch = RowDrag(*this, kMidStretchRow, size, record.midStretch);
-                record.highcut = RowDrag(*this, kHighcutRow, size, record.highcut);
+                record.midQ = RowDrag(e, kMidQRow, size, record.midQ);
+                record.midStretch = RowDrag(e, kMidStretchRow, size, record.midStretch);
+                record.highcut = RowDrag(e, kHighcutRow, size, record.highcut);
             }
             const FilterRow inverter{kControlInverterFreq, 6, decaying ? kInverterBelowRows : kInverterAlone};
-            record.inverterFreq = RowDrag(*this, inverter, size, record.inverterFreq);
+            record.inverterFreq = RowDrag(e, inverter, size, record.inverterFreq);
         }
-    } else if (pageState.filterView == kFilterNonlinear) {
+    } else if (e.pageState.filterView == kFilterNonlinear) {
         constexpr float size = 14.0f;
-        DrawSaturationCurve(UiRect{21.5f * u, 6.5f * u, 7.0f * u, 4.5f * u}, record.drive, record.overunity);
-        Label(0, UiRect{5.0f * u, 8.0f * u, 2.0f * u, 0.5f * u}, "Emphasis", size, kAlignRight);
+        DrawSaturationCurve(e, UiRect{21.5f * u, 6.5f * u, 7.0f * u, 4.5f * u}, record.drive, record.overunity);
+        e.Label(0, UiRect{5.0f * u, 8.0f * u, 2.0f * u, 0.5f * u}, "Emphasis", size, kAlignRight);
         const std::uint32_t emphasis = record.flags & kFlagEmphasisMask;
         for (int i = 0; i < 3; ++i) {
             const EmphasisButton& button = kEmphasisButtons[i];
-            if (Button(i + 1, UiRect{button.x * u, 8.0f * u, 0.5f * u, 0.5f * u}, button.text, size,
-                       emphasis == button.bits ? 1 : 0, kAlignCentre))
+            if (e.Button(i + 1, UiRect{button.x * u, 8.0f * u, 0.5f * u, 0.5f * u}, button.text, size,
+                         emphasis == button.bits ? 1 : 0, kAlignCentre))
                 record.flags = (record.flags & ~static_cast<std::uint32_t>(kFlagEmphasisMask)) | button.bits;
         }
-        record.drive = RowDrag(*this, kDriveRow, size, record.drive);
-        record.overunity = RowDrag(*this, kOverunityRow, size, record.overunity);
+        record.drive = RowDrag(e, kDriveRow, size, record.drive);
+        record.overunity = RowDrag(e, kOverunityRow, size, record.overunity);
     }
-    if (PopGroup()) updateFlags.parametersDirty = 1;
+    if (e.PopGroup()) e.updateFlags.parametersDirty = 1;
 }
 
 }  // namespace nevik

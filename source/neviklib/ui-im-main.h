@@ -257,6 +257,8 @@ protected:
 
 private:
     void CaptureMouse(bool on);
+    // TextField's Control+V: the clipboard's text queued ahead of the keys typed after it.
+    void PasteAheadOfQueuedKeys();
 
     // Interaction steps shared by the widgets (ui-im-main.cpp).
     int FullId(int id) const;
