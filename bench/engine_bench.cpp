@@ -17,7 +17,7 @@
 //   Collection/<Category>/<Program name>  every factory program on noise (collection_programs.h)
 //   Collection/Default                    the program of slot 0 in a new instance, on noise
 //
-// The engine is bound to a minimal stand-in for the plug-in object (EngineRig) and runs the
+// The engine is bound to a program state of its own (EngineRig) and runs the
 // SSE2 form of its sample loop, the one every x86-64 processor takes.
 
 #include <chrono>
@@ -35,25 +35,19 @@
 #include "base/spin_semaphore.h"
 #include "engine/fdn_engine.h"
 #include "program/program_record.h"
+#include "program/program_state.h"
 
 namespace nevik::bench {
 namespace {
 
-// What the engine reads from the plug-in object: one program, current, in slot 0.
+// What the engine reads of the instance: one program, current, in slot 0 of a program state.
 class EngineRig {
 public:
-    explicit EngineRig(const ProgramRecord& program) : record_(program) {
-        EngineBinding binding;
-        binding.sampleRate = &sampleRate_;
-        binding.tempo = &tempo_;
-        binding.currentProgram = &currentProgram_;
-        binding.programLock = &programLock_;
-        binding.currentRecord = &record_;
-        binding.bank = &bank_;
-        binding.loopForm = SampleLoopForm::kSse2;
-        engine_ = std::make_unique<FdnEngine>(binding);
+    explicit EngineRig(const ProgramRecord& program) {
+        if (programs_.CreateBank()) programs_.bank->currentRecord = program;
+        engine_ = std::make_unique<FdnEngine>(programs_, EngineBinding{&sampleRate_, &tempo_, SampleLoopForm::kSse2});
         opened_ = engine_->Open();
-        engine_->requests.programIndex = currentProgram_;
+        engine_->requests.programIndex = programs_.currentProgram;
     }
     ~EngineRig() {
         if (opened_) engine_->Close();
@@ -71,10 +65,7 @@ public:
 private:
     float sampleRate_ = static_cast<float>(kSampleRate);
     float tempo_ = 120.0f;
-    std::int32_t currentProgram_ = 0;
-    SpinSemaphore programLock_;
-    ProgramRecord record_;
-    ProgramRecord* bank_ = nullptr;   // only the current program is ever asked for
+    ProgramState programs_;  // only the current program is ever asked for
     std::unique_ptr<FdnEngine> engine_;
     bool opened_ = false;
 };

@@ -5,8 +5,10 @@
 #   vfs, program                  base (program also vfs)
 #   engine, library               base, vfs, program
 #   neviklib                      base, vfs (the UI library needs nothing of the plug-in)
-#   editor                        every layer but plugin
-#   plugin                        everything: the host adapter is the top
+#   editor                        every layer but instance and the adapters
+#   instance                      every layer but the adapters: the instance core under them
+#   plugin, lv2                   the host adapters, side by side at the top: every layer but the
+#                                 other adapter
 #   tools, bench, tests           of plugin/ only the VST declarations (plugin/vst_abi.h), except
 #                                 the adapter's own tests and their support (tests/plugin,
 #                                 tests/support/plugin); the tests of a layer may
@@ -34,7 +36,9 @@ allowed() {  # allowed LAYER -> the folders its files may include
     library) echo "base vfs program library" ;;
     neviklib) echo "base vfs neviklib" ;;
     editor) echo "base vfs program engine library neviklib editor" ;;
-    plugin) echo "base vfs program engine library neviklib editor plugin" ;;
+    instance) echo "base vfs program engine library neviklib editor instance" ;;
+    plugin) echo "base vfs program engine library neviklib editor instance plugin" ;;
+    lv2) echo "base vfs program engine library neviklib editor instance lv2" ;;
     *) return 1 ;;
   esac
 }

@@ -15,7 +15,7 @@ packages=(
   libx11-dev libgl-dev libxtst-dev
   fonts-adf-gillius fonts-ebgaramond fonts-ocr-b fonts-font-awesome fonts-dejavu-core
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine64 xvfb xauth
+  wine64 xvfb xauth x11-apps
   faust
   lsp-plugins-vst dragonfly-reverb-vst
   ardour

@@ -26,21 +26,20 @@ namespace nevik {
 
 // Step 1: the copy phase. False when there is nothing to edit (no lock, no bank, generation 0).
 bool ReadProgramState(PluginEditor& e, std::uint64_t& generation) {
-    if (e.binding.programLock == nullptr || e.binding.editGeneration == nullptr || e.binding.bank == nullptr ||
-        e.binding.requests == nullptr || e.binding.currentProgram == nullptr)
-        return false;
-    SpinGuard guard(*e.binding.programLock, kUnboundedAttempts);
+    if (e.binding.programs == nullptr) return false;
+    const ProgramState& programs = *e.binding.programs;
+    SpinGuard guard(e.binding.programs->programLock, kUnboundedAttempts);
     if (!guard.Held()) return false;
-    generation = *e.binding.editGeneration;
-    const ProgramBank* bank = *e.binding.bank;
+    generation = programs.editGeneration;
+    const ProgramBank* bank = programs.bank;
     if (generation == 0 || bank == nullptr) return false;
     e.workingRecord = bank->currentRecord;
     e.updateFlags = EditorUpdateFlags{};
-    const UpdateRequests& requests = *e.binding.requests;
+    const UpdateRequests& requests = programs.requests;
     e.freezeToggle = LoadRequest(requests.freeze);
     e.bypassToggle = LoadRequest(requests.bypass);
     e.engineProgram = requests.programIndex;
-    e.currentProgram = *e.binding.currentProgram & 3;
+    e.currentProgram = programs.currentProgram & 3;
     return true;
 }
 
@@ -85,13 +84,14 @@ void PluginEditor::Draw() {
 
 // Steps 3 and 4: write back when nobody else wrote since the copy, then settle a snapshot.
 void WriteProgramState(PluginEditor& e, std::uint64_t generation, HostParamEdits& edits) {
-    SpinGuard guard(*e.binding.programLock, kUnboundedAttempts);
+    ProgramState& programs = *e.binding.programs;
+    SpinGuard guard(programs.programLock, kUnboundedAttempts);
     if (!guard.Held()) return;
-    const std::uint64_t now = ++*e.binding.editGeneration;
+    const std::uint64_t now = ++programs.editGeneration;
     if (now != generation + 1) return;  // a concurrent writer won: this frame's edits are dropped
-    ProgramBank* bank = *e.binding.bank;
+    ProgramBank* bank = programs.bank;
     if (bank == nullptr) return;
-    UpdateRequests& requests = *e.binding.requests;
+    UpdateRequests& requests = programs.requests;
     auto raiseRequests = [&] {
         requests.programIndex = e.engineProgram;
         const std::uint8_t raised[4] = {e.updateFlags.parametersDirty, e.updateFlags.resetPending,

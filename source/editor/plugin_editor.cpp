@@ -134,9 +134,9 @@ PluginEditor::PluginEditor(const EditorBinding& editorBinding) : binding(editorB
     LoadSettings();
     UpdateMetrics();
     SetSize(metrics.editorWidth, metrics.editorHeight);
-    if (binding.programLock) {
-        SpinGuard guard(*binding.programLock, kUnboundedAttempts);
-        if (binding.currentProgram) currentProgram = *binding.currentProgram & 3;
+    if (binding.programs) {
+        SpinGuard guard(binding.programs->programLock, kUnboundedAttempts);
+        currentProgram = binding.programs->currentProgram & 3;
         SeedHistories();
     }
     pageState.page = startPage == 1 ? kPageEditor : (startPage == 2 ? kPageLibrary : kPageSummary);
@@ -147,9 +147,9 @@ PluginEditor::PluginEditor(const EditorBinding& editorBinding) : binding(editorB
 // (the bank slot is brought up to date only when another program is selected): undoing to the
 // first entry must give the program as it was when the history began.
 void PluginEditor::SeedHistories() {
-    const ProgramBank* bank = binding.bank ? *binding.bank : nullptr;
+    const ProgramBank* bank = binding.programs ? binding.programs->bank : nullptr;
     if (bank == nullptr) return;
-    const std::int32_t current = binding.currentProgram ? *binding.currentProgram : 0;
+    const std::int32_t current = binding.programs->currentProgram;
     for (std::int32_t slot = 0; slot < kProgramSlots; ++slot)
         histories[slot].Seed(slot == current ? bank->currentRecord : bank->Slot(slot), pageState);
 }
@@ -268,8 +268,8 @@ void PluginEditor::OnResize(float newWidth, float newHeight) {
 }
 
 void PluginEditor::OnCommand(int command) {
-    if (command != kCommandRefresh || binding.programLock == nullptr) return;
-    SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+    if (command != kCommandRefresh || binding.programs == nullptr) return;
+    SpinGuard guard(binding.programs->programLock, kUnboundedAttempts);
     SeedHistories();
 }
 

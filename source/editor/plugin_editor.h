@@ -71,6 +71,7 @@
 #include "program/program_bank.h"
 #include "program/program_controls.h"
 #include "program/program_record.h"
+#include "program/program_state.h"
 #include "program/update_requests.h"
 
 namespace nevik {
@@ -82,18 +83,15 @@ class VfsFile;
 //-----------------------------------------------------------------------------
 // [SECTION] Binding to the plug-in instance
 //-----------------------------------------------------------------------------
-// What the editor reaches of its plug-in instance. The instance fills it at construction with
-// pointers to its own fields (the UI layer never sees the host adapter); every pointer must
-// outlive the editor. Tests bind an editor to plain fields the same way.
+// What the editor reaches of its plug-in instance besides the program state. The instance core
+// fills it at construction (Instance::EditorBindingFor; the UI layer never sees a host adapter);
+// every pointer must outlive the editor. Tests bind an editor to a stand-in instance the same way.
 
 struct EditorBinding {
-    SpinSemaphore* programLock = nullptr;        // guards everything below that is program state
+    ProgramState* programs = nullptr;            // the program state: programLock, editGeneration,
+                                                 //   current program, bank, requests; null: nothing to edit
     SpinSemaphore* instanceLock = nullptr;       // guards the engine's state: the impulse preview's
                                                  //   capture takes it with a bounded wait
-    std::uint64_t* editGeneration = nullptr;     // +1 by every writer of the program state
-    ProgramBank* const* bank = nullptr;          // -> the instance's bank pointer; null: no programs
-    std::int32_t* currentProgram = nullptr;      // slot 0..3
-    UpdateRequests* requests = nullptr;          // the engine's request bytes and programIndex
     ProgramSink* sink = nullptr;                 // audioMasterUpdateDisplay (UpdateHostDisplay)
     HostParamSink* params = nullptr;             // edits of host parameters told to the host; null: none
     SettingsStore* settings = nullptr;           // the instance's editor settings

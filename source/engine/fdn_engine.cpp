@@ -26,6 +26,7 @@
 #include "engine/parameter_glide.h"
 #include "engine/parameter_update.h"
 #include "engine/sample_loop.h"
+#include "program/program_state.h"
 
 namespace nevik {
 
@@ -161,7 +162,8 @@ bool FloodGuardArmed(const FdnEngine& engine) {
 // [SECTION] Construction, Open, Close
 // ============================================================================================
 
-FdnEngine::FdnEngine(const EngineBinding& engineBinding) : binding(engineBinding) {}
+FdnEngine::FdnEngine(ProgramState& programState, const EngineBinding& engineBinding)
+    : requests(programState.requests), programs(programState), binding(engineBinding) {}
 
 FdnEngine::~FdnEngine() {
     // Close() normally released the memory already; a plug-in destroyed without effClose must

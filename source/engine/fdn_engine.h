@@ -3,7 +3,7 @@
 // Index
 //   [SECTION] Lane layout and LineQuad
 //   [SECTION] EngineFlags
-//   [SECTION] Binding to the plug-in object
+//   [SECTION] Binding to the instance
 //   [SECTION] Program crossfade
 //   [SECTION] FdnEngine
 //
@@ -18,7 +18,8 @@
 //   Process, Open, Close, SampleRateChanged, TempoChanged, Resume: called by the host adapter
 //   while it holds `instanceLock` (Process on the audio thread, the others on the dispatcher
 //   thread). Process takes `programLock` (unbounded) only for the copy of the program record.
-//   `requests` is written by other threads under `programLock` and served by Process.
+//   `requests` (the program state's, program_state.h) is written by other threads under
+//   `programLock` and served by Process.
 //   The load measurement and `flags` are published for the information page: read them with
 //   ReadLoadMeter() / ReadFlags() [any-thread], no lock.
 
@@ -27,12 +28,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "program/program_state.h"
 #include "program/update_requests.h"
 
 namespace nevik {
 
-class SpinSemaphore;
-struct ProgramRecord;
 
 // ============================================================================================
 // [SECTION] Lane layout and LineQuad
@@ -98,7 +98,7 @@ struct EngineFlags {
 static_assert(sizeof(EngineFlags) == 2);
 
 // ============================================================================================
-// [SECTION] Binding to the plug-in object
+// [SECTION] Binding to the instance
 // ============================================================================================
 
 // Which form of the sample loop Process runs; the caller decides from the CPU features
@@ -109,22 +109,19 @@ enum class SampleLoopForm : std::uint8_t {
     kSse2 = 2,   // packed integer arithmetic and packed conversions
 };
 
-// Where the engine finds what the plug-in object owns. Set once at construction; every pointer
-// must outlive the engine. The plug-in class holds the engine as a member and binds it to its
-// own fields:
+// What the engine reads of the instance besides its program state. Set once at construction;
+// every pointer must outlive the engine. The program state (the records, programLock,
+// currentProgram and the update requests) comes as a ProgramState (program/program_state.h),
+// which the instance core owns beside the engine:
 //
-//     engine(EngineBinding{&sampleRate, &tempo, &currentProgram, &programLock, &currentRecord,
-//                          &bank, cpuHasSse2 ? SampleLoopForm::kSse2 : SampleLoopForm::kSse})
+//     engine(programs, EngineBinding{&sampleRate, &tempo, cpuHasSse2 ? SampleLoopForm::kSse2
+//                                                                       : SampleLoopForm::kSse})
 //
-// then forwards Open, Close, Process, SampleRateChanged, TempoChanged and Resume to it, and
-// writes `engine.requests` (under programLock) for program changes and edits.
+// The instance then forwards Open, Close, Process, SampleRateChanged, TempoChanged and Resume to
+// it, and writes the program state's requests (under programLock) for program changes and edits.
 struct EngineBinding {
     const float* sampleRate = nullptr;             // Hz; written under instanceLock, read by Process
     const float* tempo = nullptr;                  // BPM, 0 while unknown; written under instanceLock
-    const std::int32_t* currentProgram = nullptr;  // slot 0..3; read under programLock
-    SpinSemaphore* programLock = nullptr;          // guards the records and currentProgram
-    const ProgramRecord* currentRecord = nullptr;  // the current program (the edit buffer)
-    ProgramRecord* const* bank = nullptr;          // -> the plug-in's pointer to its four records (may be null)
     SampleLoopForm loopForm = SampleLoopForm::kNone;
 };
 
@@ -224,7 +221,11 @@ struct LoadMeterReading {
 };
 
 struct FdnEngine {
-    explicit FdnEngine(const EngineBinding& binding);
+    // `programs` must outlive the engine.
+    FdnEngine(ProgramState& programs, const EngineBinding& binding);
+    // A design engine, one that only computes coefficients (for display, in tests): its program
+    // state is its own, without a bank (a Process would play silence).
+    explicit FdnEngine(const EngineBinding& designBinding) : FdnEngine(ownPrograms, designBinding) {}
     ~FdnEngine();
     FdnEngine(const FdnEngine&) = delete;              // owns the delay memory: never copy it by accident
     FdnEngine& operator=(const FdnEngine&) = delete;
@@ -396,7 +397,7 @@ struct FdnEngine {
     float windowSamples{}, windowBlocks{}, windowTicks{}, windowBusyTicks{}, windowCalls{};  // published
 
     EngineFlags flags{};                   // published
-    UpdateRequests requests{};             // written by other threads, see update_requests.h
+    UpdateRequests& requests;              // programs.requests: written by other threads, see update_requests.h
     ProgramFade fade{};                    // a reset served during playback (Program crossfade)
 
     // --- sample loop ----------------------------------------------------------------------
@@ -411,6 +412,8 @@ struct FdnEngine {
     std::uint32_t batchWriteCount = 0;
 
     // --- binding (not engine state proper) -------------------------------------------------
+    ProgramState& programs;                // the records, programLock, currentProgram, requests
+    ProgramState ownPrograms;              // a design engine's `programs`; unused by an instance's engine
     EngineBinding binding;
 };
 

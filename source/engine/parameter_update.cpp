@@ -21,6 +21,7 @@
 #include "engine/sample_loop.h"
 #include "engine/segment_filters.h"
 #include "program/program_record.h"
+#include "program/program_state.h"
 
 namespace nevik {
 
@@ -39,23 +40,22 @@ struct UpdateTransaction {
     bool bypass;
 };
 
-constexpr std::int32_t kBankSlots = 4;
-
 void TakeRecord(FdnEngine& engine, UpdateTransaction& transaction) {
-    const EngineBinding& binding = engine.binding;
+    ProgramState& programs = engine.programs;
     UpdateRequests& requests = engine.requests;
-    SpinGuard guard(*binding.programLock, kUnboundedAttempts);
+    SpinGuard guard(programs.programLock, kUnboundedAttempts);
 
+    const ProgramBank* bank = programs.bank;
     const std::int32_t slot = requests.programIndex;
-    const ProgramRecord* source = binding.currentRecord;
-    if (slot != *binding.currentProgram) {
-        // Another slot's record lives in the bank. A slot outside 0..3 or a missing bank (never
-        // requested by the plug-in) falls back to the current record rather than reading
-        // outside the bank.
-        ProgramRecord* const bank = binding.bank != nullptr ? *binding.bank : nullptr;
-        if (bank != nullptr && slot >= 0 && slot < kBankSlots) source = &bank[slot];
+    if (bank == nullptr) {
+        transaction.record = BlankProgram();  // no programs (memory refused): silence
+    } else if (slot != programs.currentProgram && slot >= 0 && slot < kProgramSlots) {
+        transaction.record = bank->Slot(slot);  // another slot's record lives in the bank
+    } else {
+        // The current program; a slot outside 0..3 (never requested) falls back to it rather
+        // than reading outside the bank.
+        transaction.record = bank->currentRecord;
     }
-    transaction.record = *source;
 
     transaction.lengthsDirty = LoadRequest(requests.lengthsDirty) != 0;
     transaction.modulationDirty = LoadRequest(requests.modulationDirty) != 0;

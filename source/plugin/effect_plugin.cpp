@@ -13,6 +13,7 @@
 #include "plugin/effect_plugin.h"
 
 #include "base/text_copy.h"
+#include "plugin/cpu_features.h"
 #include "plugin/editor_message.h"
 #include "plugin/host_quirks.h"
 #include "plugin/plugin_identity.h"
@@ -41,7 +42,32 @@ void AskHostString(AudioMasterCallback callback, AEffect* effect, VstInt32 opcod
 }
 }  // namespace
 
-EffectPlugin::EffectPlugin(AudioMasterCallback callback, std::int32_t numPrograms, std::int32_t numParams) {
+namespace {
+// The sample loop's form follows the processor: SSE2 when present, else SSE (instances are never
+// created without SSE).
+SampleLoopForm LoopFormFor(const CpuFeatures& features) {
+    if (features.features & kCpuSse2) return SampleLoopForm::kSse2;
+    if (features.features & kCpuSse) return SampleLoopForm::kSse;
+    return SampleLoopForm::kNone;
+}
+
+// What the core tells the host goes through this instance; the editor's information page reads
+// the host's identity from its fields.
+InstanceHost HostOf(EffectPlugin& plugin) {
+    InstanceHost host;
+    host.sink = &plugin;
+    host.params = &plugin;
+    host.hostProduct = plugin.hostProduct;
+    host.hostVendor = plugin.hostVendor;
+    host.hostVendorVersion = &plugin.hostVendorVersion;
+    host.hostVstVersion = &plugin.hostVstVersion;
+    host.liveInstances = &liveInstances;
+    return host;
+}
+}  // namespace
+
+EffectPlugin::EffectPlugin(AudioMasterCallback callback, std::int32_t numPrograms, std::int32_t numParams)
+    : core(HostOf(*this), LoopFormFor(cpuFeatures)) {
     // 1. Members are zeroed by their initialisers (and the block arrives zero-filled). The
     //    buffers the audio thread uses are allocated here, never per block: the event sort's and
     //    one kept chunk per program slot. Without memory for them the sort merges in place and
@@ -104,8 +130,8 @@ void EffectPlugin::IdentifyHost() {
 
     const auto reportedRate = static_cast<float>(hostCallback(&effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f));
     const auto reportedBlock = static_cast<std::int32_t>(hostCallback(&effect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f));
-    if (sampleRate == 0.0f) sampleRate = reportedRate;
-    if (blockSize == 0) blockSize = reportedBlock;
+    if (core.sampleRate == 0.0f) core.sampleRate = reportedRate;
+    if (core.blockSize == 0) core.blockSize = reportedBlock;
 }
 
 // The base frees what it owns in reverse order of the members: the kept chunks and the sort
@@ -154,21 +180,21 @@ VstIntPtr EffectPlugin::CanDo(const char*) { return 0; }
 // released, since the operations take programLock themselves.
 
 void EffectPlugin::KeepSampleRate(float rate) {
-    SpinGuard guard(programLock, kUnboundedAttempts);
+    SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
     pending.sampleRate = rate;
     pending.hasSampleRate = 1;
     lockFailed.store(1, std::memory_order_release);
 }
 
 void EffectPlugin::KeepBlockSize(std::int32_t size) {
-    SpinGuard guard(programLock, kUnboundedAttempts);
+    SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
     pending.blockSize = size;
     pending.hasBlockSize = 1;
     lockFailed.store(1, std::memory_order_release);
 }
 
 void EffectPlugin::KeepResume(bool on) {
-    SpinGuard guard(programLock, kUnboundedAttempts);
+    SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
     pending.hasResume = 1;
     pending.resumeOn = on ? 1 : 0;
     if (on) pending.resumeOnSeen = 1;
@@ -176,16 +202,16 @@ void EffectPlugin::KeepResume(bool on) {
 }
 
 void EffectPlugin::KeepProgram(std::int32_t slot) {
-    SpinGuard guard(programLock, kUnboundedAttempts);
+    SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
     pending.program = slot;
     lockFailed.store(1, std::memory_order_release);
 }
 
 bool EffectPlugin::KeepChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) {
     if (size > kPendingChunkBytes || (size > 0 && !data)) return false;
-    SpinGuard guard(programLock, kUnboundedAttempts);
+    SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
     const bool named = slot >= 0;
-    const std::int32_t target = named ? slot : (pending.program >= 0 ? pending.program : currentProgram);
+    const std::int32_t target = named ? slot : (pending.program >= 0 ? pending.program : core.programs.currentProgram);
     if (target < 0 || target >= pending.slots) return false;
     PendingChunk& kept = pending.chunks[target];
     if (kept.size < 0) ++pending.keptChunks;
@@ -198,9 +224,9 @@ bool EffectPlugin::KeepChunk(const void* data, std::int32_t size, bool silent, s
 }
 
 std::int32_t EffectPlugin::ProgramAfterPending() {
-    if (!lockFailed.load(std::memory_order_acquire)) return currentProgram;
-    SpinGuard guard(programLock, kUnboundedAttempts);
-    return pending.program >= 0 ? pending.program : currentProgram;
+    if (!lockFailed.load(std::memory_order_acquire)) return core.programs.currentProgram;
+    SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
+    return pending.program >= 0 ? pending.program : core.programs.currentProgram;
 }
 
 void EffectPlugin::ApplyPendingRequests(bool audioThread) {
@@ -209,7 +235,7 @@ void EffectPlugin::ApplyPendingRequests(bool audioThread) {
     // 1. Settings.
     PendingRequests settings;
     {
-        SpinGuard guard(programLock, kUnboundedAttempts);
+        SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
         settings = pending;
         pending.hasSampleRate = pending.hasBlockSize = pending.hasResume = 0;
         pending.resumeOnSeen = 0;
@@ -218,11 +244,11 @@ void EffectPlugin::ApplyPendingRequests(bool audioThread) {
     // audio thread: left to the host call that kept them for one block (see the section above).
     const bool deferChunks = audioThread && settings.keptChunks > 0 && !pending.chunksWaitedABlock;
     if (settings.hasSampleRate) {
-        sampleRate = settings.sampleRate;
+        core.sampleRate = settings.sampleRate;
         SampleRateChanged();
     }
     if (settings.hasBlockSize) {
-        blockSize = settings.blockSize;
+        core.blockSize = settings.blockSize;
         BlockSizeChanged();
     }
     if (settings.resumeOnSeen) Resume(true);
@@ -240,7 +266,7 @@ void EffectPlugin::ApplyPendingRequests(bool audioThread) {
         std::int32_t size = -1;
         bool silent = true, named = false;
         {
-            SpinGuard guard(programLock, kUnboundedAttempts);
+            SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
             PendingChunk& kept = pending.chunks[slot];
             if (kept.size < 0) continue;
             size = kept.size;
@@ -250,20 +276,20 @@ void EffectPlugin::ApplyPendingRequests(bool audioThread) {
             kept.size = -1;
             --pending.keptChunks;
         }
-        LoadChunk(bytes, size, silent, named || slot != currentProgram ? slot : -1);
+        LoadChunk(bytes, size, silent, named || slot != core.programs.currentProgram ? slot : -1);
     }
 
     // 3. The program change, after the loads it may have directed.
     std::int32_t program = -1;
     {
-        SpinGuard guard(programLock, kUnboundedAttempts);
+        SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
         program = pending.program;
         pending.program = -1;
     }
     if (program >= 0) SetProgram(program);
 
     // 4. Requests filed meanwhile stay for the next holder of the lock.
-    SpinGuard guard(programLock, kUnboundedAttempts);
+    SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
     bool left = pending.hasSampleRate || pending.hasBlockSize || pending.hasResume || pending.program >= 0;
     for (std::int32_t slot = 0; slot < pending.slots && !left; ++slot) left = pending.chunks[slot].size >= 0;
     if (!left) lockFailed.store(0, std::memory_order_relaxed);
@@ -272,7 +298,7 @@ void EffectPlugin::ApplyPendingRequests(bool audioThread) {
 void EffectPlugin::ApplyPendingPatiently() {
     if (!AcquireInstanceLockPatiently()) return;  // the next block will
     ApplyPendingRequests();
-    instanceLock.Release(1);
+    core.instanceLock.Release(1);
 }
 
 //-----------------------------------------------------------------------------
@@ -297,6 +323,18 @@ HostKeyPolicy EffectPlugin::KeyPolicy() const {
 
 void EffectPlugin::UpdateHostDisplay() {
     if (hostCallback) hostCallback(&effect, audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+}
+
+void EffectPlugin::BeginParamEdit(std::int32_t index) {
+    if (hostCallback) hostCallback(&effect, audioMasterBeginEdit, index, 0, nullptr, 0.0f);
+}
+
+void EffectPlugin::AutomateParam(std::int32_t index, float normalized) {
+    if (hostCallback) hostCallback(&effect, audioMasterAutomate, index, 0, nullptr, normalized);
+}
+
+void EffectPlugin::EndParamEdit(std::int32_t index) {
+    if (hostCallback) hostCallback(&effect, audioMasterEndEdit, index, 0, nullptr, 0.0f);
 }
 
 //-----------------------------------------------------------------------------

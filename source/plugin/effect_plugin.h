@@ -11,14 +11,22 @@
 //   [SECTION] EffectPlugin
 //   [SECTION] Instances: creation, registry and destruction
 //
-// Locks, in the order in which they may nest: `instanceLock` (bounded, 200 attempts, in host
-// calls), then `programLock` (unbounded). `registryLock` (process-wide) serialises destruction.
+// Every instance stands on the format-free instance core (`core`, instance/instance.h), which
+// holds the engine, the program state, the sample rate, block size and tempo; this base adds what
+// is VST: the record, the host's identity, the dispatcher's requests kept while the lock is busy,
+// the editor message queue, the host's events and the editor window.
+//
+// Locks, in the order in which they may nest: `core.instanceLock` (bounded, 200 attempts, in host
+// calls), then `core.programs.programLock` (unbounded). `registryLock` (process-wide) serialises
+// destruction.
 
 #pragma once
 
 #include "base/byte_ring.h"
 #include "base/os_services.h"
 #include "base/spin_semaphore.h"
+#include "program/host_params.h"
+#include "instance/instance.h"
 #include "library/program_sink.h"
 #include "neviklib/editor-window.h"
 #include "plugin/event_queue.h"
@@ -142,11 +150,13 @@ struct PendingRequests {
 //-----------------------------------------------------------------------------
 
 // Besides the host's record, an instance is what the layers below know of it: the library worker's
-// sink for loaded programs and the editor window's owner.
-class EffectPlugin : public HostRecord, public ProgramSink, public EditorWindowOwner {
+// sink for loaded programs, the editor window's owner and where the editor tells its edits of host
+// parameters.
+class EffectPlugin : public HostRecord, public ProgramSink, public EditorWindowOwner, public HostParamSink {
 public:
-    // [main-thread] Base construction: record, queues. Asks the host nothing: some hosts cannot
-    // answer before the entry point has returned the record (IdentifyHost runs at effOpen).
+    // [main-thread] Base construction: record, queues, the instance core (with the factory
+    // programs). Asks the host nothing: some hosts cannot answer before the entry point has
+    // returned the record (IdentifyHost runs at effOpen).
     EffectPlugin(AudioMasterCallback callback, std::int32_t numPrograms, std::int32_t numParams);
 
     EffectPlugin(const EffectPlugin&) = delete;
@@ -212,12 +222,18 @@ public:
     // [any-thread] audioMasterUpdateDisplay; the answer is ignored.
     void UpdateHostDisplay() override;
 
+    // HostParamSink: the editor's edits told to the host (audioMasterBeginEdit, audioMasterAutomate,
+    // audioMasterEndEdit). [window-thread], no lock
+    void BeginParamEdit(std::int32_t index) override;
+    void AutomateParam(std::int32_t index, float normalized) override;
+    void EndParamEdit(std::int32_t index) override;
+
     // The guarded pattern of the host calls: with instanceLock (200 attempts) the kept requests
     // are applied, then `action` runs and its result is returned. When the lock is not obtained,
     // `keep` files the request for the next holder of the lock and 0 is returned.
     template <class Action, class Keep>
     VstIntPtr Guarded(Action&& action, Keep&& keep) {
-        SpinGuard guard(instanceLock, kHostCallLockAttempts);
+        SpinGuard guard(core.instanceLock, kHostCallLockAttempts);
         if (!guard.Held()) {
             keep();
             return 0;
@@ -257,8 +273,6 @@ public:
     std::int32_t hostVendorVersion = 0;
     std::int32_t hostCurrentId = 0;
     std::uint8_t canSizeWindow = 0;           // the host resizes the editor frame on request
-    SpinSemaphore instanceLock;               // every host call that touches the effect's state
-    SpinSemaphore programLock;                // program bank, current program, editGeneration
     std::uint8_t constructed = 0;             // construction finished
     std::atomic<std::uint8_t> opened{0};      // effOpen done (read by the audio thread)
     std::atomic<std::uint8_t> closing{0};     // effClose done; destroyed at the end of that call
@@ -267,23 +281,20 @@ public:
     // refuses nothing: it only tells the next holder of the lock (the next block, or a guarded
     // call) that there is something to apply, and effGetChunk that waiting longer is worth it.
     std::atomic<std::uint8_t> lockFailed{0};
-    // A program was loaded (program change, chunk load): the host is told at the next dispatcher
-    // call that tells it (see Dispatch), so that it rereads the parameters.
-    std::atomic<std::uint8_t> hostDisplayStale{0};
-    float sampleRate = 0.0f;
-    std::int32_t blockSize = 0;
-    std::int32_t currentProgram = 0;          // 0..numPrograms-1
-    float tempo = 0.0f;                       // last tempo the host reported, BPM; 0 until then
     ParamTable parameterTable;
     ByteRing messageQueue;                    // EditorMessages
-    std::uint64_t editGeneration = 1;         // bumped by every writer of the program state (programLock)
-    HeldLock programLockGuard;                // the guard slot for programLock
+    HeldLock programLockGuard;                // the guard slot for core.programs.programLock
     EventQueue eventQueue;                    // host events waiting for their block
     EditorWindow* editorWindow = nullptr;     // owned; null until the editor is connected
     std::uint8_t identified = 0;              // IdentifyHost has run (first effOpen)
     PendingRequests pending;                  // requests kept while instanceLock was busy (programLock)
     VstEvent* sortBuffer = nullptr;           // kSortBufferEvents, for the per-block event sort; owned
     char hostStringBuffer[kHostStringBufferSize] = {};  // the host writes its vendor and product here
+    // The instance core: engine, program state (core.programs), sample rate, block size, tempo,
+    // editor settings; `core.instanceLock` is taken by every host call that touches its state.
+    // A program load it reports (TakeProgramLoaded) is told to the host at the next dispatcher
+    // call that tells it (see Dispatch), so that it rereads the parameters.
+    Instance core;
 
 private:
     VstIntPtr DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);

@@ -80,8 +80,8 @@ void InstallHostCalls(AEffect& effect) {
 // or one long block (the first after a reset, say) is enough to miss it: state must not be lost
 // over it.
 
-// After a program load (SetProgram, LoadChunk: they set hostDisplayStale) the host is asked to
-// reread every parameter and name. The call is made here, with no lock held (a host may answer it
+// After a program load (SetProgram, LoadChunk: the core notes them, see Instance::TakeProgramLoaded)
+// the host is asked to reread every parameter and name. The call is made here, with no lock held (a host may answer it
 // with getParameter, which takes programLock), and only from the calls hosts make on their main
 // thread after a load or regularly: a load applied on the audio thread (a kept request) is told
 // at the next of these, never from the audio thread.
@@ -89,7 +89,7 @@ VstIntPtr EffectPlugin::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr valu
     const VstIntPtr result = DispatchOpcode(opcode, index, value, ptr, opt);
     const bool tellsLoads = opcode == effSetProgram || opcode == effSetChunk || opcode == effEditIdle ||
                             opcode == effGetProgram;
-    if (tellsLoads && hostDisplayStale.exchange(0, std::memory_order_acq_rel)) UpdateHostDisplay();
+    if (tellsLoads && core.TakeProgramLoaded()) UpdateHostDisplay();
     return result;
 }
 
@@ -116,7 +116,7 @@ VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPt
         // destroy the instance while the thread that holds the lock may still be running inside
         // it, and would skip Close, leaking the engine's memory. Whoever holds instanceLock
         // releases it within one audio block, so the wait is short.
-        SpinGuard guard(instanceLock, kUnboundedAttempts);
+        SpinGuard guard(core.instanceLock, kUnboundedAttempts);
         Close();
         closing.store(1, std::memory_order_relaxed);
         return 0;
@@ -128,7 +128,7 @@ VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPt
         return Guarded(
             [&] {
                 // The kept requests just applied may have made the slot current already.
-                if (slot != currentProgram) SetProgram(slot);
+                if (slot != core.programs.currentProgram) SetProgram(slot);
                 return 0;
             },
             [&] { KeepProgram(slot); });
@@ -139,7 +139,7 @@ VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPt
         return ProgramAfterPending();
 
     case effGetProgramName:
-        if (text) GetProgramName(text, currentProgram);
+        if (text) GetProgramName(text, core.programs.currentProgram);
         return 0;
 
     case effGetParamLabel:
@@ -166,7 +166,7 @@ VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPt
     case effSetSampleRate:
         return Guarded(
             [&] {
-                sampleRate = opt;
+                core.sampleRate = opt;
                 SampleRateChanged();
                 return 0;
             },
@@ -175,7 +175,7 @@ VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPt
     case effSetBlockSize:
         return Guarded(
             [&] {
-                blockSize = static_cast<std::int32_t>(value);
+                core.blockSize = static_cast<std::int32_t>(value);
                 BlockSizeChanged();
                 return 0;
             },
@@ -219,10 +219,10 @@ VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPt
         if (!ptr) return 0;
         const bool held = lockFailed.load(std::memory_order_acquire)
                               ? AcquireInstanceLockPatiently()
-                              : instanceLock.Acquire(kHostCallLockAttempts) != 0;
+                              : core.instanceLock.Acquire(kHostCallLockAttempts) != 0;
         if (held) ApplyPendingRequests();
         const std::int32_t size = GetChunk(static_cast<void**>(ptr), index != 0);
-        if (held) instanceLock.Release(1);
+        if (held) core.instanceLock.Release(1);
         return size;
     }
 
@@ -243,13 +243,13 @@ VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPt
             if (!AcquireInstanceLockPatiently()) return;
             ApplyPendingRequests();
             load();
-            instanceLock.Release(1);
+            core.instanceLock.Release(1);
         });
     }
 
     case effProcessEvents: {
         if (!ptr) return 0;
-        SpinGuard guard(instanceLock, kHostCallLockAttempts);
+        SpinGuard guard(core.instanceLock, kHostCallLockAttempts);
         if (!guard.Held()) return 0;  // the events are lost; lockFailed stays as it is
         QueueEvents(static_cast<const VstEvents*>(ptr));
         return 1;
@@ -405,8 +405,8 @@ void EffectPlugin::QueryTempo() {
     if (!info || !(info->flags & kVstTempoValid)) return;
     const float reported = static_cast<float>(info->tempo);
     if (!std::isfinite(reported)) return;  // a NaN would differ every block and reset the engine each time
-    if (reported != tempo) {
-        tempo = reported;
+    if (reported != core.tempo) {
+        core.tempo = reported;
         TempoChanged();
     }
 }
@@ -420,10 +420,10 @@ void EffectPlugin::WriteSilence(float** outputs, VstInt32 sampleFrames) {
 }
 
 bool EffectPlugin::AcquireInstanceLockPatiently() {
-    if (instanceLock.Acquire(kHostCallLockAttempts)) return true;
+    if (core.instanceLock.Acquire(kHostCallLockAttempts)) return true;
     for (unsigned waited = 0; waited < kPatientLockMilliseconds; ++waited) {
         SleepMilliseconds(1);
-        if (instanceLock.TryAcquire()) return true;
+        if (core.instanceLock.TryAcquire()) return true;
     }
     return false;
 }
@@ -432,7 +432,7 @@ void EffectPlugin::ProcessBlock(float** inputs, float** outputs, VstInt32 sample
     // Before effOpen (a host's error) or while a dispatcher call holds the lock longer than our
     // attempts last: silence for this block; requests kept meanwhile wait for the next one.
     if (!opened.load(std::memory_order_acquire)) return WriteSilence(outputs, sampleFrames);
-    SpinGuard guard(instanceLock, kHostCallLockAttempts);
+    SpinGuard guard(core.instanceLock, kHostCallLockAttempts);
     if (!guard.Held() || closing.load(std::memory_order_relaxed))  // after Close the engine is gone
         return WriteSilence(outputs, sampleFrames);
 

@@ -14,6 +14,7 @@
 #include "program/instance_trailer.h"
 #include "program/program_chunk.h"
 #include "program/program_ranges.h"
+#include "program/program_state.h"
 #include "vfs/resource_node.h"
 
 namespace nevik {
@@ -35,9 +36,9 @@ std::size_t BoundedLength(const char* text, std::size_t limit) {
 
 // The current program changed: the engine must start it afresh, and a program without feedback
 // cannot be frozen.
-void RequestProgramRestart(ProgramContext& context, const ProgramRecord& current) {
-    if (current.halfLife == 0.0f) StoreRequest(context.requests.freeze, 0);
-    RequestFullUpdate(context.requests);
+void RequestProgramRestart(ProgramState& state, const ProgramRecord& current) {
+    if (current.halfLife == 0.0f) StoreRequest(state.requests.freeze, 0);
+    RequestFullUpdate(state.requests);
 }
 
 }  // namespace
@@ -61,25 +62,25 @@ ProgramBank::ProgramBank() : currentRecord(BlankProgram()) {
 
 ProgramBank* ProgramBank::Create() { return new (std::nothrow) ProgramBank(); }
 
-void ProgramBank::LoadFactoryPrograms(ProgramContext& context) {
-    context.currentProgram = 0;
+void ProgramBank::LoadFactoryPrograms(ProgramState& state) {
+    state.currentProgram = 0;
     // Each file is opened for its slot and dropped after it (the holder's temporary).
     const Ref<ResourceNode> resources = MakeRef<ResourceNode>();
     if (resources) {
-        LoadProgramFile(context, resources->OpenFile(kFactoryProgramFile, kOpenRead).get(), 0);
+        LoadProgramFile(state, resources->OpenFile(kFactoryProgramFile, kOpenRead).get(), 0);
         for (std::int32_t slot = 1; slot < kProgramSlots; ++slot)
-            LoadProgramFile(context, resources->OpenFile(kInitProgramFile, kOpenRead).get(), slot);
+            LoadProgramFile(state, resources->OpenFile(kInitProgramFile, kOpenRead).get(), slot);
     }
-    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    SpinGuard guard(state.programLock, kUnboundedAttempts);
     currentRecord = bank[0];
 }
 
-void ProgramBank::LoadFactoryPrograms(ProgramContext& context, const std::uint8_t* ruzureFile,
+void ProgramBank::LoadFactoryPrograms(ProgramState& state, const std::uint8_t* ruzureFile,
                                       std::size_t ruzureSize, const std::uint8_t* initFile, std::size_t initSize) {
-    context.currentProgram = 0;
-    LoadProgramFile(context, ruzureFile, ruzureSize, 0);
-    for (std::int32_t slot = 1; slot < kProgramSlots; ++slot) LoadProgramFile(context, initFile, initSize, slot);
-    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    state.currentProgram = 0;
+    LoadProgramFile(state, ruzureFile, ruzureSize, 0);
+    for (std::int32_t slot = 1; slot < kProgramSlots; ++slot) LoadProgramFile(state, initFile, initSize, slot);
+    SpinGuard guard(state.programLock, kUnboundedAttempts);
     currentRecord = bank[0];
 }
 
@@ -87,40 +88,40 @@ void ProgramBank::LoadFactoryPrograms(ProgramContext& context, const std::uint8_
 // [SECTION] Program selection and names
 //-------------------------------------------------------------------------------------------------
 
-void ProgramBank::SetProgram(ProgramContext& context, std::int32_t slot) {
+void ProgramBank::SetProgram(ProgramState& state, std::int32_t slot) {
     if (!IsSlot(slot)) return;
-    SpinGuard guard(context.programLock, kUnboundedAttempts);
-    ++context.editGeneration;
-    if (slot != context.currentProgram) {
-        if (IsSlot(context.currentProgram)) bank[context.currentProgram] = currentRecord;
-        context.currentProgram = slot;
+    SpinGuard guard(state.programLock, kUnboundedAttempts);
+    ++state.editGeneration;
+    if (slot != state.currentProgram) {
+        if (IsSlot(state.currentProgram)) bank[state.currentProgram] = currentRecord;
+        state.currentProgram = slot;
         currentRecord = bank[slot];
         MakeProgramPlayable(currentRecord);
     }
     // The engine may still run another slot (after a chunk load into a named slot, say).
-    if (slot != context.requests.programIndex) {
-        RequestProgramRestart(context, currentRecord);
-        context.requests.programIndex = slot;
+    if (slot != state.requests.programIndex) {
+        RequestProgramRestart(state, currentRecord);
+        state.requests.programIndex = slot;
     }
 }
 
-void ProgramBank::SetProgramName(ProgramContext& context, const char* text) {
+void ProgramBank::SetProgramName(ProgramState& state, const char* text) {
     if (!text) return;
-    SpinGuard guard(context.programLock, kUnboundedAttempts);
-    ++context.editGeneration;
+    SpinGuard guard(state.programLock, kUnboundedAttempts);
+    ++state.editGeneration;
     // The rest of the field is cleared, so no piece of an older, longer name stays behind the
     // NUL (chunks written later would carry it).
     char name[kProgramNameSize] = {};
     std::memcpy(name, text, BoundedLength(text, kHostNameLength));
     std::memcpy(currentRecord.name, name, sizeof name);
-    if (IsSlot(context.currentProgram)) std::memcpy(bank[context.currentProgram].name, name, sizeof name);
+    if (IsSlot(state.currentProgram)) std::memcpy(bank[state.currentProgram].name, name, sizeof name);
 }
 
-std::int32_t ProgramBank::GetProgramName(const ProgramContext& context, char* text, std::int32_t slot) const {
+std::int32_t ProgramBank::GetProgramName(const ProgramState& state, char* text, std::int32_t slot) const {
     if (!IsSlot(slot) || !text) return 0;
     // No lock: callers may hold programLock already. A name read while the editor writes the
     // record back can at worst show a mix of the old and the new name once.
-    const ProgramRecord& record = slot == context.currentProgram ? currentRecord : bank[slot];
+    const ProgramRecord& record = slot == state.currentProgram ? currentRecord : bank[slot];
     const std::size_t length = BoundedLength(record.name, kHostNameLength);
     std::memcpy(text, record.name, length);
     text[length] = '\0';
@@ -131,62 +132,62 @@ std::int32_t ProgramBank::GetProgramName(const ProgramContext& context, char* te
 // [SECTION] Chunks
 //-------------------------------------------------------------------------------------------------
 
-void ProgramBank::StoreProgramLocked(ProgramContext& context, const std::uint8_t* chunk, std::size_t size,
+void ProgramBank::StoreProgramLocked(ProgramState& state, const std::uint8_t* chunk, std::size_t size,
                                      std::int32_t slot) {
-    ++context.editGeneration;
+    ++state.editGeneration;
     ReadProgramChunk(bank[slot], chunk, size);
     MakeProgramPlayable(bank[slot]);  // whatever the chunk held, the engine gets a program it can play
-    if (slot == context.currentProgram) {
+    if (slot == state.currentProgram) {
         currentRecord = bank[slot];
-        RequestProgramRestart(context, currentRecord);
+        RequestProgramRestart(state, currentRecord);
     }
 }
 
-void ProgramBank::StoreProgram(ProgramContext& context, const std::uint8_t* chunk, std::size_t size,
+void ProgramBank::StoreProgram(ProgramState& state, const std::uint8_t* chunk, std::size_t size,
                                std::int32_t slot) {
     if (!IsSlot(slot)) return;
-    SpinGuard guard(context.programLock, kUnboundedAttempts);
-    StoreProgramLocked(context, chunk, size, slot);
+    SpinGuard guard(state.programLock, kUnboundedAttempts);
+    StoreProgramLocked(state, chunk, size, slot);
 }
 
-void ProgramBank::LoadChunk(ProgramContext& context, const std::uint8_t* data, std::size_t size, bool silent,
+void ProgramBank::LoadChunk(ProgramState& state, const std::uint8_t* data, std::size_t size, bool silent,
                             std::int32_t slot) {
     if (!data || size < kSmallestChunk) return;
 
     std::uint32_t magic = 0;
     ByteReader(data, size).ReadU32LE(magic);
     // A slot other than the current one or 0..3 (from a damaged load message) stores nothing.
-    const std::int32_t target = slot == kCurrentSlot ? context.currentProgram : slot;
+    const std::int32_t target = slot == kCurrentSlot ? state.currentProgram : slot;
     if ((magic == kProgramMagic || magic == kProgramMagicAlt) && IsSlot(target)) {
-        SpinGuard guard(context.programLock, kUnboundedAttempts);
-        StoreProgramLocked(context, data, size, target);
+        SpinGuard guard(state.programLock, kUnboundedAttempts);
+        StoreProgramLocked(state, data, size, target);
         // The settings of a whole instance, after the program (whose restart asked the engine
         // for a full update, and may have cleared freeze): only a host restores an instance, and
         // only into the program that plays.
         InstanceSettings settings;
-        if (!silent && target == context.currentProgram &&
+        if (!silent && target == state.currentProgram &&
             ReadInstanceTrailer(data, size, settings) == TrailerReadResult::kRead) {
-            StoreRequest(context.requests.freeze, settings.freeze && currentRecord.halfLife != 0.0f ? 1 : 0);
-            StoreRequest(context.requests.bypass, settings.bypass);
+            StoreRequest(state.requests.freeze, settings.freeze && currentRecord.halfLife != 0.0f ? 1 : 0);
+            StoreRequest(state.requests.bypass, settings.bypass);
         }
         // A named slot also becomes the one the engine runs. Set in the same hold of the lock as
         // the store, as every writer of the requests does.
         if (slot != kCurrentSlot) {
-            RequestFullUpdate(context.requests);
-            context.requests.programIndex = slot;
+            RequestFullUpdate(state.requests);
+            state.requests.programIndex = slot;
         }
     }
-    if (!silent && context.editorRefresh) context.editorRefresh->RequestRefresh();
+    if (!silent && state.editorRefresh) state.editorRefresh->RequestRefresh();
 }
 
-std::int32_t ProgramBank::GetChunk(ProgramContext& context, void** out, ChunkScope scope) {
+std::int32_t ProgramBank::GetChunk(ProgramState& state, void** out, ChunkScope scope) {
     if (!out) return 0;
-    SpinGuard guard(context.programLock, kUnboundedAttempts);
+    SpinGuard guard(state.programLock, kUnboundedAttempts);
     std::size_t size = WriteProgramChunk(chunkBuffer, sizeof chunkBuffer, currentRecord);
     if (scope == ChunkScope::kInstance && size == kInstanceTrailerOffset) {
         InstanceSettings settings;
-        settings.freeze = LoadRequest(context.requests.freeze);
-        settings.bypass = LoadRequest(context.requests.bypass);
+        settings.freeze = LoadRequest(state.requests.freeze);
+        settings.bypass = LoadRequest(state.requests.bypass);
         size += WriteInstanceTrailer(chunkBuffer + size, sizeof chunkBuffer - size, settings);
     }
     *out = chunkBuffer;
@@ -197,18 +198,18 @@ std::int32_t ProgramBank::GetChunk(ProgramContext& context, void** out, ChunkSco
 // [SECTION] Program files
 //-------------------------------------------------------------------------------------------------
 
-ProgramFileResult ProgramBank::LoadProgramFile(ProgramContext& context, VfsFile* file, std::int32_t slot) {
+ProgramFileResult ProgramBank::LoadProgramFile(ProgramState& state, VfsFile* file, std::int32_t slot) {
     ProgramFileChunk chunk;  // 4 KiB on the caller's stack
     const ProgramFileResult result = ReadProgramFileChunk(file, chunk);
-    if (result == ProgramFileResult::kOk) StoreProgram(context, chunk.bytes, chunk.size, slot);
+    if (result == ProgramFileResult::kOk) StoreProgram(state, chunk.bytes, chunk.size, slot);
     return result;
 }
 
-ProgramFileResult ProgramBank::LoadProgramFile(ProgramContext& context, const std::uint8_t* file,
+ProgramFileResult ProgramBank::LoadProgramFile(ProgramState& state, const std::uint8_t* file,
                                                std::size_t size, std::int32_t slot) {
     ProgramFileChunk chunk;
     const ProgramFileResult result = DecodeProgramFile(file, size, chunk);
-    if (result == ProgramFileResult::kOk) StoreProgram(context, chunk.bytes, chunk.size, slot);
+    if (result == ProgramFileResult::kOk) StoreProgram(state, chunk.bytes, chunk.size, slot);
     return result;
 }
 

@@ -4,8 +4,9 @@
 // engine applies it); the bank slot `currentProgram` may be stale until another program is
 // selected, when it is brought up to date.
 //
-// The bank knows nothing of the plug-in object: every operation takes a ProgramContext with the
-// pieces of instance state it touches. The plug-in forwards its operations:
+// The bank knows nothing of the instance: every operation takes the ProgramState that holds it
+// (program_state.h), with the lock, the generation, the current slot and the requests it touches.
+// The instance core forwards its operations through ProgramState:
 //
 //   effSetProgram                  SetProgram
 //   (editor, host rename)          SetProgramName
@@ -50,14 +51,7 @@ protected:
     ~EditorRefresh() = default;
 };
 
-// What the program operations touch in the plug-in instance.
-struct ProgramContext {
-    SpinSemaphore& programLock;       // guards the bank, currentRecord and the requests
-    std::uint64_t& editGeneration;    // +1 for every write of program state
-    std::int32_t& currentProgram;     // slot 0..3 of the current program
-    UpdateRequests& requests;         // the engine's requests and programIndex
-    EditorRefresh* editorRefresh;     // null while there is no editor window
-};
+class ProgramState;
 
 class ProgramBank {
 public:
@@ -71,26 +65,26 @@ public:
     // Construction of the bank: "Ruzure ru vez Irevorizu.fxp" into slot 0 and "Init.fxp" into
     // slots 1 to 3, from the module's resources; then slot 0 becomes current. A slot whose file is
     // missing or refused keeps the blank program. [main thread, no lock held]
-    void LoadFactoryPrograms(ProgramContext& context);
+    void LoadFactoryPrograms(ProgramState& state);
     // The same from the two files' bytes (tests, tools).
-    void LoadFactoryPrograms(ProgramContext& context, const std::uint8_t* ruzureFile, std::size_t ruzureSize,
+    void LoadFactoryPrograms(ProgramState& state, const std::uint8_t* ruzureFile, std::size_t ruzureSize,
                              const std::uint8_t* initFile, std::size_t initSize);
 
     // Selects slot 0..3 (anything else is ignored). [dispatcher or idle thread; takes programLock]
-    void SetProgram(ProgramContext& context, std::int32_t slot);
+    void SetProgram(ProgramState& state, std::int32_t slot);
 
     // Renames the current program: at most 24 characters. [dispatcher or editor thread; takes
     // programLock]
-    void SetProgramName(ProgramContext& context, const char* text);
+    void SetProgramName(ProgramState& state, const char* text);
 
     // Copies the name of slot 0..3 into `text` (room for 25 bytes): at most 24 characters and a
     // NUL. Returns 1, or 0 for another slot. [dispatcher or editor thread; takes no lock]
-    std::int32_t GetProgramName(const ProgramContext& context, char* text, std::int32_t slot) const;
+    std::int32_t GetProgramName(const ProgramState& state, char* text, std::int32_t slot) const;
 
     // Reads a chunk into slot 0..3 (anything else is ignored), its values made playable
     // (program_ranges.h); when it is the current slot, also into currentRecord, with the engine
     // asked for a full update. [takes programLock]
-    void StoreProgram(ProgramContext& context, const std::uint8_t* chunk, std::size_t size, std::int32_t slot);
+    void StoreProgram(ProgramState& state, const std::uint8_t* chunk, std::size_t size, std::int32_t slot);
 
     // effSetChunk and the editor's load-chunk message: a chunk of ours (by its magic) is stored
     // into `slot`, or the current slot for kCurrentSlot; for a named slot the engine is switched
@@ -100,7 +94,7 @@ public:
     // (instance_trailer.h; freeze stays off for a program without feedback); without one they
     // stay as they are. The editor's loads (program files) never touch them.
     // [dispatcher or idle thread, instanceLock held; takes programLock]
-    void LoadChunk(ProgramContext& context, const std::uint8_t* data, std::size_t size, bool silent,
+    void LoadChunk(ProgramState& state, const std::uint8_t* data, std::size_t size, bool silent,
                    std::int32_t slot);
 
     // What effGetChunk hands out.
@@ -113,12 +107,12 @@ public:
     // for kInstance followed by the instance trailer with the freeze and bypass requests; valid
     // until the next GetChunk of this instance. Returns its size (880 or 904), 0 without `out`.
     // [dispatcher thread; takes programLock]
-    std::int32_t GetChunk(ProgramContext& context, void** out, ChunkScope scope);
+    std::int32_t GetChunk(ProgramState& state, void** out, ChunkScope scope);
 
     // Reads a program file and stores its chunk into slot 0..3. Nothing happens when the file
     // is absent or its header refused; the result says why. [takes programLock]
-    ProgramFileResult LoadProgramFile(ProgramContext& context, VfsFile* file, std::int32_t slot);
-    ProgramFileResult LoadProgramFile(ProgramContext& context, const std::uint8_t* file, std::size_t size,
+    ProgramFileResult LoadProgramFile(ProgramState& state, VfsFile* file, std::int32_t slot);
+    ProgramFileResult LoadProgramFile(ProgramState& state, const std::uint8_t* file, std::size_t size,
                                       std::int32_t slot);
 
     // A slot's record as stored (the current slot may be stale: see above). [programLock]
@@ -134,7 +128,7 @@ public:
 
 private:
     ProgramBank();
-    void StoreProgramLocked(ProgramContext& context, const std::uint8_t* chunk, std::size_t size, std::int32_t slot);
+    void StoreProgramLocked(ProgramState& state, const std::uint8_t* chunk, std::size_t size, std::int32_t slot);
 
     ProgramRecord bank[kProgramSlots];
     alignas(16) std::uint8_t chunkBuffer[kChunkBufferSize];

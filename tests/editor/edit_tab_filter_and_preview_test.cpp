@@ -32,7 +32,7 @@ constexpr int kImpulseC = 1;
 class PreviewHarness : public EditorHarness {
 protected:
     ProgramRecord& Record() { return instance.bank->currentRecord; }
-    PreviewSource Source() { return PreviewSource{instance.engine.get(), &instance.instanceLock, &instance.sampleRate}; }
+    PreviewSource Source() { return PreviewSource{instance.engine, &instance.instanceLock, &instance.sampleRate}; }
 
     // The engine plays the current record; then its outputs are silenced and the dry path opened,
     // so that the preview shows the test impulse alone.

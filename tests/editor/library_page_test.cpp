@@ -364,7 +364,7 @@ TEST_F(LibraryPage, EveryFactoryProgramLoadsThroughAClick) {
     ASSERT_GE(entries.size(), 75u);  // every file of the archive
 
     EditorInstance reference;
-    ProgramContext context = reference.Programs();
+    ProgramState& context = reference.core.programs;
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.path);
         const float half = e.rows <= 8 ? 0.5f * static_cast<float>(e.rows) : 4.5f;

@@ -424,6 +424,19 @@ TEST(Requests, UpdateTakesTheBankSlotOfProgramIndex) {
     EXPECT_EQ(harness.engine->dryGain.f[0], 0.0f);
 }
 
+// A program state without a bank (its memory was refused, or Close freed it): the update takes
+// the blank program, dry and wet at 0, instead of a record that is not there.
+TEST(Requests, WithoutABankTheUpdateTakesTheBlankProgram) {
+    NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, kRate);
+    harness.programs.FreeBank();
+    RequestFullUpdate(harness.engine->requests);
+    const Stereo out = harness.Render(Noise(1024, 0.5f));
+    for (std::size_t t = 0; t < out.size(); ++t) {
+        ASSERT_EQ(out.left[t], 0.0f) << t;
+        ASSERT_EQ(out.right[t], 0.0f) << t;
+    }
+}
+
 TEST(Requests, ZeroFramesServesRequestsAndCountsOneCall) {
     NetworkHarness harness(ReverbProgram(4.0f), SampleLoopForm::kSse2, kRate);
     harness.engine->Process(nullptr, nullptr, 0);

@@ -16,6 +16,10 @@
 #                          changes the program chunk the host saves, reopening, two editors
 #                          sharing one class (ui-im.cmake adds one with the gallery plug-in: a
 #                          drag, a wheel notch, a part kept from a held press)
+#   neviklib.screen.*      Windows x86_64 only: the X screen dumped (xwd) while an editor is open
+#                          under wine64 and Xvfb, the placeholder editor's in a stand-in host frame
+#                          and the plug-in's in `nevikhost edit`: what a user sees, not a buffer
+#                          read back by the program
 #
 # The views derive from UiView, which is built without type information, so the tests are too.
 set(neviklib_test_sources
@@ -44,6 +48,37 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
             $<TARGET_FILE:neviklib_window_tests>)
   # One X server at a time: parallel xvfb-run calls can race for the same display number.
   set_tests_properties(neviklib.windows_under_wine PROPERTIES LABELS neviklib TIMEOUT 300 RESOURCE_LOCK xvfb)
+
+  # The placeholder editor in a stand-in host frame, for the screen test below.
+  add_executable(editor_on_screen editor_on_screen.cpp ${PROJECT_SOURCE_DIR}/tests/support/neviklib/placeholder-view.cpp)
+  nevik_target_defaults(editor_on_screen)
+  target_compile_options(editor_on_screen PRIVATE -fno-rtti)
+  target_include_directories(editor_on_screen PRIVATE ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(editor_on_screen PRIVATE neviklib)
+  set(screen_wine "${PROJECT_SOURCE_DIR}/tools/run-wine.sh|--prefix|${CMAKE_BINARY_DIR}/wineprefix-display|--display")
+  # nevik_screen_test(NAME CHECK screen_check.py-options... PROGRAM program-and-arguments... EXPECT
+  # whole-lines... [NEAR "key: n n n"...]): the X screen dumped while PROGRAM's editor is open
+  # (tests/neviklib/wine-screen.sh), its editor's rectangle checked; the picture goes to
+  # screen-NAME.png in this folder.
+  function(nevik_screen_test name)
+    cmake_parse_arguments(S "" "" "CHECK;PROGRAM;EXPECT;NEAR" ${ARGN})
+    list(JOIN S_CHECK "|" check)
+    list(JOIN S_PROGRAM "|" program)
+    list(JOIN S_EXPECT "|" lines)
+    list(JOIN S_NEAR "|" near)
+    add_test(NAME neviklib.screen.${name}
+      COMMAND ${CMAKE_COMMAND}
+              "-DCOMMAND=bash|${CMAKE_CURRENT_SOURCE_DIR}/wine-screen.sh|${CMAKE_CURRENT_BINARY_DIR}/screen-${name}.png|${check}|--|${screen_wine}|${program}"
+              "-DEXPECT=${lines}" "-DEXPECT_NEAR=${near}" -P ${PROJECT_SOURCE_DIR}/tests/tools/run_and_expect.cmake)
+    set_tests_properties(neviklib.screen.${name} PROPERTIES LABELS neviklib TIMEOUT 300 RESOURCE_LOCK xvfb)
+  endfunction()
+  # The placeholder's background and its rectangle (window columns 40..200, rows 210..290) on the
+  # X screen, where Wine showed black while the context drew into the child window.
+  nevik_screen_test(placeholder_editor
+    CHECK --min-colours 2 --probe 100,250 --probe 400,100
+    PROGRAM $<TARGET_FILE:editor_on_screen> 2
+    EXPECT "open: 1" "area-colours-at-least-2: 1" "close: 1"
+    NEAR "pixel.100,250: 255 128 0" "pixel.400,100: 26 51 102")
 endif()
 
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevikhost)
@@ -73,6 +108,13 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR AND TARGET NevikVerb AND TARGET nevik
   # A lit icon's button is the palette's selected background, (0.08, 0.02, 0.88) encoded
   # (81 43 241) at alpha 0.5, over the backdrop: at (601, 141), inside the Information icon's
   # button and off its sign, (58 39 133) over the Information page's (35 35 26).
+  # The plug-in's editor on the X screen (tests/neviklib/wine-screen.sh): the Summary page with
+  # its text and header (many colours), its backdrop probed as above.
+  nevik_screen_test(plugin_editor
+    CHECK --min-colours 64 --probe 638,230 --probe 638,10
+    PROGRAM $<TARGET_FILE:nevikhost> --seconds 2 edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/screen-plugin-editor-shot.png
+    EXPECT "open.0: 1" "area-colours-at-least-64: 1" "close.0: 1"
+    NEAR "pixel.638,230: 32 32 32" "pixel.638,10: 16 16 16")
   nevik_edit_test(opens_draws_and_closes
     ARGS --seconds 1 --probe 638,230 --probe 638,10
          edit $<TARGET_FILE:NevikVerb> ${CMAKE_CURRENT_BINARY_DIR}/edit-first.png

@@ -4,6 +4,7 @@
 #include "neviklib/editor-window.h"
 #include "neviklib/gl-context.h"
 #include "support/neviklib/placeholder-view.h"
+#include "support/neviklib/win32-host-frame.h"
 #include "neviklib/settings-store.h"
 #include "neviklib/ui-event.h"
 #include "neviklib/win32-window.h"
@@ -16,36 +17,6 @@
 
 namespace nevik::test {
 namespace {
-
-// Pumps this thread's messages for about `milliseconds`.
-void Pump(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    MSG message;
-    while (GetTickCount() - start < milliseconds) {
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    }
-}
-
-// A visible top-level window standing in for the host's editor frame.
-class HostFrame {
-public:
-    HostFrame() {
-        WNDCLASSA frameClass;
-        std::memset(&frameClass, 0, sizeof frameClass);
-        frameClass.lpfnWndProc = DefWindowProcA;
-        frameClass.hInstance = GetModuleHandleA(nullptr);
-        frameClass.lpszClassName = "NevikTestFrame";
-        RegisterClassA(&frameClass);
-        window = CreateWindowExA(0, "NevikTestFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 400,
-                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    }
-    ~HostFrame() { DestroyWindow(window); }
-    HWND window;
-};
 
 struct Editor {
     Editor() : root(nullptr, PlaceholderView::kWidth, PlaceholderView::kHeight) {
@@ -124,6 +95,47 @@ TEST(Win32EditorWindow, RefreshPostedWhileClosedRunsAfterTheNextOpen) {
     EXPECT_EQ(editor.view->refreshes, 0);
     Pump(200);
     EXPECT_EQ(editor.view->refreshes, 1);
+    editor.root.Close();
+}
+
+// The frame reaches the child window as GDI reads it, which is what the screen shows (under Wine
+// the context draws off screen and copies each frame in), at the first size and after the editor
+// was made smaller and larger. Probes in window pixels from the top left; the placeholder's
+// rectangle spans rows height - 110 .. height - 30 and columns 40 .. 200.
+TEST(Win32EditorWindow, ChildWindowShowsTheFrameAtEverySize) {
+    using Rgb = PlaceholderView::Rgb;
+    struct Probe {
+        int x, y;
+        Rgb colour;
+    };
+    struct Case {
+        unsigned width, height;
+        Probe probes[3];
+    };
+    const Case cases[] = {
+        {640, 320, {{100, 250, PlaceholderView::kRectangle}, {100, 200, PlaceholderView::kBackground},
+                    {630, 310, PlaceholderView::kBackground}}},
+        {600, 300, {{100, 200, PlaceholderView::kRectangle}, {100, 280, PlaceholderView::kBackground},
+                    {590, 290, PlaceholderView::kBackground}}},
+        {680, 340, {{100, 300, PlaceholderView::kRectangle}, {100, 220, PlaceholderView::kBackground},
+                    {670, 330, PlaceholderView::kBackground}}},
+    };
+    HostFrame frame;
+    Editor editor;
+    ASSERT_TRUE(editor.root.Open(frame.window));
+    HWND child = static_cast<HWND>(editor.root.window);
+    for (const Case& c : cases) {
+        editor.root.SetSize(c.width, c.height);
+        Pump(300);
+        HDC dc = GetDC(child);
+        for (const Probe& p : c.probes) {
+            const COLORREF got = GetPixel(dc, p.x, p.y);
+            const Rgb want = p.colour;
+            EXPECT_EQ(got, RGB(want.r, want.g, want.b))
+                << c.width << " x " << c.height << " at " << p.x << "," << p.y << ": " << std::hex << got;
+        }
+        ReleaseDC(child, dc);
+    }
     editor.root.Close();
 }
 

@@ -341,15 +341,15 @@ TEST_F(Automation, WritesReachTheProgramWithTheEditorsRequests) {
         {kHostParamOutGain, 1.0f, NEVIK_PROGRAM_WORD(outputGain), 1000.0f, false, true},
         {kHostParamBypass, 1.0f, 0, 0.0f, false, false},
     };
-    UpdateRequests& requests = Fdn().engine.requests;
+    UpdateRequests& requests = Fdn().core.programs.requests;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         StoreRequest(requests.parametersDirty, 0);
         StoreRequest(requests.lengthsDirty, 0);
         StoreRequest(requests.modulationDirty, 0);
-        const std::uint64_t generation = Fdn().editGeneration;
+        const std::uint64_t generation = Fdn().core.programs.editGeneration;
         Set(c.index, c.value);
-        EXPECT_EQ(Fdn().editGeneration, generation + 1);
+        EXPECT_EQ(Fdn().core.programs.editGeneration, generation + 1);
         EXPECT_EQ(LoadRequest(requests.parametersDirty), 1);
         EXPECT_EQ(LoadRequest(requests.lengthsDirty), c.lengths ? 1 : 0);
         EXPECT_EQ(LoadRequest(requests.modulationDirty), c.modulation ? 1 : 0);
@@ -360,7 +360,7 @@ TEST_F(Automation, WritesReachTheProgramWithTheEditorsRequests) {
         }
         // The same value again changes nothing and tells nobody.
         Set(c.index, Get(c.index));
-        EXPECT_EQ(Fdn().editGeneration, generation + 1);
+        EXPECT_EQ(Fdn().core.programs.editGeneration, generation + 1);
     }
 }
 

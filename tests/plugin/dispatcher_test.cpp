@@ -69,10 +69,10 @@ TEST_F(TestDispatcher, SetProgramAcceptsOnlyAnotherSlotInRange) {
 
 TEST_F(FdnDispatcher, SetProgramRecordsTheSlotAndBumpsTheGeneration) {
     EffectPlugin& plugin = *EffectPlugin::FromEffect(effect);
-    const std::uint64_t generation = plugin.editGeneration;
+    const std::uint64_t generation = plugin.core.programs.editGeneration;
     Dispatch(effect, effSetProgram, 0, 2);
     EXPECT_EQ(Dispatch(effect, effGetProgram), 2);
-    EXPECT_EQ(plugin.editGeneration, generation + 1);
+    EXPECT_EQ(plugin.core.programs.editGeneration, generation + 1);
 }
 
 // A request that finds instanceLock busy (the audio thread inside a long block) is kept, not
@@ -114,7 +114,7 @@ TEST_F(TestDispatcher, RequestsThatFindTheLockBusyAreAppliedByTheNextLockHolder)
             Dispatch(effect, effSetProgram, 0, 0);
             plugin->calls.clear();
             {
-                SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);  // as if the audio thread held it
+                SpinGuard busy(plugin->core.instanceLock, kUnboundedAttempts);  // as if the audio thread held it
                 c.request();
                 EXPECT_EQ(plugin->lockFailed, 1) << "lockFailed says a request waits";
             }
@@ -127,7 +127,7 @@ TEST_F(TestDispatcher, RequestsThatFindTheLockBusyAreAppliedByTheNextLockHolder)
             }
             EXPECT_EQ(plugin->lockFailed, 0);
             if (c.kind == PluginCall::kSampleRate) {
-                EXPECT_EQ(plugin->sampleRate, 96000.0f);
+                EXPECT_EQ(plugin->core.sampleRate, 96000.0f);
             }
             if (c.kind == PluginCall::kResume) {
                 EXPECT_TRUE(applied[0].flag);
@@ -151,7 +151,7 @@ TEST_F(TestDispatcher, RequestsKeptTogetherGiveTheStateOfTheCallsInOrder) {
     Dispatch(effect, effOpen);
     const std::vector<std::uint8_t> a(40, 0xA1), b(40, 0xB2), c(30, 0xC3);
     {
-        SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
+        SpinGuard busy(plugin->core.instanceLock, kUnboundedAttempts);
         Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
         Dispatch(effect, effSetChunk, 0, 40, const_cast<std::uint8_t*>(a.data()));   // slot 0, current
         Dispatch(effect, effSetProgram, 0, 2);
@@ -178,13 +178,13 @@ TEST_F(TestDispatcher, RequestsKeptTogetherGiveTheStateOfTheCallsInOrder) {
     }
     // The chunk loads, and the program change ordered after them, wait through one block.
     EXPECT_EQ(trace, "R P L-1:161/40 L1:195/30 L2:178/40 S1 P ");
-    EXPECT_EQ(plugin->sampleRate, 96000.0f);
+    EXPECT_EQ(plugin->core.sampleRate, 96000.0f);
     EXPECT_EQ(Dispatch(effect, effGetProgram), 1);
 }
 
 TEST_F(TestDispatcher, EventsRefusedForABusyLockLeaveLockFailedClear) {
     {
-        SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
+        SpinGuard busy(plugin->core.instanceLock, kUnboundedAttempts);
         EXPECT_EQ(SendEvents(effect, {{0, 1}}), 0);
     }
     EXPECT_EQ(plugin->lockFailed, 0);

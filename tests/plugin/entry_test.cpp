@@ -105,7 +105,7 @@ TEST(PluginEntry, EffCloseWaitsForTheLockHolderInsteadOfDestroyingUnderIt) {
 
     std::atomic<bool> held{false}, released{false};
     std::thread holder([&] {
-        SpinGuard guard(plugin.instanceLock, kUnboundedAttempts);
+        SpinGuard guard(plugin.core.instanceLock, kUnboundedAttempts);
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // longer than 200 yields
         released = true;

@@ -88,7 +88,7 @@ TEST_F(FdnHostFaults, BusyLockNeitherEmptiesTheChunkNorLosesTheProgramChange) {
     const std::vector<std::uint8_t> before = Chunk();
     ASSERT_EQ(NameOf(before), "First");
     {
-        SpinGuard busy(Plugin().instanceLock, kUnboundedAttempts);  // as if inside processReplacing
+        SpinGuard busy(Plugin().core.instanceLock, kUnboundedAttempts);  // as if inside processReplacing
         EXPECT_EQ(Chunk(), before) << "nothing pending: the state as it is";
         Dispatch(effect, effSetProgram, 0, 2);
         EXPECT_EQ(Dispatch(effect, effGetProgram), 2) << "the host reads back what it selected";
@@ -113,7 +113,7 @@ TEST_F(FdnHostFaults, BusyLockKeepsAChunkLoadForTheNextBlock) {
     std::memcpy(program3.data() + 12, "Kept while busy", 16);
     Dispatch(effect, effSetProgram, 0, 1);
     {
-        SpinGuard busy(Plugin().instanceLock, kUnboundedAttempts);
+        SpinGuard busy(Plugin().core.instanceLock, kUnboundedAttempts);
         Dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(program3.size()), program3.data());
         EXPECT_EQ(Chunk().size(), kInstanceChunkSize);
     }
@@ -170,7 +170,7 @@ TEST_F(FdnHostFaults, UnusableSampleRatesGiveSilenceUntilAUsableOne) {
 
 TEST_F(FdnHostFaults, RatesAboveTheRangeAreHeldToIt) {
     Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 1.0e7f);
-    EXPECT_EQ(Plugin().sampleRate, 384000.0f);
+    EXPECT_EQ(Plugin().core.sampleRate, 384000.0f);
     for (int block = 0; block < 4; ++block) ASSERT_TRUE(RunBlock());
     EXPECT_FALSE(Silent(buffers.out0));
 }

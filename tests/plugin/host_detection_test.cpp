@@ -67,8 +67,8 @@ TEST(HostDetection, IdentificationSizeRequestsAndQuirks) {
             EXPECT_EQ(host.CountOf(opcode), asks ? 1 : 0) << "opcode " << opcode;
         EXPECT_EQ(std::string(plugin.hostVendor), asks ? c.vendor : "");
         EXPECT_EQ(std::string(plugin.hostProduct), asks ? c.product : "");
-        EXPECT_EQ(plugin.sampleRate, asks ? 48000.0f : 0.0f);
-        EXPECT_EQ(plugin.blockSize, asks ? 512 : 0);
+        EXPECT_EQ(plugin.core.sampleRate, asks ? 48000.0f : 0.0f);
+        EXPECT_EQ(plugin.core.blockSize, asks ? 512 : 0);
         EXPECT_EQ(plugin.hostVendorVersion, asks ? 1000 : 0);
         EXPECT_EQ(plugin.canSizeWindow, c.canSizeWindow);
         EXPECT_EQ(HostQuirkFor(plugin.hostVendor, plugin.hostProduct), c.quirk);
@@ -116,8 +116,8 @@ TEST(HostDetection, RateAndBlockSizeSetBeforeEffOpenAreKept) {
     Dispatch(effect, effSetBlockSize, 0, 64);
     Dispatch(effect, effOpen);
     EffectPlugin& plugin = *EffectPlugin::FromEffect(effect);
-    EXPECT_EQ(plugin.sampleRate, 96000.0f);
-    EXPECT_EQ(plugin.blockSize, 64);
+    EXPECT_EQ(plugin.core.sampleRate, 96000.0f);
+    EXPECT_EQ(plugin.core.blockSize, 64);
     EXPECT_EQ(std::string(plugin.hostProduct), "Fake Host");
     Dispatch(effect, effClose);
 }

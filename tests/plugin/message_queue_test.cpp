@@ -104,7 +104,7 @@ TEST_F(EditIdle, MessagesThatFindTheLockBusyAreAppliedWithinTwoBlocks) {
     ASSERT_TRUE(plugin->PostLoadChunk(Pattern(100, 0).data(), 100, 1));
     plugin->PostSetProgram(2);
     {
-        SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
+        SpinGuard busy(plugin->core.instanceLock, kUnboundedAttempts);
         EXPECT_EQ(Idle(), 0);
         EXPECT_EQ(Idle(), 0);
         EXPECT_EQ(plugin->lockFailed, 1);

@@ -63,7 +63,7 @@ TEST(PluginAllocation, ProcessReplacingWithEventsAndKeptRequestsAllocatesNothing
             ASSERT_EQ(SendEvents(effect, batch), 1);
         }
         if (c.keptRequests) {
-            SpinGuard busy(plugin.instanceLock, kUnboundedAttempts);
+            SpinGuard busy(plugin.core.instanceLock, kUnboundedAttempts);
             Dispatch(effect, effSetProgram, 0, 2);
             Dispatch(effect, effSetChunk, 0, chunkSize, const_cast<std::uint8_t*>(chunk.data()));
             Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);

@@ -108,7 +108,7 @@ TEST_F(Processing, BlocksThatCannotRunWriteSilence) {
     std::fill(buffers.out0.begin(), buffers.out0.end(), 0.5f);
     std::fill(buffers.out1.begin(), buffers.out1.end(), 0.5f);
     {
-        SpinGuard busy(plugin->instanceLock, kUnboundedAttempts);
+        SpinGuard busy(plugin->core.instanceLock, kUnboundedAttempts);
         Run(128);
     }
     EXPECT_TRUE(plugin->calls.empty());
@@ -144,7 +144,7 @@ TEST_F(Processing, TempoChangeFollowsValidNewReportsOnly) {
         host.timeInfo = s.answer ? &timeInfo : nullptr;
         Run(32);
         EXPECT_EQ(plugin->Of(PluginCall::kTempo).size(), s.changed ? 1u : 0u);
-        EXPECT_EQ(plugin->tempo, s.stored);
+        EXPECT_EQ(plugin->core.tempo, s.stored);
         if (s.changed) {
             EXPECT_EQ(Trace(), "T P0+32") << "the tempo is updated before the block runs";
         }

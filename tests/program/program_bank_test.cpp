@@ -16,6 +16,7 @@
 #include "support/program/factory_files.h"
 #include "program/instance_trailer.h"
 #include "program/program_chunk.h"
+#include "program/program_state.h"
 
 namespace nevik {
 namespace {
@@ -27,10 +28,11 @@ struct RefreshCounter final : EditorRefresh {
     int count = 0;
 };
 
-// The pieces of the plug-in instance the bank works on, and a bank built from the factory files.
+// The program state the bank works on, and a bank built from the factory files.
 class Bank : public testing::Test {
 protected:
     void SetUp() override {
+        context.editorRefresh = &refresh;
         bank.reset(ProgramBank::Create());
         ASSERT_TRUE(bank);
         ASSERT_FALSE(test::RuzureFile().empty() || test::InitFile().empty()) << "factory resources missing";
@@ -66,13 +68,13 @@ protected:
                !requests.modulationDirty;
     }
 
-    SpinSemaphore programLock;
-    std::uint64_t editGeneration = 1;
-    std::int32_t currentProgram = 0;
-    UpdateRequests requests{};
     RefreshCounter refresh;
-    ProgramContext context{programLock, editGeneration, currentProgram, requests, &refresh};
-    std::unique_ptr<ProgramBank> bank;
+    ProgramState context;  // no bank of its own; refreshes go to `refresh` (SetUp)
+    SpinSemaphore& programLock = context.programLock;
+    std::uint64_t& editGeneration = context.editGeneration;
+    std::int32_t& currentProgram = context.currentProgram;
+    UpdateRequests& requests = context.requests;
+    std::unique_ptr<ProgramBank> bank;  // the bank under test, apart from the state's own (none)
 };
 
 //-------------------------------------------------------------------------------------------------
@@ -181,12 +183,28 @@ TEST_F(Bank, NamesAfterConstruction) {
     EXPECT_EQ(bank->GetProgramName(context, name, -1), 0);
 }
 
+// Without a bank (no memory for one, or after Close) there are no programs: names are empty, a
+// selection or a chunk changes nothing, and no chunk is handed out.
+TEST(ProgramStateWithoutBank, HasNoProgramsAndChangesNothing) {
+    ProgramState state;
+    char name[kProgramNameSize];
+    std::memset(name, 'x', sizeof name);
+    EXPECT_TRUE(state.GetProgramName(name, 3));
+    EXPECT_STREQ(name, "");
+    EXPECT_FALSE(state.GetProgramName(name, 4));
+    state.SetProgram(2);
+    const std::vector<std::uint8_t> chunk(kChunkSize, 0);
+    state.LoadChunk(chunk.data(), static_cast<std::int32_t>(chunk.size()), false, kCurrentSlot);
+    EXPECT_EQ(state.currentProgram, 0);
+    EXPECT_EQ(state.editGeneration, 1u);
+    void* out = nullptr;
+    EXPECT_EQ(state.GetChunk(&out, ProgramBank::ChunkScope::kInstance), 0);
+}
+
 TEST(BankFromFileBytes, SlotsThatCannotBeReadHoldTheBlankProgram) {
-    SpinSemaphore lock;
-    std::uint64_t generation = 1;
-    std::int32_t current = 2;
-    UpdateRequests requests{};
-    ProgramContext context{lock, generation, current, requests, nullptr};
+    ProgramState context;
+    std::int32_t& current = context.currentProgram;
+    current = 2;
     std::unique_ptr<ProgramBank> bank(ProgramBank::Create());
     const std::vector<std::uint8_t> init = test::InitFile();
     const std::uint8_t foreign[64] = {'C', 'c', 'n', 'K'};

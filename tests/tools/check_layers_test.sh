@@ -44,10 +44,15 @@ expect fail    source/base/byte_ring.h            '#include "../program/program_
 expect fail    source/engine/CMakeLists.txt       'target_link_libraries(nevik_engine PUBLIC nevik_editor)'
 expect fail    source/vfs/CMakeLists.txt          $'target_link_libraries(nevik_vfs\n  PRIVATE nevik_program)'
 expect fail    tests/engine/planted_test.cpp      '#include "plugin/fdn_plugin.h"'
+expect fail    source/editor/planted.cpp          '#include "instance/instance.h"'
+expect fail    source/instance/instance.cpp       '#include "plugin/effect_plugin.h"'
+expect fail    source/lv2/planted.cpp             '#include "plugin/effect_plugin.h"'
+expect fail    source/instance/CMakeLists.txt     'target_link_libraries(nevik_instance PUBLIC nevik_plugin)'
 expect pass    source/engine/fdn_engine.cpp       '#include "../program/program_record.h"'
 expect pass    source/engine/fdn_engine.cpp       '#include <vector>'
 expect pass    source/engine/CMakeLists.txt       'target_link_libraries(nevik_engine PRIVATE nevik_vfs)'
 expect pass    tests/engine/planted_test.cpp      '#include "plugin/vst_abi.h"'
+expect pass    source/lv2/planted.cpp             '#include "instance/instance.h"'
 
 if [ $failures -ne 0 ]; then
   echo "$failures case(s) failed"

@@ -190,38 +190,122 @@ std::string ClassOf(HWND window) {
 // [SECTION] Screenshot
 //-----------------------------------------------------------------------------
 
-// Read through a GL context of our own on the editor's window (the plug-in has set its pixel
-// format): the renderer's name, and the pixels of the back buffer, which still holds the frame the
-// plug-in drew last. (Under Wine the front buffer of a child window reads back empty, and the
-// screen's device context does not show GL child windows; after SwapBuffers the back buffer is
-// undefined by the rules but kept by Wine's renderers, which is where this command runs.) Rows
-// come bottom-up from OpenGL and are flipped for the PNG.
+// The editor's window is read the way the plug-in draws it. With a pixel format set (Windows) it
+// is read through a GL context of our own on it: the renderer's name, and the pixels of the back
+// buffer, which still holds the frame the plug-in drew last (after SwapBuffers the back buffer is
+// undefined by the rules, but kept by the renderers this command meets). Without one (Wine, where
+// the plug-in draws off screen and puts each frame into its window with GDI) the window's pixels
+// are copied with GDI, and the renderer's name comes from a GL context of our own on a hidden
+// window. Rows come bottom-up from OpenGL and are flipped for the PNG; GDI gives them top-down.
+
+// A GL context of our own, current on `dc` (its pixel format set) for the life of the object.
+class OwnContext {
+public:
+    explicit OwnContext(HDC dc) : context(dc ? wglCreateContext(dc) : nullptr) {
+        if (context && !wglMakeCurrent(dc, context)) {
+            wglDeleteContext(context);
+            context = nullptr;
+        }
+    }
+    ~OwnContext() {
+        if (context == nullptr) return;
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(context);
+    }
+    OwnContext(const OwnContext&) = delete;
+    OwnContext& operator=(const OwnContext&) = delete;
+
+    bool Current() const { return context != nullptr; }
+    static std::string Renderer() {
+        const GLubyte* name = glGetString(GL_RENDERER);
+        return name ? reinterpret_cast<const char*>(name) : "";
+    }
+
+private:
+    HGLRC context;
+};
+
+// The renderer as a hidden window of ours with the classic pixel format finds it.
+std::string RendererOfHiddenWindow() {
+    std::string renderer;
+    HWND window = CreateWindowExA(0, kFrameClass, "", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    HDC dc = window ? GetDC(window) : nullptr;
+    if (dc) {
+        PIXELFORMATDESCRIPTOR format;
+        std::memset(&format, 0, sizeof format);
+        format.nSize = sizeof format;
+        format.nVersion = 1;
+        format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+        format.iPixelType = PFD_TYPE_RGBA;
+        format.cColorBits = 24;
+        const int index = ChoosePixelFormat(dc, &format);
+        if (index != 0 && SetPixelFormat(dc, index, &format)) {
+            OwnContext context(dc);
+            if (context.Current()) renderer = OwnContext::Renderer();
+        }
+        ReleaseDC(window, dc);
+    }
+    if (window) DestroyWindow(window);
+    return renderer;
+}
+
+bool ReadBackBuffer(HDC dc, Screenshot& shot) {
+    OwnContext context(dc);
+    if (!context.Current()) return false;
+    shot.renderer = OwnContext::Renderer();
+    std::vector<unsigned char> bottomUp(static_cast<std::size_t>(shot.width) * shot.height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    const std::size_t row = static_cast<std::size_t>(shot.width) * 4;
+    shot.rgba.resize(bottomUp.size());
+    for (int y = 0; y < shot.height; ++y)
+        std::memcpy(&shot.rgba[y * row], &bottomUp[(shot.height - 1 - y) * row], row);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool CopyWindowPixels(HDC dc, Screenshot& shot) {
+    BITMAPINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    bool ok = false;
+    if (bitmap && bits) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        ok = BitBlt(memory, 0, 0, shot.width, shot.height, dc, 0, 0, SRCCOPY) != FALSE;
+        SelectObject(memory, previous);
+        const auto* bgrx = static_cast<const unsigned char*>(bits);
+        shot.rgba.resize(static_cast<std::size_t>(shot.width) * shot.height * 4);
+        for (std::size_t i = 0; i < shot.rgba.size(); i += 4) {
+            shot.rgba[i] = bgrx[i + 2];
+            shot.rgba[i + 1] = bgrx[i + 1];
+            shot.rgba[i + 2] = bgrx[i];
+            shot.rgba[i + 3] = 255;
+        }
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+    shot.renderer = RendererOfHiddenWindow();
+    return ok;
+}
+
 bool TakeScreenshot(HWND child, Screenshot& shot) {
     RECT client;
     if (!child || !GetClientRect(child, &client)) return false;
     shot.width = client.right;
     shot.height = client.bottom;
     HDC dc = GetDC(child);
-    HGLRC context = dc ? wglCreateContext(dc) : nullptr;
-    if (context == nullptr || !wglMakeCurrent(dc, context)) {
-        if (context) wglDeleteContext(context);
-        if (dc) ReleaseDC(child, dc);
-        return false;
-    }
-    const GLubyte* renderer = glGetString(GL_RENDERER);
-    shot.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
-    std::vector<unsigned char> bottomUp(static_cast<std::size_t>(shot.width) * shot.height * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, shot.width, shot.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    const bool ok = glGetError() == GL_NO_ERROR;
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(context);
+    if (dc == nullptr) return false;
+    const bool ok = GetPixelFormat(dc) != 0 ? ReadBackBuffer(dc, shot) : CopyWindowPixels(dc, shot);
     ReleaseDC(child, dc);
-    const std::size_t row = static_cast<std::size_t>(shot.width) * 4;
-    shot.rgba.resize(bottomUp.size());
-    for (int y = 0; y < shot.height; ++y)
-        std::memcpy(&shot.rgba[y * row], &bottomUp[(shot.height - 1 - y) * row], row);
     return ok;
 }
 
@@ -559,6 +643,17 @@ int RunEdit(const HostSettings& host, const std::string& pluginPath, const std::
     const std::string firstClass = ClassOf(EditorChild(editors[0].frame));
     std::printf("child-class: %s\n", firstClass.c_str());
     std::printf("child-class-prefix: %.8s\n", firstClass.c_str());
+    // Where the editor is on the screen (under Wine: on the X screen), at once, for a program that
+    // looks at the screen while the editor is open.
+    RECT onScreen{};
+    HWND firstChild = EditorChild(editors[0].frame);
+    if (firstChild && GetClientRect(firstChild, &onScreen)) {
+        POINT corner{0, 0};
+        ClientToScreen(firstChild, &corner);
+        std::printf("child-on-screen: %ld %ld %ld %ld\n", static_cast<long>(corner.x), static_cast<long>(corner.y),
+                    static_cast<long>(onScreen.right), static_cast<long>(onScreen.bottom));
+    }
+    std::fflush(stdout);
     if (editors.size() > 1)
         std::printf("same-class: %d\n", ClassOf(EditorChild(editors[1].frame)) == firstClass ? 1 : 0);
 

@@ -19,6 +19,7 @@
 #include "base/spin_semaphore.h"
 #include "engine/fdn_engine.h"
 #include "program/program_record.h"
+#include "program/program_state.h"
 
 namespace nevik::networktest {
 
@@ -92,22 +93,16 @@ inline Stereo Noise(std::size_t frames, float amplitude, std::uint32_t seed = 12
     return s;
 }
 
-// An FdnEngine opened and bound as the plug-in binds it; the current program is slot 0.
+// An FdnEngine opened and bound as the instance binds it, to a program state whose four slots and
+// current record hold `program`; the current program is slot 0.
 class NetworkHarness {
 public:
     explicit NetworkHarness(const ProgramRecord& program, SampleLoopForm form = SampleLoopForm::kSse2,
                             float rateHz = 48000.0f)
-        : sampleRate(rateHz), current(program) {
-        for (auto& slot : bankRecords) slot = program;
-        EngineBinding binding;
-        binding.sampleRate = &sampleRate;
-        binding.tempo = &tempo;
-        binding.currentProgram = &currentProgram;
-        binding.programLock = &programLock;
-        binding.currentRecord = &current;
-        binding.bank = &bank;
-        binding.loopForm = form;
-        engine = std::make_unique<FdnEngine>(binding);
+        : sampleRate(rateHz),
+          current(FilledBank(programs, program).currentRecord),
+          bankRecords(programs.bank->Records()) {
+        engine = std::make_unique<FdnEngine>(programs, EngineBinding{&sampleRate, &tempo, form});
         opened = engine->Open();
     }
     ~NetworkHarness() { engine->Close(); }
@@ -138,13 +133,20 @@ public:
 
     float sampleRate;
     float tempo = 120.0f;
-    std::int32_t currentProgram = 0;
-    SpinSemaphore programLock;
-    ProgramRecord current;
-    ProgramRecord bankRecords[4];
-    ProgramRecord* bank = bankRecords;
+    ProgramState programs;
+    std::int32_t& currentProgram = programs.currentProgram;
+    ProgramRecord& current;      // the current program's record
+    ProgramRecord* bankRecords;  // the four slots
     std::unique_ptr<FdnEngine> engine;
     bool opened = false;
+
+private:
+    static ProgramBank& FilledBank(ProgramState& state, const ProgramRecord& program) {
+        state.CreateBank();
+        for (std::int32_t slot = 0; slot < kProgramSlots; ++slot) state.bank->Records()[slot] = program;
+        state.bank->currentRecord = program;
+        return *state.bank;
+    }
 };
 
 inline double Energy(const std::vector<float>& x, std::size_t from, std::size_t to) {

@@ -76,7 +76,7 @@ void TestPlugin::Open() { ++opens; }
 void TestPlugin::Close() { ++closes; }
 
 void TestPlugin::SetProgram(std::int32_t slot) {
-    currentProgram = slot;
+    core.programs.currentProgram = slot;
     PluginCall call(PluginCall::kSetProgram);
     call.tag = slot;
     calls.push_back(call);
