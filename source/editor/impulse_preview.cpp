@@ -437,7 +437,7 @@ void ImpulsePreview::RunFrame(const PreviewSource& source, int windowIndex, int 
 
 void DrawImpulsePreview(PluginEditor& e) {
     const PreviewSource source{e.binding.engine, e.binding.instanceLock, e.binding.sampleRate, e.binding.tempo,
-                               &e.workingRecord,  e.freezeToggle != 0,   e.bypassToggle != 0};
+                               &e.workingRecord, e.freezeToggle != 0, e.bypassToggle != 0};
     e.edit.impulsePreview.RunFrame(source, e.edit.plotSpan, e.edit.plotCurve);
     if (!e.edit.impulsePreview.Ready()) return;
     const float ox = e.m_pActiveGroup ? e.m_pActiveGroup->offsetX : 0.0f;
