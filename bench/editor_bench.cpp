@@ -116,10 +116,10 @@ public:
     }
     void ShowPage(EditorPage page) { editor_->pageState.page = page; }
     EditorPageState& PageState() { return editor_->pageState; }
-    int PreviewPhase() const { return editor_->impulsePreview.Phase(); }
+    int PreviewPhase() const { return editor_->edit.impulsePreview.Phase(); }
     bool Frame() { return window_.DrawFrame(); }
     PreviewSource Source() { return PreviewSource{instance_.engine, &instance_.instanceLock, &instance_.sampleRate}; }
-    int PreviewWindow() const { return editor_->plotSpan; }
+    int PreviewWindow() const { return editor_->edit.plotSpan; }
     ImpulsePreview& Preview() { return preview_; }  // one beside the editor's, for the phase benchmarks
 
 private:

@@ -5,8 +5,8 @@
 //   [SECTION] Projection
 //   [SECTION] Label places
 //   [SECTION] Surface colour
-//   [SECTION] PluginEditor::DrawDecayPlot
-//   [SECTION] PluginEditor::DrawSaturationCurve
+//   [SECTION] DrawDecayPlot
+//   [SECTION] DrawSaturationCurve
 
 #include "editor/decay_plot.h"
 
@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "engine/segment_filters.h"
 #include "neviklib/ui-palette.h"
@@ -184,108 +185,102 @@ UiColor DecaySurfaceColour(float phase, PlotPoint3 normal, PlotPoint3 toViewer) 
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] PluginEditor::DrawDecayPlot
+// [SECTION] DrawDecayPlot
 //-----------------------------------------------------------------------------
 // The rectangle is also an XY pad over plotView: across its half width the view turns by a
 // quarter turn, up and down it tilts, held to +-90 degrees. The grid lies on the three faces of
 // the box on the far side of the camera, the labels on the edges nearer to it; the surface is
 // drawn strip by strip from the far side, so that its translucent quads blend in order.
 
-void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
-    const UiPoint turned = XYPad(id, r, UiPoint{plotView[0], plotView[1]}, 5.0f, 1.0f, kPadAreaClampY);
-    plotView[0] = turned.x - 4.0f * std::floor((turned.x + 2.0f) / 4.0f);  // a whole turn is 4
-    plotView[1] = turned.y;
+namespace {
 
-    const float ox = m_pActiveGroup ? m_pActiveGroup->offsetX : 0.0f;
-    const float oy = m_pActiveGroup ? m_pActiveGroup->offsetY : 0.0f;
-    const PlotProjection projection(plotView[0], plotView[1], r.cx, r.cy, projectionScale);
-    auto screen = [&](PlotPoint3 p) {
-        const UiPoint s = projection.Screen(p);
-        return UiPoint{s.x + ox, s.y + oy};
-    };
-    auto line = [&](PlotPoint3 a, PlotPoint3 b) { drawList.Line(screen(a), screen(b), kGridColour); };
+// The box's far sides from the camera: the grid lies on them, the labels on the near edges.
+struct PlotSides {
+    float xFar, yFar, zFar;
+};
 
-    // Views that swing the box's corners beyond the rectangle are cut at it (a unit to each side
-    // for the labels).
-    const float u = unit;
-    PushClip(UiRect{r.cx, r.cy, r.hw + u, r.hh + 0.5f * u});
-
+PlotSides FarSides(const PlotProjection& projection) {
     const PlotPoint3 camera = projection.Camera();
-    const float xFar = camera.x > 0.0f ? -2.0f : 2.0f;
-    const float yFar = camera.y > 0.0f ? -2.0f : 2.0f;
-    const float zFar = camera.z > 0.0f ? kBoxLevelLow : kBoxLevelHigh;
+    return PlotSides{camera.x > 0.0f ? -2.0f : 2.0f, camera.y > 0.0f ? -2.0f : 2.0f,
+                     camera.z > 0.0f ? kBoxLevelLow : kBoxLevelHigh};
+}
 
-    // Grid: seconds and decades on the floor (or ceiling), decades and 20 dB steps on the back
-    // wall, seconds and 20 dB steps on the side wall.
+// A point of the plot in view pixels: projected, then moved by the open group's offset.
+UiPoint ScreenPoint(const PlotProjection& projection, UiPoint offset, PlotPoint3 p) {
+    const UiPoint s = projection.Screen(p);
+    return UiPoint{s.x + offset.x, s.y + offset.y};
+}
+
+// Grid: seconds and decades on the floor (or ceiling), decades and 20 dB steps on the back wall,
+// seconds and 20 dB steps on the side wall.
+void DrawPlotGrid(PluginEditor& e, const PlotProjection& projection, UiPoint offset, const PlotSides& far) {
+    auto line = [&](PlotPoint3 a, PlotPoint3 b) {
+        e.drawList.Line(ScreenPoint(projection, offset, a), ScreenPoint(projection, offset, b), kGridColour);
+    };
     for (int second = 0; second <= 4; ++second) {
         const float time = static_cast<float>(second) - 2.0f;
-        line({-2.0f, time, zFar}, {2.0f, time, zFar});
-        line({xFar, time, kBoxLevelLow}, {xFar, time, kBoxLevelHigh});
+        line({-2.0f, time, far.zFar}, {2.0f, time, far.zFar});
+        line({far.xFar, time, kBoxLevelLow}, {far.xFar, time, kBoxLevelHigh});
     }
     for (const float decade : kDecadePositions) {
-        line({decade, -2.0f, zFar}, {decade, 2.0f, zFar});
-        line({decade, yFar, kBoxLevelLow}, {decade, yFar, kBoxLevelHigh});
+        line({decade, -2.0f, far.zFar}, {decade, 2.0f, far.zFar});
+        line({decade, far.yFar, kBoxLevelLow}, {decade, far.yFar, kBoxLevelHigh});
     }
     for (const float level : kLevelPositions) {
-        line({-2.0f, yFar, level}, {2.0f, yFar, level});
-        line({xFar, -2.0f, level}, {xFar, 2.0f, level});
+        line({-2.0f, far.yFar, level}, {2.0f, far.yFar, level});
+        line({far.xFar, -2.0f, level}, {far.xFar, 2.0f, level});
     }
+}
 
-    // Labels, centred on their projected points a little outside the box.
-    auto label = [&](PlotPoint3 p, const char* text) {
-        const UiPoint s = projection.Screen(p);
-        Label(0, UiRect{s.x, s.y, u, 0.5f * u}, text, 12.0f, kAlignCentre);
-    };
-    const float zLabel = zFar;
+// Labels, centred on their projected points a little outside the box.
+void DrawPlotLabels(PluginEditor& e, const PlotProjection& projection, const PlotSides& far) {
+    const float u = e.unit;
     for (int i = 0; i < 4; ++i) {
         const PlotLabelPlace place = FrequencyLabelPlace(projection, kDecadePositions[i], u);
-        Label(0, place.box, kDecayFrequencyLabels[i], 12.0f, place.align);
+        e.Label(0, place.box, kDecayFrequencyLabels[i], 12.0f, place.align);
     }
     // The time axis runs away from the camera, so its far labels crowd each other: from the far
     // end ("4", which says how long the axis is) towards 0, a label closer than 0.75u to the last
     // one drawn is left out.
     UiPoint lastTime{};
     for (int second = 4; second >= 0; --second) {
-        const PlotPoint3 at{-1.15f * xFar, static_cast<float>(second) - 2.0f, zLabel};
+        const PlotPoint3 at{-1.15f * far.xFar, static_cast<float>(second) - 2.0f, far.zFar};
         const UiPoint s = projection.Screen(at);
         if (second < 4 && std::hypot(s.x - lastTime.x, s.y - lastTime.y) < 0.75f * u) continue;
-        label(at, kTimeLabels[second]);
+        e.Label(0, UiRect{s.x, s.y, u, 0.5f * u}, kTimeLabels[second], 12.0f, kAlignCentre);
         lastTime = s;
     }
     for (int i = 0; i < 5; ++i) {
         const PlotLabelPlace place = LevelLabelPlace(projection, kLevelPositions[i], u);
-        Label(0, place.box, kLevelLabels[i], 12.0f, place.align);
+        e.Label(0, place.box, kLevelLabels[i], 12.0f, place.align);
     }
+}
 
-    const EndSegmentFilters& segment = impulsePreview.Snapshot().endSegment;
-    if (segment.freezeActive) {
-        PopClip();
-        return;
-    }
-    DecayCurve curve;
-    ComputeDecayCurve(segment, curve);
+// Corners of frequency i: decay step k at time min(T, 4 s) k / 7 on the straight line from 0 dB
+// at 0 s to -60 dB at T; a line that leaves the box at 4 s is cut there.
+PlotPoint3 SurfaceCorner(const DecayCurve& curve, int i, int k) {
+    const float t = curve.seconds[i];
+    const float shown = std::min(t, kTimeAxisSeconds) * static_cast<float>(k) / kDecaySteps;
+    const float fraction = t > 0.0f ? (std::isinf(t) ? 0.0f : shown / t) : static_cast<float>(k) / kDecaySteps;
+    return PlotPoint3{curve.position[i], shown - 2.0f, kLevelTop - kLevelDrop * fraction};
+}
 
-    // Corners of frequency i: decay step k at time min(T, 4 s) k / 7 on the straight line from
-    // 0 dB at 0 s to -60 dB at T; a line that leaves the box at 4 s is cut there.
-    auto corner = [&](int i, int k) {
-        const float t = curve.seconds[i];
-        const float shown = std::min(t, kTimeAxisSeconds) * static_cast<float>(k) / kDecaySteps;
-        const float fraction = t > 0.0f ? (std::isinf(t) ? 0.0f : shown / t) : static_cast<float>(k) / kDecaySteps;
-        return PlotPoint3{curve.position[i], shown - 2.0f, kLevelTop - kLevelDrop * fraction};
-    };
-    // The surface normal at a corner: across the frequencies (dX, dT x fraction, 0) crossed with
-    // along the decay (0, T, -1.5).
-    auto normal = [&](int i, int k) {
-        const float t = curve.seconds[i];
-        const bool endless = std::isinf(t);
-        const float fraction = static_cast<float>(k) / kDecaySteps;
-        const float dT = endless || !std::isfinite(curve.slope[i]) ? 0.0f : curve.slope[i] / 96.0f;
-        const PlotPoint3 across{-kPositionStep, dT * fraction, 0.0f};
-        const PlotPoint3 along = endless ? PlotPoint3{0.0f, 1.0f, 0.0f} : PlotPoint3{0.0f, t, -kLevelDrop};
-        return Normalised(PlotPoint3{across.y * along.z - across.z * along.y, across.z * along.x - across.x * along.z,
-                                     across.x * along.y - across.y * along.x});
-    };
+// The surface normal at a corner: across the frequencies (dX, dT x fraction, 0) crossed with along
+// the decay (0, T, -1.5).
+PlotPoint3 SurfaceNormal(const DecayCurve& curve, int i, int k) {
+    const float t = curve.seconds[i];
+    const bool endless = std::isinf(t);
+    const float fraction = static_cast<float>(k) / kDecaySteps;
+    const float dT = endless || !std::isfinite(curve.slope[i]) ? 0.0f : curve.slope[i] / 96.0f;
+    const PlotPoint3 across{-kPositionStep, dT * fraction, 0.0f};
+    const PlotPoint3 along = endless ? PlotPoint3{0.0f, 1.0f, 0.0f} : PlotPoint3{0.0f, t, -kLevelDrop};
+    return Normalised(PlotPoint3{across.y * along.z - across.z * along.y, across.z * along.x - across.x * along.z,
+                                 across.x * along.y - across.y * along.x});
+}
 
+// The surface strip by strip from the far side, so that its translucent quads blend in order.
+void DrawDecaySurface(PluginEditor& e, const PlotProjection& projection, UiPoint offset, const DecayCurve& curve) {
+    const PlotPoint3 camera = projection.Camera();
     const bool iDescending = camera.x > 0.0f;  // large i (20 kHz, x = -2) lies far from the camera
     const bool kDescending = camera.y < 0.0f;  // late steps (large y) lie far from the camera
     for (int n = 0; n < kDecayFrequencies - 1; ++n) {
@@ -297,14 +292,14 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
             const int cornerI[4] = {i, i + 1, i + 1, i};
             const int cornerK[4] = {k, k, k + 1, k + 1};
             for (int c = 0; c < 4; ++c) {
-                const PlotPoint3 p = corner(cornerI[c], cornerK[c]);
-                const UiPoint s = screen(p);
+                const PlotPoint3 p = SurfaceCorner(curve, cornerI[c], cornerK[c]);
+                const UiPoint s = ScreenPoint(projection, offset, p);
                 points[8 * m + 2 * c] = s.x;
                 points[8 * m + 2 * c + 1] = s.y;
                 const PlotPoint3 v = projection.View(p);
                 const PlotPoint3 toViewer = Normalised(PlotPoint3{-v.x, -PlotProjection::kCameraDistance - v.y, -v.z});
-                const UiColor colour =
-                    DecaySurfaceColour(curve.phase[i], projection.ViewVector(normal(cornerI[c], cornerK[c])), toViewer);
+                const UiColor colour = DecaySurfaceColour(
+                    curve.phase[i], projection.ViewVector(SurfaceNormal(curve, cornerI[c], cornerK[c])), toViewer);
                 float* out = colours + 16 * m + 4 * c;
                 out[0] = colour.r;
                 out[1] = colour.g;
@@ -312,24 +307,52 @@ void PluginEditor::DrawDecayPlot(int id, UiRect r, float projectionScale) {
                 out[3] = colour.a;
             }
         }
-        drawList.Quads(4 * kDecaySteps, points, colours);
+        e.drawList.Quads(4 * kDecaySteps, points, colours);
     }
-    PopClip();
+}
+
+}  // namespace
+
+void DrawDecayPlot(PluginEditor& e, int id, UiRect r, float projectionScale) {
+    float (&view)[2] = e.edit.plotView;
+    const UiPoint turned = e.XYPad(id, r, UiPoint{view[0], view[1]}, 5.0f, 1.0f, kPadAreaClampY);
+    view[0] = turned.x - 4.0f * std::floor((turned.x + 2.0f) / 4.0f);  // a whole turn is 4
+    view[1] = turned.y;
+
+    const UiPoint offset{e.m_pActiveGroup ? e.m_pActiveGroup->offsetX : 0.0f,
+                         e.m_pActiveGroup ? e.m_pActiveGroup->offsetY : 0.0f};
+    const PlotProjection projection(view[0], view[1], r.cx, r.cy, projectionScale);
+
+    // Views that swing the box's corners beyond the rectangle are cut at it (a unit to each side
+    // for the labels).
+    const float u = e.unit;
+    e.PushClip(UiRect{r.cx, r.cy, r.hw + u, r.hh + 0.5f * u});
+    const PlotSides far = FarSides(projection);
+    DrawPlotGrid(e, projection, offset, far);
+    DrawPlotLabels(e, projection, far);
+
+    const EndSegmentFilters& segment = e.edit.impulsePreview.Snapshot().endSegment;
+    if (!segment.freezeActive) {
+        DecayCurve curve;
+        ComputeDecayCurve(segment, curve);
+        DrawDecaySurface(e, projection, offset, curve);
+    }
+    e.PopClip();
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] PluginEditor::DrawSaturationCurve
+// [SECTION] DrawSaturationCurve
 //-----------------------------------------------------------------------------
 // S(x) = u (u^2 + 27) / (9 u^2 + 27) / drive x (overunity + 1), u = drive x held to +-3, for x
 // in +-1.414, drawn at 0.707 of the rectangle's half sizes: the curve the saturator applies to a
 // signal of the segment's level, flat beyond u = 3.
 
-void PluginEditor::DrawSaturationCurve(UiRect r, float drive, float overunity) {
+void DrawSaturationCurve(PluginEditor& e, UiRect r, float drive, float overunity) {
     if (drive == 0.0f) return;
-    const float cx = r.cx + (m_pActiveGroup ? m_pActiveGroup->offsetX : 0.0f);
-    const float cy = r.cy + (m_pActiveGroup ? m_pActiveGroup->offsetY : 0.0f);
-    drawList.Line(UiPoint{cx - r.hw, cy}, UiPoint{cx + r.hw, cy}, kGridColour);
-    drawList.Line(UiPoint{cx, cy - r.hh}, UiPoint{cx, cy + r.hh}, kGridColour);
+    const float cx = r.cx + (e.m_pActiveGroup ? e.m_pActiveGroup->offsetX : 0.0f);
+    const float cy = r.cy + (e.m_pActiveGroup ? e.m_pActiveGroup->offsetY : 0.0f);
+    e.drawList.Line(UiPoint{cx - r.hw, cy}, UiPoint{cx + r.hw, cy}, kGridColour);
+    e.drawList.Line(UiPoint{cx, cy - r.hh}, UiPoint{cx, cy + r.hh}, kGridColour);
 
     constexpr int kPoints = 64;
     const UiColor white{1.0f, 1.0f, 1.0f, 1.0f};
@@ -340,7 +363,7 @@ void PluginEditor::DrawSaturationCurve(UiRect r, float drive, float overunity) {
         const float out = driven * (driven * driven + 27.0f) / ((9.0f * driven * driven + 27.0f) * drive) *
                           (overunity + 1.0f);
         const UiPoint p{cx + in * 0.707f * r.hw, cy + out * 0.707f * r.hh};
-        if (i > 0) drawList.Line(previous, p, white);
+        if (i > 0) e.drawList.Line(previous, p, white);
         previous = p;
     }
 }

@@ -12,7 +12,7 @@
 // -60 dB at its decay time, the strips between neighbours are shaded quads coloured by the
 // inverter's phase lag. The inputs are the engine's own coefficients as the impulse preview
 // captured them (EndSegmentFilters), run through the engine's magnitude functions, so the plot
-// shows what the engine plays. PluginEditor::DrawDecayPlot and DrawSaturationCurve draw them
+// shows what the engine plays. DrawDecayPlot and DrawSaturationCurve draw them
 // (decay_plot.cpp).
 //
 // Model space: x frequency (+2 at 20 Hz to -2 at 20 kHz), y time (one unit per second, 0 s at

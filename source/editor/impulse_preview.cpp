@@ -9,7 +9,7 @@
 //   [SECTION] Capture
 //   [SECTION] Simulation
 //   [SECTION] Analysis and the frame schedule
-//   [SECTION] The strip (PluginEditor::DrawImpulsePreview)
+//   [SECTION] The strip (DrawImpulsePreview)
 
 #include "editor/impulse_preview.h"
 
@@ -19,6 +19,7 @@
 #include <new>
 
 #include "base/spin_semaphore.h"
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "engine/delay_network.h"
 #include "engine/feedback_matrix.h"
@@ -275,11 +276,42 @@ void ImpulsePreview::SetImpulse(float gainA, float gainB, bool quadrature) {
 //                  crossMatrix at i - offset_jk                       (multitap)
 //   9 write        line_k[i] = inj_k + sum_m y_m M[m][k]              (feedback on)
 
+namespace {
+
+// Step 8 of one sample: the end and tap signals mixed by tapMix, the end's result back into y, the
+// taps' written back through crossMatrix at i - offset_jk.
+void MixTaps(const PreviewSnapshot& s, float* const (&line)[kLanes], std::uint32_t i, float (&y)[kLanes],
+             const float (&tap)[3][kLanes]) {
+    float mixed[kLanes];
+    float written[3][kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        const float source[kReadPoints] = {y[k], tap[0][k], tap[1][k], tap[2][k]};
+        float slot[kReadPoints] = {};
+        for (int j = 0; j < kReadPoints; ++j)
+            for (int point = 0; point < kReadPoints; ++point) slot[j] += s.tapMix[point][j][k] * source[point];
+        mixed[k] = slot[0];
+        for (int j = 0; j < 3; ++j) written[j][k] = slot[j + 1];
+    }
+    for (int j = 0; j < 3; ++j) {
+        for (int k = 0; k < kLanes; ++k) {
+            float value = 0.0f;
+            for (int m = 0; m < kLanes; ++m) value += written[j][m] * s.crossMatrix[m][k];
+            // A tap out of the preview's reach neither reads nor writes.
+            if (s.tapOffset[j][k] != ImpulsePreview::kMaxTapOffset)
+                line[k][(i - s.tapOffset[j][k]) & kWrap] = value;
+        }
+    }
+    std::copy(mixed, mixed + kLanes, y);
+}
+
+}  // namespace
+
 void ImpulsePreview::Simulate(std::uint32_t first, std::uint32_t end) {
     if (lines == nullptr) return;
     const PreviewSnapshot& s = snapshot;
     end = std::min(end, std::min(s.samples, kLongestWindow));
-    float* line[kLanes] = {lines, lines + kBufferSamples, lines + 2 * kBufferSamples, lines + 3 * kBufferSamples};
+    float* const line[kLanes] = {lines, lines + kBufferSamples, lines + 2 * kBufferSamples,
+                                 lines + 3 * kBufferSamples};
     const bool gainsBeforeOutput = s.feedbackOn && s.filtersBeforeOutput;
     const bool gainsAfterOutput = s.feedbackOn && !s.filtersBeforeOutput;
 
@@ -328,27 +360,7 @@ void ImpulsePreview::Simulate(std::uint32_t first, std::uint32_t end) {
         // 6.
         if (gainsAfterOutput) applyGains();
         // 8.
-        if (s.multitap) {
-            float mixed[kLanes];
-            float written[3][kLanes];
-            for (int k = 0; k < kLanes; ++k) {
-                const float source[kReadPoints] = {y[k], tap[0][k], tap[1][k], tap[2][k]};
-                float slot[kReadPoints] = {};
-                for (int j = 0; j < kReadPoints; ++j)
-                    for (int point = 0; point < kReadPoints; ++point) slot[j] += s.tapMix[point][j][k] * source[point];
-                mixed[k] = slot[0];
-                for (int j = 0; j < 3; ++j) written[j][k] = slot[j + 1];
-            }
-            for (int j = 0; j < 3; ++j) {
-                for (int k = 0; k < kLanes; ++k) {
-                    float value = 0.0f;
-                    for (int m = 0; m < kLanes; ++m) value += written[j][m] * s.crossMatrix[m][k];
-                    // A tap out of the preview's reach neither reads nor writes.
-                    if (s.tapOffset[j][k] != kMaxTapOffset) line[k][(i - s.tapOffset[j][k]) & kWrap] = value;
-                }
-            }
-            std::copy(mixed, mixed + kLanes, y);
-        }
+        if (s.multitap) MixTaps(s, line, i, y, tap);
         // 7. and 9.
         for (int k = 0; k < kLanes; ++k) {
             float value = s.inputVectorL[k] * a + s.inputVectorR[k] * b;
@@ -418,26 +430,26 @@ void ImpulsePreview::RunFrame(const PreviewSource& source, int windowIndex, int 
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] The strip (PluginEditor::DrawImpulsePreview)
+// [SECTION] The strip (DrawImpulsePreview)
 //-----------------------------------------------------------------------------
 // 256 bars of 2 x displayScale pixels from x = 64 x displayScale, one unit high on the row of
 // the preview's selectors (centred at u above the page's bottom edge), added onto the backdrop.
 
-void PluginEditor::DrawImpulsePreview() {
-    const PreviewSource source{binding.engine, binding.instanceLock, binding.sampleRate, binding.tempo,
-                               &workingRecord,  freezeToggle != 0,   bypassToggle != 0};
-    impulsePreview.RunFrame(source, plotSpan, plotCurve);
-    if (!impulsePreview.Ready()) return;
-    const float ox = m_pActiveGroup ? m_pActiveGroup->offsetX : 0.0f;
-    const float oy = m_pActiveGroup ? m_pActiveGroup->offsetY : 0.0f;
-    const float s = displayScale;
-    const float bottom = oy + 0.5f * unit;
-    const float top = oy + 1.5f * unit;
-    const float background[3] = {pageColour.r, pageColour.g, pageColour.b};
-    const auto& shown = impulsePreview.Bins();
+void DrawImpulsePreview(PluginEditor& e) {
+    const PreviewSource source{e.binding.engine, e.binding.instanceLock, e.binding.sampleRate, e.binding.tempo,
+                               &e.workingRecord, e.freezeToggle != 0, e.bypassToggle != 0};
+    e.edit.impulsePreview.RunFrame(source, e.edit.plotSpan, e.edit.plotCurve);
+    if (!e.edit.impulsePreview.Ready()) return;
+    const float ox = e.m_pActiveGroup ? e.m_pActiveGroup->offsetX : 0.0f;
+    const float oy = e.m_pActiveGroup ? e.m_pActiveGroup->offsetY : 0.0f;
+    const float s = e.displayScale;
+    const float bottom = oy + 0.5f * e.unit;
+    const float top = oy + 1.5f * e.unit;
+    const float background[3] = {e.pageColour.r, e.pageColour.g, e.pageColour.b};
+    const auto& shown = e.edit.impulsePreview.Bins();
 
-    float* points = previewStripPoints;
-    float* colours = previewStripColours;
+    float* points = e.edit.previewStripPoints;
+    float* colours = e.edit.previewStripColours;
     for (int i = 0; i < ImpulsePreview::kBins; ++i) {
         const float left = ox + (64.0f + 2.0f * static_cast<float>(i)) * s;
         const float right = left + 2.0f * s;
@@ -448,9 +460,9 @@ void PluginEditor::DrawImpulsePreview() {
         colour[3] = 1.0f;
         for (int corner = 0; corner < 4; ++corner) std::copy(colour, colour + 4, colours + 16 * i + 4 * corner);
     }
-    drawList.SetBlend(kBlendAdditive);
-    drawList.Quads(4 * ImpulsePreview::kBins, points, colours);
-    drawList.SetBlend(kBlendAlpha);
+    e.drawList.SetBlend(kBlendAdditive);
+    e.drawList.Quads(4 * ImpulsePreview::kBins, points, colours);
+    e.drawList.SetBlend(kBlendAlpha);
 }
 
 }  // namespace nevik

@@ -17,6 +17,8 @@ namespace nevik {
 namespace {
 constexpr double kDbToDecades = 0.05;   // amplitude dB -> decades
 constexpr float kPercentAsTimes = 100.0f;  // envDelayDepth above this is shown in times
+constexpr float kPercentPerUnit = 100.0f;  // support: shown in percent
+constexpr float kRatioOff = 1.0f;          // a ratio's box starts at 1 : 1, off
 }  // namespace
 
 // ============================================================================================
@@ -31,24 +33,22 @@ std::int32_t StepLfoShape(std::int32_t shape, int step) {
 
 const char* LfoShapeName(std::int32_t shape) { return kLfoShapeNames[StepLfoShape(shape, 0)]; }
 
-float& EditedLfoPeriod(ProgramRecord& record, int lfo) {
-    if (lfo == 1 && Lfo2Follows(record)) return record.lfo[0].period;
-    return record.lfo[lfo == 1 ? 1 : 0].period;
-}
-
 // ============================================================================================
 // [SECTION] Envelope
 // ============================================================================================
 
 ValueBox EnvelopeDelayDepthBox(float stored) {
+    const ProgramControl& row = Control(kControlEnvDelayDepth);
     const float magnitude = std::fabs(stored);
     if (magnitude > kPercentAsTimes)
-        return ValueBox{"$&times;", 0.0001f, 100.0f, kMapLogZeroStop, magnitude / kPercentAsTimes, kPercentAsTimes};
-    return ValueBox{"$%", 0.01f, 10000.0f, kMapLogZeroStop, magnitude, 1.0f};
+        return ValueBox{"$&times;", row.minimum / kPercentAsTimes, row.maximum / kPercentAsTimes, row.mapping,
+                        magnitude / kPercentAsTimes, kPercentAsTimes};
+    return ValueBox{row.format, row.minimum, row.maximum, row.mapping, magnitude, 1.0f};
 }
 
 ValueBox EnvelopeInverterDepthBox(float stored) {
-    return ValueBox{"$&times;", 0.1f, 1000.0f, kMapLogZeroStop, std::fabs(stored), 1.0f};
+    const ProgramControl& row = Control(kControlEnvInverterDepth);
+    return ValueBox{row.format, row.minimum, row.maximum, row.mapping, std::fabs(stored), 1.0f};
 }
 
 float SignedDepthFromBox(float stored, const ValueBox& box, float result) {
@@ -58,25 +58,22 @@ float SignedDepthFromBox(float stored, const ValueBox& box, float result) {
 bool DepthNegative(float stored) { return std::signbit(stored); }
 float InvertDepthSign(float stored) { return -stored; }
 
-ValueBox SupportBox(float stored) { return ValueBox{"%1.1f %%", 0.1f, 100.0f, kMapLogZeroStop, stored * 100.0f, 0.01f}; }
-
-float OutGainDb(float stored) {
-    if (!(stored > 0.0f)) return -60.0f;
-    return static_cast<float>(20.0 * std::log10(static_cast<double>(stored)));
+ValueBox SupportBox(float stored) {
+    const ProgramControl& row = Control(kControlSupport);
+    return ValueBox{row.format, row.minimum, row.maximum, row.mapping, stored * kPercentPerUnit, 0.01f};
 }
-
-float OutGainLinear(float db) { return static_cast<float>(std::pow(10.0, static_cast<double>(db) * kDbToDecades)); }
 
 // ============================================================================================
 // [SECTION] Ratios
 // ============================================================================================
 
 ValueBox RatioBox(float ratio, DynamicsSection section) {
+    const ProgramControl& row = Control(section == DynamicsSection::kDecay ? kControlDecayRatio : kControlOutputRatio);
     if (ratio > 0.0f && ratio < 1.0f) {
         const int mapping = section == DynamicsSection::kDecay ? kMapLog : kMapLogZeroStop;
-        return ValueBox{"%1.1f : 1", 1.0f, 15.0f, mapping, 1.0f / ratio, 1.0f};
+        return ValueBox{"%1.1f : 1", kRatioOff, row.minimum, mapping, 1.0f / ratio, 1.0f};
     }
-    return ValueBox{"1 : %1.1f", 1.0f, 30.0f, kMapLog, ratio, 1.0f};
+    return ValueBox{row.format, kRatioOff, row.maximum, row.mapping, ratio, 1.0f};
 }
 
 float RatioFromBox(float ratio, float result) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "program/program_controls.h"
 #include "program/program_record.h"
 
 namespace nevik {
@@ -27,7 +28,7 @@ namespace nevik {
 // [SECTION] LFO: period, shape, spread
 // ============================================================================================
 
-inline constexpr int kLfoShapeCount = 7;
+inline constexpr int kLfoShapeCount = static_cast<int>(Control(kControlLfo1Shape).maximum) + 1;
 inline constexpr const char* kLfoShapeNames[kLfoShapeCount] = {"Sine",   "Triangle", "RampUp", "RampDown",
                                                                "Square", "S&H",      "Noise"};
 
@@ -37,20 +38,13 @@ std::int32_t StepLfoShape(std::int32_t shape, int step);
 // The shape's name; a shape outside 0..6 is named by its value modulo 7.
 const char* LfoShapeName(std::int32_t shape);
 
-// The period that LFO `lfo`'s box shows and edits: LFO2 with a negative period follows LFO1 and
-// shows and edits its leader's period; otherwise each edits its own.
-float& EditedLfoPeriod(ProgramRecord& record, int lfo);
+// The period LFO2's box edits while it follows LFO1: EditedLfoPeriod (program/program_controls.h).
 // "S" on LFO2: lit while LFO2 follows LFO1 (its period is negative). A click negates the period,
 // so switching it off gives LFO2 back its own magnitude.
 inline bool Lfo2Follows(const ProgramRecord& record) { return record.lfo[1].period < 0.0f; }
 inline void ToggleLfo2Follows(ProgramRecord& record) { record.lfo[1].period = -record.lfo[1].period; }
 
-// Spread is shown as 0.9 times the stored value (the angle of the widest line offset, in degrees)
-// and stored back as the shown value times 1.1111112.
-inline constexpr float kSpreadShown = 0.9f;
-inline constexpr float kSpreadStored = 1.1111112f;
-inline float ShownSpread(float stored) { return stored * kSpreadShown; }
-inline float StoredSpread(float shown) { return shown * kSpreadStored; }
+// Spread is shown as 0.9 times the stored value: ShownSpread, StoredSpread (program/program_controls.h).
 
 // ============================================================================================
 // [SECTION] Envelope: depths, support, out gain
@@ -60,15 +54,15 @@ inline float StoredSpread(float shown) { return shown * kSpreadStored; }
 struct ValueBox {
     const char* format;
     float minimum, maximum;
-    int mapping;       // UiNumberMapping
+    int mapping;       // ValueMapping
     float shown;       // the value the box starts the frame with
     float storedUnit;  // stored magnitude = result x storedUnit
 };
 
 // The envelope's signed depths: the box edits the magnitude, "neg" the sign.
-//   envDelayDepth (%): up to 100 shown as is with "$%" (0.01 to 10000); above 100 shown divided by
-//     100 with "$&times;" (0.0001 to 100) and stored back multiplied by 100
-//   envInverterDepth (times): "$&times;", 0.1 to 1000
+//   envDelayDepth (%): up to 100 shown as is, by its row; above 100 shown divided by 100 with
+//     "$&times;" (the row's range divided by 100) and stored back multiplied by 100
+//   envInverterDepth (times): by its row
 // Both are logarithmic with a stop at zero.
 ValueBox EnvelopeDelayDepthBox(float stored);
 ValueBox EnvelopeInverterDepthBox(float stored);
@@ -79,13 +73,10 @@ float SignedDepthFromBox(float stored, const ValueBox& box, float result);
 bool DepthNegative(float stored);
 float InvertDepthSign(float stored);
 
-// Support: stored 0..1, shown in percent 0.1 to 100 ("%1.1f %%"), logarithmic with zero.
+// Support: shown in percent, by its row.
 ValueBox SupportBox(float stored);
 
-// Out gain: stored linear, shown -60 to 60 dB ("%1.1f dB"); 0 dB stores 1, 60 dB stores 1000.
-// A gain of 0 or below (never stored by the editor) shows as -60 dB.
-float OutGainDb(float stored);
-float OutGainLinear(float db);
+// Out gain is shown in decibels: OutGainDb, OutGainLinear (program/program_controls.h).
 
 // ============================================================================================
 // [SECTION] Ratio boxes and the Duck and Gate buttons
@@ -94,9 +85,10 @@ float OutGainLinear(float db);
 enum class DynamicsSection { kDecay, kOutput };
 
 // The ratio's box:
-//   ratio below 1 (gate): "%1.1f : 1", 1 to 15, the value 1/ratio; logarithmic on DECAY,
-//     logarithmic with a stop at zero on OUTPUT
-//   ratio 1 or above (duck or off): "1 : %1.1f", 1 to 30, logarithmic, the ratio itself
+//   ratio below 1 (gate): "%1.1f : 1", 1 to the row's gate reach, the value 1/ratio; logarithmic
+//     on DECAY, logarithmic with a stop at zero on OUTPUT
+//   ratio 1 or above (duck or off): the row's format, 1 to the row's duck reach, logarithmic, the
+//     ratio itself
 ValueBox RatioBox(float ratio, DynamicsSection section);
 // The ratio for the box's result: 1/result for a gate box, the result for the other. A gate box
 // dragged to its stop at zero turns the curve off (ratio 1) instead of storing 1/0.

@@ -11,6 +11,7 @@
 // sits left of its group's origin, between the pad and the operators); the display across the top
 // right. Every key is a Button of style 0, centred, in the "micr" face.
 
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 
 #include <cstdint>
@@ -87,18 +88,18 @@ constexpr PageColours kCalculatorBackdrop{GammaEncode({0.022f, 0.022f, 0.011f, 1
 // [SECTION] The page
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawCalculatorPage() {
-    const float u = unit;
-    PageBackdrop(kCalculatorBackdrop);
+void DrawCalculatorPage(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kCalculatorBackdrop);
 
-    SetFont(&fonts[kFontBold]);
-    Label(0, UiRect{3.0f * u, 11.0f * u, 0.0f, 0.5f * u}, "Calculator", 12.0f, kAlignLeft);
-    SetFont(defaultFont);
-    SectionRule(UiRect{7.0f * u, 10.5f * u, 4.0f * u, 0.0f});
+    e.SetFont(&e.fonts[kFontBold]);
+    e.Label(0, UiRect{3.0f * u, 11.0f * u, 0.0f, 0.5f * u}, "Calculator", 12.0f, kAlignLeft);
+    e.SetFont(e.defaultFont);
+    e.SectionRule(UiRect{7.0f * u, 10.5f * u, 4.0f * u, 0.0f});
 
-    SetFont(&fonts[kFontNumeric]);
-    auto key = [this, u](const CalculatorKey& k, int style) {
-        return Button(k.id, UiRect{k.cx * u, k.cy * u, k.hw * u, k.hh * u}, k.text, k.size, style, kAlignCentre);
+    e.SetFont(&e.fonts[kFontNumeric]);
+    auto key = [&e, u](const CalculatorKey& k, int style) {
+        return e.Button(k.id, UiRect{k.cx * u, k.cy * u, k.hw * u, k.hh * u}, k.text, k.size, style, kAlignCentre);
     };
     auto groupAt = [u](const float origin[2], float out[2]) {
         out[0] = origin[0] * u;
@@ -107,29 +108,29 @@ void PluginEditor::DrawCalculatorPage() {
     float offset[2];
 
     groupAt(kPadOrigin, offset);
-    PushGroup(kGroupPageFirst, offset);
+    e.PushGroup(PluginEditor::kGroupPageFirst, offset);
     for (const CalculatorKey& k : kPadKeys) key(k, 0);
-    calculator.PressPadKey(PopGroup());
+    e.calculator.PressPadKey(e.PopGroup());
 
     groupAt(kOperatorOrigin, offset);
-    PushGroup(kGroupPageSecond, offset);
+    e.PushGroup(PluginEditor::kGroupPageSecond, offset);
     for (const CalculatorKey& k : kOperatorKeys) key(k, 0);
-    calculator.PressOperatorKey(PopGroup());
+    e.calculator.PressOperatorKey(e.PopGroup());
 
     groupAt(kConversionOrigin, offset);
-    PushGroup(kGroupPageThird, offset);
-    key(kInverseKey, calculator.inverse ? 1 : 0);
+    e.PushGroup(PluginEditor::kGroupPageThird, offset);
+    key(kInverseKey, e.calculator.inverse ? 1 : 0);
     for (const CalculatorKey& k : kConversionKeys) key(k, 0);
-    calculator.PressConversionKey(PopGroup());
+    e.calculator.PressConversionKey(e.PopGroup());
 
     // The display: the entry as Format writes it, in the green dot-matrix style.
-    SetFont(defaultFont);
+    e.SetFont(e.defaultFont);
     char text[kCalculatorTextSize];
-    calculator.Format(text, sizeof text);
-    SetTextStyle(textStyles[kStyleDisplay]);
-    Label(0, UiRect{18.75f * u, 9.75f * u, 6.75f * u, 0.5f * u}, text, 20.0f, kAlignRight);
-    SetTextStyle(textStyles[kStyleNormal]);
-    SetFont(defaultFont);
+    e.calculator.Format(text, sizeof text);
+    e.SetTextStyle(e.textStyles[kStyleDisplay]);
+    e.Label(0, UiRect{18.75f * u, 9.75f * u, 6.75f * u, 0.5f * u}, text, 20.0f, kAlignRight);
+    e.SetTextStyle(e.textStyles[kStyleNormal]);
+    e.SetFont(e.defaultFont);
 }
 
 }  // namespace nevik

@@ -12,6 +12,7 @@
 //            ReadFlags; read without a lock, a torn value spoils one frame) and the OpenGL
 //            implementation that draws the editor
 
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 
 #include <cmath>
@@ -71,7 +72,7 @@ void CopyGlString(char* out, std::size_t capacity, const EditorWindow* window, i
 // [SECTION] Rows of the Host and System sub-pages
 //-----------------------------------------------------------------------------
 
-int PluginEditor::InfoRows(std::int32_t selection, InfoRow rows[kInfoRowsMax]) const {
+int InfoRows(const PluginEditor& e, std::int32_t selection, InfoRow rows[kInfoRowsMax]) {
     int count = 0;
     auto add = [&](const char* caption, float rowY) -> InfoRow& {
         InfoRow& row = rows[count++];
@@ -83,21 +84,21 @@ int PluginEditor::InfoRows(std::int32_t selection, InfoRow rows[kInfoRowsMax]) c
     constexpr std::size_t n = sizeof(InfoRow::value);
 
     if (selection == kInfoHost) {
-        CopyHostField(add("Product", 8.0f).value, n, binding.hostProduct);
-        FormatVersion(add("Version", 7.0f).value, n, binding.hostVendorVersion ? *binding.hostVendorVersion : 0);
-        CopyHostField(add("Vendor", 6.0f).value, n, binding.hostVendor);
-        FormatVersion(add("VST Version", 5.0f).value, n, binding.hostVstVersion ? *binding.hostVstVersion : 0);
+        CopyHostField(add("Product", 8.0f).value, n, e.binding.hostProduct);
+        FormatVersion(add("Version", 7.0f).value, n, e.binding.hostVendorVersion ? *e.binding.hostVendorVersion : 0);
+        CopyHostField(add("Vendor", 6.0f).value, n, e.binding.hostVendor);
+        FormatVersion(add("VST Version", 5.0f).value, n, e.binding.hostVstVersion ? *e.binding.hostVstVersion : 0);
         std::snprintf(add("Sample Rate", 3.5f).value, n, "%1.0f Hz",
-                      static_cast<double>(binding.sampleRate ? *binding.sampleRate : 0.0f));
+                      static_cast<double>(e.binding.sampleRate ? *e.binding.sampleRate : 0.0f));
         std::snprintf(add("Tempo", 2.5f).value, n, "%1.1f BPM",
-                      static_cast<double>(binding.tempo ? *binding.tempo : 0.0f));
+                      static_cast<double>(e.binding.tempo ? *e.binding.tempo : 0.0f));
     } else if (selection == kInfoSystem) {
         // Without an engine (a detached editor) there is no window yet: every measure reads 0.
-        const LoadMeterReading reading = binding.engine ? binding.engine->ReadLoadMeter() : LoadMeterReading{};
-        const EngineFlags engineFlags = binding.engine ? binding.engine->ReadFlags() : EngineFlags{0};
+        const LoadMeterReading reading = e.binding.engine ? e.binding.engine->ReadLoadMeter() : LoadMeterReading{};
+        const EngineFlags engineFlags = e.binding.engine ? e.binding.engine->ReadFlags() : EngineFlags{0};
         // The saturator's emphasis as the engine takes it from the program: the unused pattern of
         // both bits runs as "N".
-        std::uint32_t emphasis = workingRecord.flags & kFlagEmphasisMask;
+        std::uint32_t emphasis = e.workingRecord.flags & kFlagEmphasisMask;
         if (emphasis == kFlagEmphasisMask) emphasis = 0x100;
         const EngineMeasures m = ComputeEngineMeasures(reading, OperationsPerSample(engineFlags, emphasis));
         // The peak divides by the load: with no window or an idle engine that is 0/0 or x/0, shown
@@ -107,9 +108,9 @@ int PluginEditor::InfoRows(std::int32_t selection, InfoRow rows[kInfoRowsMax]) c
         std::snprintf(add("Peak Performance", 7.0f).value, n, "%1.2f Gflop/s", peak);
         std::snprintf(add("Average Performance", 6.0f).value, n, "%1.1f Mflop/s", m.averageMflops);
         std::snprintf(add("Measured Sample Rate", 5.0f).value, n, "%1.0f Hz", m.measuredRateHz);
-        CopyGlString(add("OpenGL Renderer", 3.5f).value, n, window, kGlRenderer);
-        CopyGlString(add("OpenGL Vendor", 2.5f).value, n, window, kGlVendor);
-        CopyGlString(add("OpenGL Version", 1.5f).value, n, window, kGlVersion);
+        CopyGlString(add("OpenGL Renderer", 3.5f).value, n, e.window, kGlRenderer);
+        CopyGlString(add("OpenGL Vendor", 2.5f).value, n, e.window, kGlVendor);
+        CopyGlString(add("OpenGL Version", 1.5f).value, n, e.window, kGlVersion);
     }
     return count;
 }
@@ -118,41 +119,41 @@ int PluginEditor::InfoRows(std::int32_t selection, InfoRow rows[kInfoRowsMax]) c
 // [SECTION] The page
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawInfoPage() {
-    const float u = unit;
-    const float w = width;
-    PageBackdrop(kInfoBackdrop);
+void DrawInfoPage(PluginEditor& e) {
+    const float u = e.unit;
+    const float w = e.width;
+    e.PageBackdrop(kInfoBackdrop);
 
     const float origin[2] = {0.0f, 0.0f};
-    PushGroup(kGroupPageFirst, origin);
-    SetFont(&fonts[kFontBold]);
+    e.PushGroup(PluginEditor::kGroupPageFirst, origin);
+    e.SetFont(&e.fonts[kFontBold]);
     for (int i = 0; i < 3; ++i) {
         const int id = i + 1;
-        Button(id, UiRect{kSubPageButtonX[i] * u, 11.0f * u, 1.5f * u, 0.5f * u}, kSubPageNames[i], 12.0f,
-               infoSelection == id ? 1 : 0, kAlignCentre);
+        e.Button(id, UiRect{kSubPageButtonX[i] * u, 11.0f * u, 1.5f * u, 0.5f * u}, kSubPageNames[i], 12.0f,
+                 e.info.selection == id ? 1 : 0, kAlignCentre);
     }
-    SetFont(defaultFont);
-    SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
-    if (const int chosen = PopGroup()) infoSelection = chosen;
+    e.SetFont(e.defaultFont);
+    e.SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
+    if (const int chosen = e.PopGroup()) e.info.selection = chosen;
 
-    PushGroup(kGroupPageSecond, origin);
-    if (infoSelection == kInfoPlugin) {
-        SetFont(&fonts[kFontBoldItalic]);
-        Label(0, UiRect{w * 0.5f, 7.5f * u, w * 0.5f, 0.5f * u}, kProductTitle, 16.0f, kAlignCentre);
-        SetFont(&fonts[kFontItalic]);
-        Label(0, UiRect{w * 0.5f, 6.5f * u, w * 0.5f, 0.5f * u}, kVersionLine, 14.0f, kAlignCentre);
-        Label(0, UiRect{w * 0.5f, 4.5f * u, w * 0.5f, 0.5f * u}, kPointerWidthLine, 14.0f, kAlignCentre);
-        SetFont(defaultFont);
+    e.PushGroup(PluginEditor::kGroupPageSecond, origin);
+    if (e.info.selection == kInfoPlugin) {
+        e.SetFont(&e.fonts[kFontBoldItalic]);
+        e.Label(0, UiRect{w * 0.5f, 7.5f * u, w * 0.5f, 0.5f * u}, kProductTitle, 16.0f, kAlignCentre);
+        e.SetFont(&e.fonts[kFontItalic]);
+        e.Label(0, UiRect{w * 0.5f, 6.5f * u, w * 0.5f, 0.5f * u}, kVersionLine, 14.0f, kAlignCentre);
+        e.Label(0, UiRect{w * 0.5f, 4.5f * u, w * 0.5f, 0.5f * u}, kPointerWidthLine, 14.0f, kAlignCentre);
+        e.SetFont(e.defaultFont);
     } else {
         InfoRow rows[kInfoRowsMax];
-        const int count = InfoRows(infoSelection, rows);
+        const int count = InfoRows(e, e.info.selection, rows);
         for (int i = 0; i < count; ++i) {
             const float rowY = (rows[i].y + 0.5f) * u;
-            Label(0, UiRect{5.5f * u, rowY, 2.5f * u, 0.5f * u}, rows[i].caption, 10.0f, kAlignRight);
-            Label(0, UiRect{18.0f * u, rowY, 9.0f * u, 0.5f * u}, rows[i].value, 10.0f, kAlignLeft);
+            e.Label(0, UiRect{5.5f * u, rowY, 2.5f * u, 0.5f * u}, rows[i].caption, 10.0f, kAlignRight);
+            e.Label(0, UiRect{18.0f * u, rowY, 9.0f * u, 0.5f * u}, rows[i].value, 10.0f, kAlignLeft);
         }
     }
-    PopGroup();
+    e.PopGroup();
 }
 
 }  // namespace nevik

@@ -34,6 +34,7 @@
 #include <string_view>
 
 #include "base/os_services.h"
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "library/file_name_encoding.h"
 #include "library/library_worker.h"
@@ -139,69 +140,69 @@ void CopyText(char (&out)[N], const std::string& text) {
 
 }  // namespace
 
-void PluginEditor::DrawLibraryPage() {
-    const float u = unit;
-    const float w = width;
-    PageBackdrop(kLibraryBackdrop);
-    const std::int32_t tab = pageState.libraryView;
+void DrawLibraryPage(PluginEditor& e) {
+    const float u = e.unit;
+    const float w = e.width;
+    e.PageBackdrop(kLibraryBackdrop);
+    const std::int32_t tab = e.pageState.libraryView;
     const bool userTab = tab == kLibraryTabUser;
-    const bool asking = library.questionOpen;
-    if (!library.dialogChecked) {
-        library.dialogReason = library.desktop.dialogUnavailable ? library.desktop.dialogUnavailable() : nullptr;
-        library.dialogChecked = true;
+    const bool asking = e.library.questionOpen;
+    if (!e.library.dialogChecked) {
+        e.library.dialogReason = e.library.desktop.dialogUnavailable ? e.library.desktop.dialogUnavailable() : nullptr;
+        e.library.dialogChecked = true;
     }
-    const bool canDialog = !dialogOpen && !asking && library.dialogReason == nullptr;
+    const bool canDialog = !e.library.dialogOpen && !asking && e.library.dialogReason == nullptr;
 
     // Top row: the two tabs, the actions, the rule under them.
     const float origin[2] = {0.0f, 0.0f};
-    PushGroup(kGroupPageFirst, origin);
-    SetFont(&fonts[kFontBold]);
-    Button(kActionFactoryTab, UiRect{6.0f * u, 11.0f * u, 3.0f * u, 0.5f * u}, "Factory programs", 12.0f,
-           tab == kLibraryTabFactory ? 1 : 0, kAlignCentre);
-    Button(kActionUserTab, UiRect{11.5f * u, 11.0f * u, 2.5f * u, 0.5f * u}, "User programs", 12.0f,
-           userTab ? 1 : 0, kAlignCentre);
-    const auto userAction = [&](int id) { return userTab && !asking ? id : kDisabledId; };
-    Button(userAction(kActionSave), UiRect{w - 10.25f * u, 11.0f * u, 1.25f * u, 0.5f * u}, "SAVE", 10.0f, 0,
-           kAlignCentre);
-    Button(userAction(kActionRescan), UiRect{w - 7.5f * u, 11.0f * u, 1.5f * u, 0.5f * u}, "RESCAN", 10.0f, 0,
-           kAlignCentre);
-    Button(userAction(kActionReveal), UiRect{w - 4.5f * u, 11.0f * u, 1.5f * u, 0.5f * u}, "REVEAL", 10.0f, 0,
-           kAlignCentre);
+    e.PushGroup(PluginEditor::kGroupPageFirst, origin);
+    e.SetFont(&e.fonts[kFontBold]);
+    e.Button(kActionFactoryTab, UiRect{6.0f * u, 11.0f * u, 3.0f * u, 0.5f * u}, "Factory programs", 12.0f,
+             tab == kLibraryTabFactory ? 1 : 0, kAlignCentre);
+    e.Button(kActionUserTab, UiRect{11.5f * u, 11.0f * u, 2.5f * u, 0.5f * u}, "User programs", 12.0f,
+             userTab ? 1 : 0, kAlignCentre);
+    const auto userAction = [&](int id) { return userTab && !asking ? id : UiContext::kDisabledId; };
+    e.Button(userAction(kActionSave), UiRect{w - 10.25f * u, 11.0f * u, 1.25f * u, 0.5f * u}, "SAVE", 10.0f, 0,
+             kAlignCentre);
+    e.Button(userAction(kActionRescan), UiRect{w - 7.5f * u, 11.0f * u, 1.5f * u, 0.5f * u}, "RESCAN", 10.0f, 0,
+             kAlignCentre);
+    e.Button(userAction(kActionReveal), UiRect{w - 4.5f * u, 11.0f * u, 1.5f * u, 0.5f * u}, "REVEAL", 10.0f, 0,
+             kAlignCentre);
     // Import and export work on the current program from either tab.
-    Button(canDialog ? kActionImport : kDisabledId, UiRect{16.0f * u, 11.0f * u, 1.5f * u, 0.5f * u}, "IMPORT",
-           10.0f, 0, kAlignCentre);
-    Button(canDialog ? kActionExport : kDisabledId, UiRect{19.0f * u, 11.0f * u, 1.5f * u, 0.5f * u}, "EXPORT",
-           10.0f, 0, kAlignCentre);
-    SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
-    SetFont(defaultFont);
-    const int chosen = PopGroup();
+    e.Button(canDialog ? kActionImport : UiContext::kDisabledId, UiRect{16.0f * u, 11.0f * u, 1.5f * u, 0.5f * u},
+             "IMPORT", 10.0f, 0, kAlignCentre);
+    e.Button(canDialog ? kActionExport : UiContext::kDisabledId, UiRect{19.0f * u, 11.0f * u, 1.5f * u, 0.5f * u},
+             "EXPORT", 10.0f, 0, kAlignCentre);
+    e.SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
+    e.SetFont(e.defaultFont);
+    const int chosen = e.PopGroup();
 
-    if (chosen != 0) library.notice[0] = '\0';  // the line reports the last action only
+    if (chosen != 0) e.library.notice[0] = '\0';  // the line reports the last action only
     switch (chosen) {
         case kActionFactoryTab:
-        case kActionUserTab: pageState.libraryView = chosen; break;
-        case kActionSave: SaveToLibrary(); break;
-        case kActionRescan: RescanUserLibrary(); break;
-        case kActionReveal: RevealUserFolder(); break;
-        case kActionImport: RequestFileDialog(kLibraryDialogImport); break;
-        case kActionExport: RequestFileDialog(kLibraryDialogExport); break;
+        case kActionUserTab: e.pageState.libraryView = chosen; break;
+        case kActionSave: SaveToLibrary(e); break;
+        case kActionRescan: RescanUserLibrary(e); break;
+        case kActionReveal: RevealUserFolder(e); break;
+        case kActionImport: RequestFileDialog(e, kLibraryDialogImport); break;
+        case kActionExport: RequestFileDialog(e, kLibraryDialogExport); break;
         default: break;
     }
 
-    PushGroup(kGroupPageSecond, origin);
-    if (pageState.libraryView == kLibraryTabFactory) DrawLibraryBrowser(factoryView);
-    else if (pageState.libraryView == kLibraryTabUser) DrawLibraryBrowser(userView);
-    PopGroup();
+    e.PushGroup(PluginEditor::kGroupPageSecond, origin);
+    if (e.pageState.libraryView == kLibraryTabFactory) DrawLibraryBrowser(e, e.library.factoryView);
+    else if (e.pageState.libraryView == kLibraryTabUser) DrawLibraryBrowser(e, e.library.userView);
+    e.PopGroup();
 
-    DrawLibraryBottomLine();
+    DrawLibraryBottomLine(e);
 }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Browser
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawLibraryBrowser(LibraryListView& view) {
-    const float u = unit;
+void DrawLibraryBrowser(PluginEditor& e, LibraryListView& view) {
+    const float u = e.unit;
     PresetLibrary& tree = *view.tree;
     tree.LockRead();
     const std::int32_t n = tree.CategoryCount();
@@ -209,18 +210,18 @@ void PluginEditor::DrawLibraryBrowser(LibraryListView& view) {
         // Categories.
         const float categoryHalf = HalfWindow(n);
         const UiRect categoryWindow{6.5f * u, 5.5f * u, 3.5f * u, 4.5f * u};
-        view.categoryScroll = ScrollBar(1, UiRect{11.5f * u, 5.5f * u, 0.5f * u, 4.5f * u}, 0.0f,
+        view.categoryScroll = e.ScrollBar(1, UiRect{11.5f * u, 5.5f * u, 0.5f * u, 4.5f * u}, 0.0f,
                                         static_cast<float>(n), view.categoryScroll, categoryHalf, categoryWindow, 1.0f,
                                         kLeastThumbHalf * u);
-        PushClip(categoryWindow);
+        e.PushClip(categoryWindow);
         const float categoryTop = 9.5f + static_cast<float>(n) - categoryHalf - view.categoryScroll;
         const ShownRows categoryRows = RowsInWindow(categoryTop, n);
         for (std::int32_t i = categoryRows.first; i < categoryRows.end; ++i) {
             LibraryCategory category{};
             tree.GetCategory(i, category);
             const float rowY = (categoryTop - static_cast<float>(i)) * u;
-            if (!Button(2 + i, UiRect{7.5f * u, rowY, 4.5f * u, 0.5f * u}, category.name, 12.0f,
-                        view.selectedCategory == i ? 1 : 0, kAlignLeft))
+            if (!e.Button(2 + i, UiRect{7.5f * u, rowY, 4.5f * u, 0.5f * u}, category.name, 12.0f,
+                          view.selectedCategory == i ? 1 : 0, kAlignLeft))
                 continue;
             if (view.selectedCategory == i) {
                 view.selectedCategory = kNoSelection;  // a second click closes the category
@@ -231,7 +232,7 @@ void PluginEditor::DrawLibraryBrowser(LibraryListView& view) {
                 view.programScroll = kScrolledToTop;
             }
         }
-        PopClip();
+        e.PopClip();
 
         // Programs of the selected category. A selection at or beyond the count (the folder
         // lost categories in a rescan) shows none.
@@ -241,26 +242,26 @@ void PluginEditor::DrawLibraryBrowser(LibraryListView& view) {
             const std::int32_t m = selected.programCount;
             const float programHalf = HalfWindow(m);
             const UiRect programWindow{20.5f * u, 5.5f * u, 6.5f * u, 4.5f * u};
-            view.programScroll = ScrollBar(n + 2, UiRect{28.5f * u, 5.5f * u, 0.5f * u, 4.5f * u}, 0.0f,
-                                           static_cast<float>(m), view.programScroll, programHalf, programWindow,
+            view.programScroll = e.ScrollBar(n + 2, UiRect{28.5f * u, 5.5f * u, 0.5f * u, 4.5f * u}, 0.0f,
+                                             static_cast<float>(m), view.programScroll, programHalf, programWindow,
                                            1.0f, kLeastThumbHalf * u);
-            PushClip(programWindow);
+            e.PushClip(programWindow);
             const float programTop = 9.5f + static_cast<float>(m) - programHalf - view.programScroll;
             const ShownRows programRows = RowsInWindow(programTop, m);
             for (std::int32_t j = programRows.first; j < programRows.end; ++j) {
                 LibraryProgram program{};
                 tree.GetProgram(selected.firstProgram + j, program);
                 const float rowY = (programTop - static_cast<float>(j)) * u;
-                if (!Button(n + 3 + j, UiRect{20.5f * u, rowY, 6.5f * u, 0.5f * u}, program.name, 12.0f,
-                            view.selectedProgram == j ? 1 : 0, kAlignLeft))
+                if (!e.Button(n + 3 + j, UiRect{20.5f * u, rowY, 6.5f * u, 0.5f * u}, program.name, 12.0f,
+                              view.selectedProgram == j ? 1 : 0, kAlignLeft))
                     continue;
                 view.selectedProgram = j;
-                library.notice[0] = '\0';
+                e.library.notice[0] = '\0';
                 const Ref<VfsDirectory> vfs = SharedVfs();
                 const Ref<VfsFile> file = vfs ? vfs->OpenFile(program.path, kOpenRead) : Ref<VfsFile>();
-                LoadIntoWorkingRecord(file.get(), program.name);
+                LoadIntoWorkingRecord(e, file.get(), program.name);
             }
-            PopClip();
+            e.PopClip();
         }
     }
     tree.Unlock();
@@ -271,19 +272,19 @@ void PluginEditor::DrawLibraryBrowser(LibraryListView& view) {
 // history. A file that cannot be read leaves the record as it was (the requests are raised all
 // the same) and says so in the bottom line; so does a file whose values had to be brought into
 // their ranges (program_ranges.h) before the engine plays them.
-void PluginEditor::LoadIntoWorkingRecord(VfsFile* file, const char* shownName) {
-    const ProgramFileResult result = ReadProgramFile(file, workingRecord);
-    updateFlags = EditorUpdateFlags{1, 1, 1, 1};
-    freezeToggle = 0;
-    bypassToggle = 0;
-    engineProgram = currentProgram;
-    if (result == ProgramFileResult::kOk && MakeProgramPlayable(workingRecord))
-        std::snprintf(library.notice, sizeof library.notice, "%.160s held values out of range: they were mended",
+void LoadIntoWorkingRecord(PluginEditor& e, VfsFile* file, const char* shownName) {
+    const ProgramFileResult result = ReadProgramFile(file, e.workingRecord);
+    e.updateFlags = EditorUpdateFlags{1, 1, 1, 1};
+    e.freezeToggle = 0;
+    e.bypassToggle = 0;
+    e.engineProgram = e.currentProgram;
+    if (result == ProgramFileResult::kOk && MakeProgramPlayable(e.workingRecord))
+        std::snprintf(e.library.notice, sizeof e.library.notice, "%.160s held values out of range: they were mended",
                       shownName);
     else if (result == ProgramFileResult::kNoFile)
-        std::snprintf(library.notice, sizeof library.notice, "%.200s could not be opened", shownName);
+        std::snprintf(e.library.notice, sizeof e.library.notice, "%.200s could not be opened", shownName);
     else if (result != ProgramFileResult::kOk)
-        std::snprintf(library.notice, sizeof library.notice, "%.200s is not a NevikVerb program file", shownName);
+        std::snprintf(e.library.notice, sizeof e.library.notice, "%.200s is not a NevikVerb program file", shownName);
 }
 
 //-----------------------------------------------------------------------------
@@ -293,23 +294,24 @@ void PluginEditor::LoadIntoWorkingRecord(VfsFile* file, const char* shownName) {
 // into "Default Folder" (created with the folders above it) when none is selected, asking before
 // it replaces a file. A selection that a rescan left beyond the categories counts as none.
 
-void PluginEditor::SaveToLibrary() {
+void SaveToLibrary(PluginEditor& e) {
     const Ref<VfsDirectory> vfs = SharedVfs();
-    const std::string name = EncodedName(workingRecord.name);
+    const std::string name = EncodedName(e.workingRecord.name);
     if (!vfs) {
-        std::snprintf(library.notice, sizeof library.notice, "The user folder is not available");
+        std::snprintf(e.library.notice, sizeof e.library.notice, "The user folder is not available");
         return;
     }
     // A name the scan would skip (hidden, or nothing before the extension) is not saved.
     if (name.empty() || name[0] == '.') {
-        std::snprintf(library.notice, sizeof library.notice, "Name the program before saving it");
+        std::snprintf(e.library.notice, sizeof e.library.notice, "Name the program before saving it");
         return;
     }
 
     LibraryCategory category{};
     userLibrary.LockRead();
-    const bool inCategory = userView.selectedCategory >= 0 && userView.selectedCategory < userLibrary.CategoryCount() &&
-                            userLibrary.GetCategory(userView.selectedCategory, category);
+    const std::int32_t selected = e.library.userView.selectedCategory;
+    const bool inCategory =
+        selected >= 0 && selected < userLibrary.CategoryCount() && userLibrary.GetCategory(selected, category);
     userLibrary.Unlock();
 
     std::string path;
@@ -323,58 +325,58 @@ void PluginEditor::SaveToLibrary() {
     }
 
     if (vfs->Exists(path)) {
-        if (library.desktop.confirm == nullptr) {  // asked in the bottom line; the answer writes
-            library.questionOpen = true;
-            CopyText(library.questionPath, path);
-            CopyText(library.questionName, name);
-            library.questionSlot = currentProgram;
-            library.questionDefaultFolder = !inCategory;
+        if (e.library.desktop.confirm == nullptr) {  // asked in the bottom line; the answer writes
+            e.library.questionOpen = true;
+            CopyText(e.library.questionPath, path);
+            CopyText(e.library.questionName, name);
+            e.library.questionSlot = e.currentProgram;
+            e.library.questionDefaultFolder = !inCategory;
             return;
         }
         char text[kLibraryQuestionSize + 64];
         std::snprintf(text, sizeof text, kOverwriteFormat, name.c_str());
-        if (!library.desktop.confirm(kConfirmCaption, text)) return;  // nothing written, mark kept
+        if (!e.library.desktop.confirm(kConfirmCaption, text)) return;  // nothing written, mark kept
     }
-    WriteProgramTo(path.c_str(), name.c_str(), !inCategory);
+    WriteProgramTo(e, path.c_str(), name.c_str(), !inCategory);
 }
 
 // Writes the current program; only a file written whole sets the saved mark (and, for the
 // default folder, selects the first user category). The user tree is scanned again either way:
 // folders may have been made.
-void PluginEditor::WriteProgramTo(const char* virtualPath, const char* encodedName, bool defaultFolder) {
+void WriteProgramTo(PluginEditor& e, const char* virtualPath, const char* encodedName, bool defaultFolder) {
     const Ref<VfsDirectory> vfs = SharedVfs();
     const Ref<VfsFile> file = vfs ? vfs->OpenFile(virtualPath, kOpenWrite) : Ref<VfsFile>();
-    const bool written = file && WriteProgramFile(file.get(), workingRecord) == ProgramFileResult::kOk;
+    const bool written = file && WriteProgramFile(file.get(), e.workingRecord) == ProgramFileResult::kOk;
     if (written) {
-        CurrentHistory().MarkSaved();
-        if (defaultFolder) userView.selectedCategory = 0;
+        e.CurrentHistory().MarkSaved();
+        if (defaultFolder) e.library.userView.selectedCategory = 0;
     } else {
-        std::snprintf(library.notice, sizeof library.notice, "%.180s.fxp could not be written (is the folder writable?)",
-                      encodedName);
+        std::snprintf(e.library.notice, sizeof e.library.notice,
+                      "%.180s.fxp could not be written (is the folder writable?)", encodedName);
     }
     libraryWorker.PostScan(kUserLibraryRoot, &userLibrary);
 }
 
-void PluginEditor::RescanUserLibrary() {
-    userView.selectedCategory = kNoSelection;
-    userView.categoryScroll = kScrolledToTop;
-    userView.selectedProgram = kNoSelection;
-    userView.programScroll = kScrolledToTop;
+void RescanUserLibrary(PluginEditor& e) {
+    e.library.userView.selectedCategory = kNoSelection;
+    e.library.userView.categoryScroll = kScrolledToTop;
+    e.library.userView.selectedProgram = kNoSelection;
+    e.library.userView.programScroll = kScrolledToTop;
     libraryWorker.PostScan(kUserLibraryRoot, &userLibrary);
 }
 
-void PluginEditor::RevealUserFolder() {
+void RevealUserFolder(PluginEditor& e) {
     const Ref<VfsDirectory> vfs = SharedVfs();
-    if (!vfs || library.desktop.reveal == nullptr) return;
+    if (!vfs || e.library.desktop.reveal == nullptr) return;
     std::string path = kUserLibraryRoot;
     LibraryCategory category{};
     userLibrary.LockRead();
-    if (userView.selectedCategory >= 0 && userView.selectedCategory < userLibrary.CategoryCount() &&
-        userLibrary.GetCategory(userView.selectedCategory, category))
+    if (e.library.userView.selectedCategory >= 0 && e.library.userView.selectedCategory < userLibrary.CategoryCount() &&
+        userLibrary.GetCategory(e.library.userView.selectedCategory, category))
         path = path + "/" + category.name;
     userLibrary.Unlock();
     const std::string hostPath = vfs->HostPath(path);
-    if (!hostPath.empty()) library.desktop.reveal(hostPath.c_str());
+    if (!hostPath.empty()) e.library.desktop.reveal(hostPath.c_str());
 }
 
 //-----------------------------------------------------------------------------
@@ -383,36 +385,36 @@ void PluginEditor::RevealUserFolder() {
 // One line under the lists, in this order of precedence: the overwrite question asked in the
 // page, the outcome of the last action, why IMPORT and EXPORT are off.
 
-void PluginEditor::DrawLibraryBottomLine() {
-    const float u = unit;
+void DrawLibraryBottomLine(PluginEditor& e) {
+    const float u = e.unit;
     // A question about another program's file is moot once the host switched programs.
-    if (library.questionOpen && library.questionSlot != currentProgram) library.questionOpen = false;
-    const char* reason = library.dialogReason;
+    if (e.library.questionOpen && e.library.questionSlot != e.currentProgram) e.library.questionOpen = false;
+    const char* reason = e.library.dialogReason;
     char line[kLibraryQuestionSize + 64];
-    if (library.questionOpen) std::snprintf(line, sizeof line, "The program %s already exists. Overwrite?",
-                                            library.questionName);
-    else std::snprintf(line, sizeof line, "%s", library.notice[0] ? library.notice : (reason ? reason : ""));
+    if (e.library.questionOpen) std::snprintf(line, sizeof line, "The program %s already exists. Overwrite?",
+                                              e.library.questionName);
+    else std::snprintf(line, sizeof line, "%s", e.library.notice[0] ? e.library.notice : (reason ? reason : ""));
     if (line[0] == '\0') return;
 
     const float origin[2] = {0.0f, 0.0f};
-    PushGroup(kGroupPageThird, origin);
-    SetTextStyle(textStyles[kStyleNormal]);
-    const float labelRight = library.questionOpen ? 24.0f : 29.0f;
-    Label(0, UiRect{(3.0f + labelRight) * 0.5f * u, 0.5f * u, (labelRight - 3.0f) * 0.5f * u, 0.5f * u}, line, 10.0f,
-          kAlignLeft);
+    e.PushGroup(PluginEditor::kGroupPageThird, origin);
+    e.SetTextStyle(e.textStyles[kStyleNormal]);
+    const float labelRight = e.library.questionOpen ? 24.0f : 29.0f;
+    e.Label(0, UiRect{(3.0f + labelRight) * 0.5f * u, 0.5f * u, (labelRight - 3.0f) * 0.5f * u, 0.5f * u}, line, 10.0f,
+            kAlignLeft);
     int answer = 0;
-    if (library.questionOpen) {
-        SetFont(&fonts[kFontBold]);
-        Button(1, UiRect{25.75f * u, 0.5f * u, 1.75f * u, 0.5f * u}, "OVERWRITE", 10.0f, 0, kAlignCentre);
-        Button(2, UiRect{28.75f * u, 0.5f * u, 1.25f * u, 0.5f * u}, "CANCEL", 10.0f, 0, kAlignCentre);
-        SetFont(defaultFont);
+    if (e.library.questionOpen) {
+        e.SetFont(&e.fonts[kFontBold]);
+        e.Button(1, UiRect{25.75f * u, 0.5f * u, 1.75f * u, 0.5f * u}, "OVERWRITE", 10.0f, 0, kAlignCentre);
+        e.Button(2, UiRect{28.75f * u, 0.5f * u, 1.25f * u, 0.5f * u}, "CANCEL", 10.0f, 0, kAlignCentre);
+        e.SetFont(e.defaultFont);
     }
-    answer = PopGroup();
+    answer = e.PopGroup();
     if (answer == 1) {
-        library.questionOpen = false;
-        WriteProgramTo(library.questionPath, library.questionName, library.questionDefaultFolder);
+        e.library.questionOpen = false;
+        WriteProgramTo(e, e.library.questionPath, e.library.questionName, e.library.questionDefaultFolder);
     } else if (answer == 2) {
-        library.questionOpen = false;  // nothing written, the saved mark kept
+        e.library.questionOpen = false;  // nothing written, the saved mark kept
     }
 }
 
@@ -423,15 +425,15 @@ void PluginEditor::DrawLibraryBottomLine() {
 // disables the header, UNDO and REDO meanwhile. The file is used by the first frame after the
 // worker let go of the request, on whatever program is current then.
 
-void PluginEditor::RequestFileDialog(LibraryDialogKind kind) {
-    if (dialogOpen || !libraryWorker.IsRunning()) return;
+void RequestFileDialog(PluginEditor& e, LibraryDialogKind kind) {
+    if (e.library.dialogOpen || !libraryWorker.IsRunning()) return;
     if (!fileDialogSemaphore.TryAcquire()) {
-        std::snprintf(library.notice, sizeof library.notice, "Another NevikVerb window has a file dialog open");
+        std::snprintf(e.library.notice, sizeof e.library.notice, "Another NevikVerb window has a file dialog open");
         return;
     }
-    FileDialogRequest& request = library.request;
+    FileDialogRequest& request = e.library.request;
     const bool exporting = kind == kLibraryDialogExport;
-    const std::string fileName = exporting ? EncodedName(workingRecord.name) + kProgramExtension : std::string();
+    const std::string fileName = exporting ? EncodedName(e.workingRecord.name) + kProgramExtension : std::string();
     const Ref<VfsDirectory> vfs = SharedVfs();
     CopyText(request.fileName, fileName);
     CopyText(request.initialFolder, vfs ? vfs->HostPath(kUserLibraryRoot) : std::string());
@@ -444,18 +446,18 @@ void PluginEditor::RequestFileDialog(LibraryDialogKind kind) {
     request.defaultExtension = kProgramExtension + 1;
     request.filter = kProgramFileFilter;
     request.dialogProcess.store(0);
-    library.dialogKind = kind;
-    dialogOpen = 1;
+    e.library.dialogKind = kind;
+    e.library.dialogOpen = 1;
     libraryWorker.PostFileDialog(&request);
 }
 
-void PluginEditor::CollectFileDialog() {
-    FileDialogRequest& request = library.request;
-    if (!dialogOpen || !request.finished.load() || libraryWorker.OpenDialog() == &request) return;
-    dialogOpen = 0;
+void CollectFileDialog(PluginEditor& e) {
+    FileDialogRequest& request = e.library.request;
+    if (!e.library.dialogOpen || !request.finished.load() || libraryWorker.OpenDialog() == &request) return;
+    e.library.dialogOpen = 0;
     fileDialogSemaphore.Release(1);
-    const LibraryDialogKind kind = library.dialogKind;
-    library.dialogKind = kLibraryDialogNone;
+    const LibraryDialogKind kind = e.library.dialogKind;
+    e.library.dialogKind = kLibraryDialogNone;
     const char* path = request.resultPath;
     if (path[0] == '\0') return;  // cancelled
 
@@ -464,18 +466,18 @@ void PluginEditor::CollectFileDialog() {
         if (*c == '/' || *c == '\\') shown = c + 1;
     if (kind == kLibraryDialogImport) {
         const Ref<StdioFile> file = StdioFile::Open(path, kOpenRead);
-        LoadIntoWorkingRecord(file.get(), shown);
+        LoadIntoWorkingRecord(e, file.get(), shown);
     } else if (kind == kLibraryDialogExport) {
         const Ref<StdioFile> file = StdioFile::Open(path, kOpenWrite);
-        if (file && WriteProgramFile(file.get(), workingRecord) == ProgramFileResult::kOk) {
-            CurrentHistory().MarkSaved();
+        if (file && WriteProgramFile(file.get(), e.workingRecord) == ProgramFileResult::kOk) {
+            e.CurrentHistory().MarkSaved();
             // A file exported into the user folder shows in the user list.
             const Ref<VfsDirectory> vfs = SharedVfs();
             const std::string userRoot = vfs ? vfs->HostPath(kUserLibraryRoot) : std::string();
             if (!userRoot.empty() && std::strncmp(path, userRoot.c_str(), userRoot.size()) == 0)
                 libraryWorker.PostScan(kUserLibraryRoot, &userLibrary);
         } else {
-            std::snprintf(library.notice, sizeof library.notice, "%.200s could not be written", shown);
+            std::snprintf(e.library.notice, sizeof e.library.notice, "%.200s could not be written", shown);
         }
     }
 }
@@ -483,15 +485,15 @@ void PluginEditor::CollectFileDialog() {
 // The request lives in this editor, so the worker must be done with it before the editor goes:
 // ask the dialog to close until the worker has let the request go (a request still queued opens
 // its dialog first, which the next ask closes), then give the process's dialog back.
-void PluginEditor::CloseFileDialogOfThisEditor() {
-    if (!dialogOpen) return;
-    FileDialogRequest& request = library.request;
+void CloseFileDialogOfThisEditor(PluginEditor& e) {
+    if (!e.library.dialogOpen) return;
+    FileDialogRequest& request = e.library.request;
     while (libraryWorker.IsRunning() && !(request.finished.load() && libraryWorker.OpenDialog() != &request)) {
         if (libraryWorker.OpenDialog() == &request) libraryWorker.RequestDialogClose();
         SleepMilliseconds(10);
     }
-    dialogOpen = 0;
-    library.dialogKind = kLibraryDialogNone;
+    e.library.dialogOpen = 0;
+    e.library.dialogKind = kLibraryDialogNone;
     fileDialogSemaphore.Release(1);
 }
 

@@ -11,6 +11,7 @@
 // next opening. Nothing is saved until SAVE is clicked; settings changed and not saved are lost
 // with the editor. The LOD bias has no control: it keeps the value read from the store.
 
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 
 #include <cstdint>
@@ -59,51 +60,52 @@ constexpr PageColours kSettingsBackdrop{GammaEncode({0.043f, 0.043f, 0.011f, 1.0
 
 // Asks the window to rebuild its GL resources at the editor's current size (command 2). Without a
 // window, or with the ring too full, only the metrics change; the page does not retry.
-void PluginEditor::PostEditorRebuild() {
-    if (window == nullptr || window->QueuedCommandWords() > kMostWordsBeforeRebuild) return;
-    window->PostRebuildGl(static_cast<unsigned>(metrics.editorWidth), static_cast<unsigned>(metrics.editorHeight));
+void PostEditorRebuild(PluginEditor& e) {
+    if (e.window == nullptr || e.window->QueuedCommandWords() > kMostWordsBeforeRebuild) return;
+    e.window->PostRebuildGl(static_cast<unsigned>(e.metrics.editorWidth),
+                            static_cast<unsigned>(e.metrics.editorHeight));
 }
 
-void PluginEditor::DrawSettingsPage() {
-    const float u = unit;
-    PageBackdrop(kSettingsBackdrop);
+void DrawSettingsPage(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kSettingsBackdrop);
 
     // Caption and SAVE, directly in the page-area group.
-    SetFont(&fonts[kFontBold]);
-    Label(0, UiRect{3.0f * u, 11.0f * u, 0.0f, 0.5f * u}, "Settings", 12.0f, kAlignLeft);
-    const int saveId = settingsDirty ? 1 : kDisabledId;
-    if (Button(saveId, UiRect{width - 4.5f * u, 11.0f * u, 1.5f * u, 0.5f * u}, "SAVE", 10.0f, 0, kAlignCentre))
-        SaveSettings();
-    SetFont(defaultFont);
-    SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
+    e.SetFont(&e.fonts[kFontBold]);
+    e.Label(0, UiRect{3.0f * u, 11.0f * u, 0.0f, 0.5f * u}, "Settings", 12.0f, kAlignLeft);
+    const int saveId = e.settingsDirty ? 1 : UiContext::kDisabledId;
+    if (e.Button(saveId, UiRect{e.width - 4.5f * u, 11.0f * u, 1.5f * u, 0.5f * u}, "SAVE", 10.0f, 0, kAlignCentre))
+        e.SaveSettings();
+    e.SetFont(e.defaultFont);
+    e.SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
 
     const float origin[2] = {0.0f, 0.0f};
-    PushGroup(kGroupPageSecond, origin);
-    auto row = [this, u](const char* caption, float rowY, const SettingChoice* choices, int count, float current) {
-        Label(0, UiRect{5.5f * u, rowY * u, 2.5f * u, 0.5f * u}, caption, 12.0f, kAlignRight);
+    e.PushGroup(PluginEditor::kGroupPageSecond, origin);
+    auto row = [&e, u](const char* caption, float rowY, const SettingChoice* choices, int count, float current) {
+        e.Label(0, UiRect{5.5f * u, rowY * u, 2.5f * u, 0.5f * u}, caption, 12.0f, kAlignRight);
         int clicked = 0;
         for (int i = 0; i < count; ++i) {
             const int style = current == choices[i].value ? 1 : 0;
-            if (Button(choices[i].id, UiRect{kChoiceX[i] * u, rowY * u, 1.5f * u, 0.5f * u}, choices[i].text, 12.0f,
-                       style, kAlignCentre))
+            if (e.Button(choices[i].id, UiRect{kChoiceX[i] * u, rowY * u, 1.5f * u, 0.5f * u}, choices[i].text, 12.0f,
+                         style, kAlignCentre))
                 clicked = i + 1;
         }
         return clicked == 0 ? nullptr : &choices[clicked - 1];
     };
 
-    if (const SettingChoice* size = row("Display Size", kSizeRowY, kSizeChoices, 3, displayScale)) {
-        displayScale = size->value;
-        UpdateMetrics();
-        PostEditorRebuild();
+    if (const SettingChoice* size = row("Display Size", kSizeRowY, kSizeChoices, 3, e.displayScale)) {
+        e.displayScale = size->value;
+        e.UpdateMetrics();
+        PostEditorRebuild(e);
     }
     if (const SettingChoice* style =
-            row("Font Style", kStyleRowY, kStyleChoices, 2, static_cast<float>(fontStyle))) {
-        fontStyle = static_cast<std::int32_t>(style->value);
-        PostEditorRebuild();
+            row("Font Style", kStyleRowY, kStyleChoices, 2, static_cast<float>(e.fontStyle))) {
+        e.fontStyle = static_cast<std::int32_t>(style->value);
+        PostEditorRebuild(e);
     }
-    if (const SettingChoice* start = row("Start Page", kStartRowY, kStartChoices, 3, static_cast<float>(startPage)))
-        startPage = static_cast<std::int32_t>(start->value);
-    if (PopGroup() != 0) settingsDirty = 1;  // even a click that reselects the value set
+    if (const SettingChoice* start = row("Start Page", kStartRowY, kStartChoices, 3, static_cast<float>(e.startPage)))
+        e.startPage = static_cast<std::int32_t>(start->value);
+    if (e.PopGroup() != 0) e.settingsDirty = 1;  // even a click that reselects the value set
 }
 
 }  // namespace nevik

@@ -1,4 +1,4 @@
-// page_summary.cpp: page 0, the Summary page (PluginEditor::DrawSummaryPage): the current
+// page_summary.cpp: page 0, the Summary page (DrawSummaryPage): the current
 // program's name and its free-text description as two text fields.
 //
 // Index of this file
@@ -19,6 +19,7 @@
 //
 // Thread safety: [window-thread], inside Draw, without programLock.
 
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "neviklib/ui-palette.h"
 
@@ -45,19 +46,19 @@ enum : int { kIdName = 1, kIdDescription = 2 };
 // [SECTION] The page
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawSummaryPage() {
-    const float u = unit;
-    PageBackdrop(kSummaryBackdrop);
+void DrawSummaryPage(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kSummaryBackdrop);
 
     const float origin[2] = {0.0f, 0.0f};
-    PushGroup(kGroupPageFirst, origin);
-    SetFont(&fonts[kFontBold]);
-    TextField(kIdName, UiRect{13.75f * u, 10.75f * u, 10.25f * u, 0.75f * u}, workingRecord.name, 20.0f, kAlignLeft,
-              summaryEdit, kNameMaxLength);
-    SetFont(defaultFont);
-    TextField(kIdDescription, UiRect{13.75f * u, 6.25f * u, 10.25f * u, 3.25f * u}, workingRecord.description, 14.0f,
-              kAlignJustify, summaryEdit, kDescriptionMaxLength);
-    PopGroup();
+    e.PushGroup(PluginEditor::kGroupPageFirst, origin);
+    e.SetFont(&e.fonts[kFontBold]);
+    e.TextField(kIdName, UiRect{13.75f * u, 10.75f * u, 10.25f * u, 0.75f * u}, e.workingRecord.name, 20.0f, kAlignLeft,
+                e.summary.edit, kNameMaxLength);
+    e.SetFont(e.defaultFont);
+    e.TextField(kIdDescription, UiRect{13.75f * u, 6.25f * u, 10.25f * u, 3.25f * u}, e.workingRecord.description,
+                14.0f, kAlignJustify, e.summary.edit, kDescriptionMaxLength);
+    e.PopGroup();
 }
 
 }  // namespace nevik

@@ -1,14 +1,14 @@
-// plugin_editor.cpp: PluginEditor's construction, settings, resources, the frame's transaction,
-// the page area, undo and redo (see plugin_editor.h).
+// plugin_editor.cpp: PluginEditor's construction, settings, resources, the page area, undo and
+// redo (see plugin_editor.h; the frame's transaction is editor_frame.cpp).
 //
 // Index of this file
 //   [SECTION] Settings and metrics
 //   [SECTION] Construction and destruction
 //   [SECTION] Resources
-//   [SECTION] The frame
 //   [SECTION] Page area, tabs, icons, undo and redo
 //   [SECTION] Shared drawing
 
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 
 #include <cmath>
@@ -90,8 +90,8 @@ float DefaultDisplayScale(float dotsPerInch) {
 void PluginEditor::LoadSettings() {
     SettingsStore* store = binding.settings;
     if (store) store->Load(kEditorSettingsName);
-    auto text = [store](const EditorSettingInfo& info) {
-        return store ? store->GetOr(info.key, info.defaultText) : info.defaultText;
+    auto text = [store](const EditorSettingInfo& setting) {
+        return store ? store->GetOr(setting.key, setting.defaultText) : setting.defaultText;
     };
     // The display scale follows the screen until one is saved.
     const char* storedScale = store ? store->Get(kDisplayScaleSetting.key) : nullptr;
@@ -155,7 +155,7 @@ void PluginEditor::SeedHistories() {
 }
 
 PluginEditor::~PluginEditor() {
-    CloseFileDialogOfThisEditor();  // the worker must be done with our request before it goes
+    CloseFileDialogOfThisEditor(*this);  // the worker must be done with our request before it goes
     // The destructor runs while the instance registry still counts this instance: 1 means the
     // last one, which takes down what the first editor's OnGlCreate set up for the process.
     if (binding.liveInstances && *binding.liveInstances == 1) TearDownSharedLibrary();
@@ -231,7 +231,7 @@ void PluginEditor::LoadResources() {
 }
 
 void PluginEditor::OnGlDestroy(int) {
-    CloseFileDialogOfThisEditor();  // an import or export dialog does not outlive the window
+    CloseFileDialogOfThisEditor(*this);  // an import or export dialog does not outlive the window
     FreeResources();
 }
 
@@ -274,238 +274,102 @@ void PluginEditor::OnCommand(int command) {
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] The frame
-//-----------------------------------------------------------------------------
-
-// Step 1: the copy phase. False when there is nothing to edit (no lock, no bank, generation 0).
-bool PluginEditor::ReadProgramState(std::uint64_t& generation) {
-    if (binding.programs == nullptr) return false;
-    const ProgramState& programs = *binding.programs;
-    SpinGuard guard(binding.programs->programLock, kUnboundedAttempts);
-    if (!guard.Held()) return false;
-    generation = programs.editGeneration;
-    const ProgramBank* bank = programs.bank;
-    if (generation == 0 || bank == nullptr) return false;
-    workingRecord = bank->currentRecord;
-    updateFlags = EditorUpdateFlags{};
-    const UpdateRequests& requests = programs.requests;
-    freezeToggle = LoadRequest(requests.freeze);
-    bypassToggle = LoadRequest(requests.bypass);
-    engineProgram = requests.programIndex;
-    currentProgram = programs.currentProgram & 3;
-    return true;
-}
-
-void PluginEditor::Draw() {
-    std::uint64_t generation = 0;
-    if (!ReadProgramState(generation)) return;
-
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    BeginFrame();
-    historyJump = 0;
-    CollectFileDialog();
-    DrawHeader();
-    DrawPageArea();
-    EndFrame();
-
-    if (historyJump) {
-        const ProgramHistory& history = CurrentHistory();
-        const HistoryEntry* state = history.At(history.Position());
-        const HistoryEntry* page = history.At(history.Applied());
-        if (state) workingRecord = state->record;
-        if (page) pageState = page->pageState;
-        updateFlags = EditorUpdateFlags{1, 1, 1, 1};
-        engineProgram = currentProgram;
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-
-    if (beforeWriteBack) beforeWriteBack(beforeWriteBackContext);
-    HostParamEdits edits{};
-    WriteProgramState(generation, edits);
-    TellHostAboutEdits(edits);
-}
-
-// Steps 3 and 4: write back when nobody else wrote since the copy, then settle a snapshot.
-void PluginEditor::WriteProgramState(std::uint64_t generation, HostParamEdits& edits) {
-    ProgramState& programs = *binding.programs;
-    SpinGuard guard(programs.programLock, kUnboundedAttempts);
-    if (!guard.Held()) return;
-    const std::uint64_t now = ++programs.editGeneration;
-    if (now != generation + 1) return;  // a concurrent writer won: this frame's edits are dropped
-    ProgramBank* bank = programs.bank;
-    if (bank == nullptr) return;
-    UpdateRequests& requests = programs.requests;
-    auto raiseRequests = [&] {
-        requests.programIndex = engineProgram;
-        const std::uint8_t raised[4] = {updateFlags.parametersDirty, updateFlags.resetPending,
-                                        updateFlags.lengthsDirty, updateFlags.modulationDirty};
-        std::uint8_t* targets[4] = {&requests.parametersDirty, &requests.resetPending, &requests.lengthsDirty,
-                                    &requests.modulationDirty};
-        for (int i = 0; i < 4; ++i)
-            if (raised[i]) StoreRequest(*targets[i], 1);
-    };
-
-    // The host parameters before and after this write-back, for step 5.
-    const ProgramRecord& before = bank->currentRecord;
-    const std::uint8_t freezeBefore = LoadRequest(requests.freeze);
-    const std::uint8_t bypassBefore = LoadRequest(requests.bypass);
-    if (binding.params && (freezeToggle != freezeBefore || bypassToggle != bypassBefore ||
-                           std::memcmp(&workingRecord, &before, sizeof workingRecord) != 0)) {
-        for (std::int32_t i = 0; i < kHostParamCount; ++i) {
-            const float was = HostParamNormalized(i, before, freezeBefore, bypassBefore);
-            const float will = HostParamNormalized(i, workingRecord, freezeToggle, bypassToggle);
-            if (will == was) continue;
-            edits.changed |= 1u << i;
-            edits.normalized[i] = will;
-        }
-    }
-
-    bool written = false;
-    if (std::memcmp(&workingRecord, &bank->currentRecord, sizeof workingRecord) != 0) {
-        if (!historyJump) snapshotPending = 1;
-        const bool renamed = std::memcmp(workingRecord.name, bank->currentRecord.name, sizeof workingRecord.name) != 0;
-        bank->currentRecord = workingRecord;
-        raiseRequests();
-        written = true;
-        edits.renamed = renamed ? 1 : 0;
-        // An export dialog would now write another program than the one it was opened for.
-        if (dialogOpen) libraryWorker.RequestDialogClose();
-    } else if (engineProgram != requests.programIndex) {
-        raiseRequests();
-    }
-    if (freezeToggle != LoadRequest(requests.freeze) || bypassToggle != LoadRequest(requests.bypass)) {
-        StoreRequest(requests.freeze, freezeToggle);
-        StoreRequest(requests.bypass, bypassToggle);
-        StoreRequest(requests.parametersDirty, 1);
-    }
-    if (snapshotPending && !leftDown && !rightDown && !written) {
-        CurrentHistory().Append(workingRecord, pageState);
-        snapshotPending = 0;
-    }
-}
-
-// Step 5. A change while a button is held belongs to a drag: begin once, automate per change; the
-// first frame with the buttons up ends every open gesture. Other changes are automated alone.
-void PluginEditor::TellHostAboutEdits(const HostParamEdits& edits) {
-    if (edits.renamed && binding.sink) binding.sink->UpdateHostDisplay();
-    HostParamSink* sinkOfEdits = binding.params;
-    if (sinkOfEdits == nullptr) return;
-    const bool held = leftDown || rightDown;
-    for (std::int32_t i = 0; i < kHostParamCount; ++i) {
-        const std::uint32_t bit = 1u << i;
-        if (edits.changed & bit) {
-            if (held && !(paramGestures & bit)) {
-                sinkOfEdits->BeginParamEdit(i);
-                paramGestures |= bit;
-            }
-            sinkOfEdits->AutomateParam(i, edits.normalized[i]);
-        }
-        if (!held && (paramGestures & bit)) {
-            sinkOfEdits->EndParamEdit(i);
-            paramGestures &= ~bit;
-        }
-    }
-}
-
-//-----------------------------------------------------------------------------
 // [SECTION] Page area, tabs, icons, undo and redo
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawPageArea() {
-    const float pageOffset[2] = {0.0f, metrics.headerHeight};
-    PushGroup(kGroupPage, pageOffset);
-    switch (pageState.page) {
-        case kPageSummary: DrawSummaryPage(); break;
-        case kPageEditor: DrawEditorPage(); break;
-        case kPageLibrary: DrawLibraryPage(); break;
-        case kPageCalculator: DrawCalculatorPage(); break;
-        case kPageInformation: DrawInfoPage(); break;
-        case kPageSettings: DrawSettingsPage(); break;
-        default: DrawSummaryPage(); break;
+void DrawPageArea(PluginEditor& e) {
+    const float pageOffset[2] = {0.0f, e.metrics.headerHeight};
+    e.PushGroup(PluginEditor::kGroupPage, pageOffset);
+    switch (e.pageState.page) {
+        case kPageSummary: DrawSummaryPage(e); break;
+        case kPageEditor: DrawEditorPage(e); break;
+        case kPageLibrary: DrawLibraryPage(e); break;
+        case kPageCalculator: DrawCalculatorPage(e); break;
+        case kPageInformation: DrawInfoPage(e); break;
+        case kPageSettings: DrawSettingsPage(e); break;
+        default: DrawSummaryPage(e); break;
     }
-    PopGroup();
-    if (pageState.page == kPageEditor) {
-        DrawPreviewControls();
-        DrawEditorTabButtons();
+    e.PopGroup();
+    if (e.pageState.page == kPageEditor) {
+        DrawPreviewControls(e);
+        DrawEditorTabButtons(e);
     }
-    DrawUndoRedo();
-    DrawPageIcons();
+    DrawUndoRedo(e);
+    DrawPageIcons(e);
 }
 
-void PluginEditor::DrawEditorPage() {
-    switch (pageState.editorTab) {
-        case kTabMatrix: DrawMatrixTab(); break;
-        case kTabFilter: DrawFilterTab(); break;
-        case kTabModulation: DrawModulationTab(); break;
-        case kTabInputOutput: DrawVectorTab(); break;
-        default: DrawAlgorithmTab(); break;
+void DrawEditorPage(PluginEditor& e) {
+    switch (e.pageState.editorTab) {
+        case kTabMatrix: DrawMatrixTab(e); break;
+        case kTabFilter: DrawFilterTab(e); break;
+        case kTabModulation: DrawModulationTab(e); break;
+        case kTabInputOutput: DrawVectorTab(e); break;
+        default: DrawAlgorithmTab(e); break;
     }
 }
 
-void PluginEditor::DrawPreviewControls() {
-    const float u = unit;
-    const float offset[2] = {0.0f, metrics.headerHeight};
-    PushGroup(kGroupPreview, offset);
-    DrawImpulsePreview();
-    const int span = StepButton(7, UiRect{width - 2.0f * u, u, u, 0.5f * u}, kPlotSpanNames[plotSpan & 7], 12.0f, 0,
-                                kAlignCentre);
-    plotSpan = (plotSpan + span + 8) % 8;
-    const int curve = StepButton(8, UiRect{2.0f * u, u, 0.5f * u, 0.5f * u}, kPlotCurveNames[plotCurve % 5], 12.0f,
-                                 0, kAlignCentre);
-    plotCurve = (plotCurve + curve + 5) % 5;
-    const UiColor swatch = PreviewLegendColour(plotCurve % 5);
-    Rect(0, UiRect{u, u, 0.25f * u, 0.25f * u}, swatch, swatch);
-    PopGroup();
+void DrawPreviewControls(PluginEditor& e) {
+    const float u = e.unit;
+    const float offset[2] = {0.0f, e.metrics.headerHeight};
+    e.PushGroup(PluginEditor::kGroupPreview, offset);
+    DrawImpulsePreview(e);
+    const int span = e.StepButton(7, UiRect{e.width - 2.0f * u, u, u, 0.5f * u}, kPlotSpanNames[e.edit.plotSpan & 7],
+                                  12.0f, 0, kAlignCentre);
+    e.edit.plotSpan = (e.edit.plotSpan + span + 8) % 8;
+    const int curve = e.StepButton(8, UiRect{2.0f * u, u, 0.5f * u, 0.5f * u}, kPlotCurveNames[e.edit.plotCurve % 5],
+                                   12.0f, 0, kAlignCentre);
+    e.edit.plotCurve = (e.edit.plotCurve + curve + 5) % 5;
+    const UiColor swatch = PreviewLegendColour(e.edit.plotCurve % 5);
+    e.Rect(0, UiRect{u, u, 0.25f * u, 0.25f * u}, swatch, swatch);
+    e.PopGroup();
 }
 
-void PluginEditor::DrawEditorTabButtons() {
-    const float u = unit;
-    const float offset[2] = {0.0f, metrics.headerHeight};
-    PushGroup(kGroupTabs, offset);
-    SetFont(&fonts[kFontBold]);
+void DrawEditorTabButtons(PluginEditor& e) {
+    const float u = e.unit;
+    const float offset[2] = {0.0f, e.metrics.headerHeight};
+    e.PushGroup(PluginEditor::kGroupTabs, offset);
+    e.SetFont(&e.fonts[kFontBold]);
     for (int i = 0; i < 5; ++i) {
         const int id = i + 1;
-        const int style = pageState.editorTab == id ? 1 : 0;
-        Button(id, UiRect{1.5f * u, kTabButtons[i].centreY * u, u, 0.5f * u}, kTabButtons[i].text, 8.0f, style,
-               kAlignCentre);
+        const int style = e.pageState.editorTab == id ? 1 : 0;
+        e.Button(id, UiRect{1.5f * u, kTabButtons[i].centreY * u, u, 0.5f * u}, kTabButtons[i].text, 8.0f, style,
+                 kAlignCentre);
     }
-    SetFont(defaultFont);
-    if (const int chosen = PopGroup()) pageState.editorTab = chosen;
+    e.SetFont(e.defaultFont);
+    if (const int chosen = e.PopGroup()) e.pageState.editorTab = chosen;
 }
 
-void PluginEditor::DrawUndoRedo() {
-    const float u = unit;
-    const float offset[2] = {0.0f, metrics.headerHeight};
-    ProgramHistory& history = CurrentHistory();
-    PushGroup(kGroupUndo, offset);
-    SetFont(&fonts[kFontBold]);
-    const int undoId = (dialogOpen || !history.CanUndo()) ? kDisabledId : 1;
-    if (Button(undoId, UiRect{1.5f * u, 11.0f * u, u, 0.5f * u}, "UNDO", 8.0f, 0, kAlignCentre) && history.Undo())
-        historyJump = 1;
-    const int redoId = (dialogOpen || !history.CanRedo()) ? kDisabledId : 2;
-    if (Button(redoId, UiRect{1.5f * u, 10.0f * u, u, 0.5f * u}, "REDO", 8.0f, 0, kAlignCentre) && history.Redo())
-        historyJump = 1;
-    SetFont(defaultFont);
-    PopGroup();
+void DrawUndoRedo(PluginEditor& e) {
+    const float u = e.unit;
+    const float offset[2] = {0.0f, e.metrics.headerHeight};
+    ProgramHistory& history = e.CurrentHistory();
+    e.PushGroup(PluginEditor::kGroupUndo, offset);
+    e.SetFont(&e.fonts[kFontBold]);
+    const int undoId = (e.library.dialogOpen || !history.CanUndo()) ? UiContext::kDisabledId : 1;
+    if (e.Button(undoId, UiRect{1.5f * u, 11.0f * u, u, 0.5f * u}, "UNDO", 8.0f, 0, kAlignCentre) && history.Undo())
+        e.historyJump = 1;
+    const int redoId = (e.library.dialogOpen || !history.CanRedo()) ? UiContext::kDisabledId : 2;
+    if (e.Button(redoId, UiRect{1.5f * u, 10.0f * u, u, 0.5f * u}, "REDO", 8.0f, 0, kAlignCentre) && history.Redo())
+        e.historyJump = 1;
+    e.SetFont(e.defaultFont);
+    e.PopGroup();
 }
 
-void PluginEditor::DrawPageIcons() {
-    const float u = unit;
-    const float offset[2] = {0.0f, metrics.headerHeight};
-    PushGroup(kGroupIcons, offset);
-    SetFont(&fonts[kFontSymbols]);
+void DrawPageIcons(PluginEditor& e) {
+    const float u = e.unit;
+    const float offset[2] = {0.0f, e.metrics.headerHeight};
+    e.PushGroup(PluginEditor::kGroupIcons, offset);
+    e.SetFont(&e.fonts[kFontSymbols]);
     for (int i = 0; i < 5; ++i) {
         const PageIcon& icon = kPageIcons[i];
-        const int style = pageState.page == icon.page ? 1 : 0;
-        Button(i + 1, UiRect{width - 1.5f * u, icon.centreY * u, 0.5f * u, 0.5f * u}, icon.text, icon.size, style,
-               kAlignCentre);
+        const int style = e.pageState.page == icon.page ? 1 : 0;
+        e.Button(i + 1, UiRect{e.width - 1.5f * u, icon.centreY * u, 0.5f * u, 0.5f * u}, icon.text, icon.size, style,
+                 kAlignCentre);
     }
-    SetFont(defaultFont);
-    if (const int chosen = PopGroup()) {
+    e.SetFont(e.defaultFont);
+    if (const int chosen = e.PopGroup()) {
         const std::int32_t page = kPageIcons[chosen - 1].page;
-        pageState.page = pageState.page == page ? kPageSummary : page;  // the open page's icon closes it
+        e.pageState.page = e.pageState.page == page ? kPageSummary : page;  // the open page's icon closes it
     }
 }
 

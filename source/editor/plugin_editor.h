@@ -3,6 +3,7 @@
 // Index of this file
 //   [SECTION] Binding to the plug-in instance
 //   [SECTION] Settings, metrics, fonts and text styles
+//   [SECTION] The pages' state
 //   [SECTION] PluginEditor
 //
 // One frame is an optimistic transaction on the plug-in's program state:
@@ -20,9 +21,15 @@
 //      other changes (a click, a key, undo) are one automate each
 //
 // so the audio thread never waits for more than one record copy and compare, and a drag over
-// many frames makes one snapshot. The pages live in files of their own:
+// many frames makes one snapshot. PluginEditor holds what the frame and the pages share (the
+// working copy and request copies, fonts, metrics, settings, histories) and each page's own state
+// (SummaryPage, EditTabsPage, LibraryPage, the Calculator, InfoPage); the header, the page area
+// and the pages draw from the editor they are given (editor_pages.h), in files of their own:
 //
-//   plugin_editor.cpp        construction, settings, resources, the frame, page area, undo/redo
+//   plugin_editor.cpp        construction, settings, resources, page area, undo/redo
+//   editor_frame.cpp         the frame's transaction (the steps above)
+//   editor_pages.h           the header's, the page area's and the pages' drawing functions
+//   control_box.h            a value box over a row of the control table
 //   editor_header.cpp        the header strip: title, name, time base, half life, dry/wet, F, B
 //   page_summary.cpp         page 0: name and description
 //   page_library.cpp         page 2: factory and user programs, save, import and export
@@ -51,7 +58,7 @@
 
 #include "base/spin_semaphore.h"
 #include "editor/calculator.h"
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "editor/impulse_preview.h"
 #include "editor/library_view.h"
 #include "editor/program_history.h"
@@ -62,6 +69,7 @@
 #include "neviklib/ui-fontmap.h"
 #include "neviklib/ui-im-main.h"
 #include "program/program_bank.h"
+#include "program/program_controls.h"
 #include "program/program_record.h"
 #include "program/program_state.h"
 #include "program/update_requests.h"
@@ -191,7 +199,7 @@ struct HostParamEdits {
 };
 static_assert(kHostParamCount <= 32, "HostParamEdits keeps one bit per parameter");
 
-// The information page's sub-pages (`infoSelection`).
+// The information page's sub-pages (InfoPage::selection).
 enum InfoSubPage : std::int32_t { kInfoPlugin = 1, kInfoHost = 2, kInfoSystem = 3 };
 
 // One row of the information page's "Host" and "System" sub-pages: a caption and its value.
@@ -201,6 +209,46 @@ struct InfoRow {
     char value[128];
 };
 inline constexpr int kInfoRowsMax = 7;
+
+//-----------------------------------------------------------------------------
+// [SECTION] The pages' state
+//-----------------------------------------------------------------------------
+
+// The pages' own state; everything else they draw from is the editor's (the frame's working copy,
+// the request copies, fonts, metrics, settings).
+
+// Page 0, Summary (page_summary.cpp).
+struct SummaryPage {
+    int edit = 0;                     // caret of the page's two fields
+};
+
+// Page 1, the Editor page: its tabs and the impulse preview under them (tab_*.cpp,
+// impulse_preview.cpp, decay_plot.cpp).
+struct EditTabsPage {
+    std::int32_t plotSpan = 4;        // the impulse preview's span, 0..7
+    std::int32_t plotCurve = 0;       // its curve, 0..4
+    float plotView[2] = {-0.25f, -0.1f};  // the decay plot's turn and tilt
+    // The preview's capture also feeds the filter tab's decay plot and the matrix tab.
+    ImpulsePreview impulsePreview;    // its buffers are allocated with the editor
+    float previewStripPoints[ImpulsePreview::kBins * 8] = {};    // the strip's quads, reused
+    float previewStripColours[ImpulsePreview::kBins * 16] = {};
+};
+
+// Page 2, Library (page_library.cpp): the browsing state of the factory and the user tree, and
+// the page's own state (its bottom line, an overwrite question, the import or export dialog it
+// asked the library worker for).
+struct LibraryPage : LibraryPageState {
+    LibraryListView factoryView{&factoryLibrary};
+    LibraryListView userView{&userLibrary};
+    std::int32_t dialogOpen = 0;      // a file dialog this editor asked the library for is open
+};
+
+// Page 3, the calculator (page_calculator.cpp), keeps its state in a Calculator (calculator.h).
+
+// Page 4, Information (page_info.cpp).
+struct InfoPage {
+    std::int32_t selection = 1;       // 1 Plugin, 2 Host, 3 System
+};
 
 //-----------------------------------------------------------------------------
 // [SECTION] PluginEditor
@@ -259,59 +307,11 @@ public:
     // pageColour = 0.85 bottom + 0.15 top.
     void PageBackdrop(const PageColours& colours);
 
-    // The parts of a frame.
-    void DrawHeader();
-    void DrawPageArea();
-    void DrawSummaryPage();
-    void DrawEditorPage();       // the tab by pageState.editorTab:
-    void DrawAlgorithmTab();     //   1 (and every value that is no other tab)
-    void DrawMatrixTab();        //   2
-    void DrawFilterTab();        //   3
-    void DrawModulationTab();    //   4
-    void DrawVectorTab();        //   5 input/output
-    void DrawImpulsePreview();   // under the tabs, in the preview group
-
-    // The modulation tab (tab_modulation.cpp).
-    // The transfer curve of an envelope dynamics law in `r` (group coordinates): input level
-    // -90 to 0 dB across, the decay factor (decay mode, with `support`) or the output level
-    // (output mode, with `gain`) up, logarithmic; outlined, clipped to the rectangle.
-    void DrawDynamicsCurve(UiRect r, float ratio, float thresholdDb, float support, bool outputMode, float gain);
-    void DrawLibraryPage();
-    void DrawLibraryBrowser(LibraryListView& view);
-    void DrawCalculatorPage();
-    void DrawInfoPage();
-    void DrawSettingsPage();
-
-    // The rows of information sub-page `selection` (kInfoHost, kInfoSystem) as the page draws
-    // them, top to bottom; returns how many (0 for kInfoPlugin).
-    int InfoRows(std::int32_t selection, InfoRow rows[kInfoRowsMax]) const;
-
-    // The drawing that the algorithm, matrix and input/output tabs share with other pages
-    // (tab_algorithm.cpp, tab_matrix.cpp, tab_vectors.cpp); rectangles and points in the
-    // coordinates of the open group.
-    // The block diagram of the signal flow for the given switches (tab_logic.h has its layout).
-    void DrawStructureDiagram(UiRect r, const DiagramSwitches& switches);
-    // One row of angle editing with its base at (baseX, baseY), centre line baseY + 0.5u: the
-    // value box (id + 0x10000) and the two 15-degree step buttons (id + 0x20000 down,
-    // id + 0x30000 up). Returns the new angle in degrees.
-    float AngleControl(int id, float baseX, float baseY, float value);
-    // The 4 x 4 feedback matrix `a` as a grid of squares (white positive, red negative; the
-    // magnitude is the opacity), and the 16 x 16 multitap matrix formed from the feedback matrix
-    // `a`, the cross matrix `b` and the tap mixing `d`, in the engine's layouts.
-    void MatrixView4(UiRect r, const float* a);
-    void MatrixView16(UiRect r, const float* a, const float* b, const float* d);
-    // The colour disc behind the input/output pad, with its ticks and the seven direction labels.
-    void DrawVectorDisc(UiPoint centre, float radius);
-
     // The history of the current program.
     ProgramHistory& CurrentHistory() { return histories[currentProgram & 3]; }
 
     const EditorBinding binding;
     EditorPageState pageState = kInitialPageState;
-    std::int32_t infoSelection = 1;   // information page: 1 Plugin, 2 Host, 3 System
-    std::int32_t plotSpan = 4;        // the impulse preview's span, 0..7
-    std::int32_t plotCurve = 0;       // its curve, 0..4
-    int summaryEdit = 0;              // caret of the summary page's two fields
     ProgramRecord workingRecord{};    // the copy the frame edits
     EditorUpdateFlags updateFlags{};  // cleared at the start of each frame
     std::uint8_t freezeToggle = 0;    // copies of the freeze and bypass requests ("F", "B")
@@ -324,19 +324,16 @@ public:
     UiTextStyle textStyles[kEditorTextStyles] = {};
     GlTexture logoTexture;
     GlTexture metalTexture;
-    Calculator calculator{};          // all zero: the cleared calculator
-    // The library page (page_library.cpp): the browsing state of the factory and the user tree,
-    // and the page's own state (its bottom line, an overwrite question, the import or export
-    // dialog it asked the library worker for).
-    LibraryListView factoryView{&factoryLibrary};
-    LibraryListView userView{&userLibrary};
-    LibraryPageState library;
-    std::int32_t dialogOpen = 0;      // a file dialog this editor asked the library for is open
+    // The pages' own state (the types above; the pages draw from editor_pages.h).
+    SummaryPage summary;
+    EditTabsPage edit;
+    LibraryPage library;
+    Calculator calculator{};          // the calculator page: all zero, the cleared calculator
+    InfoPage info;
     std::uint8_t historyJump = 0;     // undo or redo pressed this frame
     std::uint8_t snapshotPending = 0; // an edit was written back and waits to settle
     std::uint32_t paramGestures = 0;  // host parameters inside a begin/end edit gesture (bit i)
     ProgramHistory histories[kProgramSlots];
-    float plotView[2] = {-0.25f, -0.1f};  // the decay plot's turn and tilt
     UiColor pageColour{};             // the visible page's backdrop, for the impulse preview
     std::uint8_t settingsDirty = 0;
     float displayScale = 1.0f;        // the four settings
@@ -354,40 +351,10 @@ public:
     void (*beforeWriteBack)(void* context) = nullptr;
     void* beforeWriteBackContext = nullptr;
 
-    // --- impulse preview and the filter tab's plots ------------------------------------------
-    // impulse_preview.cpp: the strip under the tabs; decay_plot.cpp: the plots of the filter tab
-    // (tab_filter.cpp). The preview's capture also feeds the decay plot and the matrix tab.
-    // The decay surface in `r`, projected with F = projectionScale pixels per unit; `r` is also
-    // the XY pad `id` that turns and tilts it (plotView).
-    void DrawDecayPlot(int id, UiRect r, float projectionScale);
-    // The saturator's transfer curve in `r`; nothing when drive is 0.
-    void DrawSaturationCurve(UiRect r, float drive, float overunity);
-    ImpulsePreview impulsePreview;     // its buffers are allocated with the editor
-    float previewStripPoints[ImpulsePreview::kBins * 8] = {};    // the strip's quads, reused
-    float previewStripColours[ImpulsePreview::kBins * 16] = {};
-
 private:
     void SeedHistories();                  // programLock held by the caller, or construction
     void LoadResources();
     void FreeResources();
-    void DrawUndoRedo();
-    void DrawPageIcons();
-    void DrawPreviewControls();
-    void DrawEditorTabButtons();
-    void PostEditorRebuild();              // command 2 at the editor's size, when the ring has room
-    // The library page's actions and its file dialog (page_library.cpp).
-    void SaveToLibrary();
-    void RescanUserLibrary();
-    void RevealUserFolder();
-    void WriteProgramTo(const char* virtualPath, const char* encodedName, bool defaultFolder);
-    void LoadIntoWorkingRecord(VfsFile* file, const char* shownName);
-    void DrawLibraryBottomLine();
-    void RequestFileDialog(LibraryDialogKind kind);
-    void CollectFileDialog();            // every frame: a finished dialog's file is used
-    void CloseFileDialogOfThisEditor();  // teardown: waits for the worker to let the request go
-    bool ReadProgramState(std::uint64_t& generation);  // step 1 of the transaction
-    void WriteProgramState(std::uint64_t generation, HostParamEdits& edits);  // step 3 and 4
-    void TellHostAboutEdits(const HostParamEdits& edits);  // step 5, without programLock
 };
 
 }  // namespace nevik

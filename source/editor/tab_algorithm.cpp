@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+#include "editor/control_box.h"
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "editor/tab_logic.h"
 #include "neviklib/ui-palette.h"
@@ -91,12 +93,12 @@ void DrawConfigView(PluginEditor& editor) {
         for (int j = 0; j < kNumTaps; ++j) {
             const float percent = record.tapOutputGain[j] * 100.0f;
             const float edited =
-                editor.NumberDrag(6 + j, UiRect{diagram.throughCentreX[j], layout.gainBoxY * u, 0.875f * u, 0.5f * u},
-                                  "%1.1f", 12.0f, 0.0f, 100.0f, percent, kMapLinear, kAlignCentre, nullptr);
+                ControlBox(editor, 6 + j, UiRect{diagram.throughCentreX[j], layout.gainBoxY * u, 0.875f * u, 0.5f * u},
+                           Control(kControlTapOutputGain), 12.0f, percent);
             if (edited != percent) record.tapOutputGain[j] = edited * 0.01f;  // no drift while untouched
         }
     }
-    editor.DrawStructureDiagram(diagramRect, switches);
+    DrawStructureDiagram(editor, diagramRect, switches);
     if (editor.PopGroup()) {
         editor.updateFlags.parametersDirty = 1;
         editor.updateFlags.lengthsDirty = 1;
@@ -135,11 +137,13 @@ void DrawDelaysView(PluginEditor& editor) {
         const float centreY = y + 0.5f * u;
         float& length = record.delayLength[i];
         // The fader works on sqrt(length): 3u per unit of the root, 0 at 3.5u, 16 at 15.5u.
-        const float root = editor.Fader(kFaderId + i, UiRect{9.5f * u, centreY, 6.0f * u, 0.5f * u}, 0.0f, 4.0f,
+        const ProgramControl& lengths = Control(kControlDelayLength);
+        const float root = editor.Fader(kFaderId + i, UiRect{9.5f * u, centreY, 6.0f * u, 0.5f * u},
+                                        std::sqrt(lengths.minimum), std::sqrt(lengths.maximum),
                                         std::sqrt(std::fmax(length, 0.0f)));
         if (FaderMovesLength(root * root, length)) length = root * root;
-        length = editor.NumberDrag(kLengthId + i, UiRect{17.5f * u, centreY, 1.5f * u, 0.5f * u}, "%1.4f", 14.0f,
-                                   0.0f, 16.0f, length, kMapLinear, kAlignCentre, nullptr);
+        length = ControlBox(editor, kLengthId + i, UiRect{17.5f * u, centreY, 1.5f * u, 0.5f * u},
+                            Control(kControlDelayLength), 14.0f, length);
         if (multitap) {
             for (int j = 0; j < kNumTaps; ++j) {
                 const float x = offset.x + 3.5f * u + 3.0f * u * std::sqrt(std::fmax(length * taps[j][i], 0.0f));
@@ -148,15 +152,15 @@ void DrawDelaysView(PluginEditor& editor) {
             }
             for (int j = 0; j < kNumTaps; ++j) {
                 const float percent = taps[j][i] * 100.0f;
-                const float edited =
-                    editor.NumberDrag(kTapId[j] + i, UiRect{kTapBoxX[j] * u, centreY, 0.875f * u, 0.5f * u}, "%1.1f",
-                                      12.0f, 0.5f, 99.5f, percent, kMapLinear, kAlignCentre, nullptr);
+                const ControlId tap = static_cast<ControlId>(kControlTap1Position + j);
+                const float edited = ControlBox(editor, kTapId[j] + i,
+                                                UiRect{kTapBoxX[j] * u, centreY, 0.875f * u, 0.5f * u}, Control(tap),
+                                                12.0f, percent);
                 if (edited != percent) taps[j][i] = edited * 0.01f;  // no drift while untouched
             }
         }
-        record.lineHalfLife[i] =
-            editor.NumberDrag(kHalfLifeId + i, UiRect{27.5f * u, centreY, 1.5f * u, 0.5f * u}, "%1.2f &times;", 12.0f,
-                              0.25f, 4.0f, record.lineHalfLife[i], kMapLog, kAlignCentre, nullptr);
+        record.lineHalfLife[i] = ControlBox(editor, kHalfLifeId + i, UiRect{27.5f * u, centreY, 1.5f * u, 0.5f * u},
+                                            Control(kControlLineHalfLife), 12.0f, record.lineHalfLife[i]);
     }
 
     const int changed = editor.PopGroup();
@@ -176,45 +180,45 @@ void DrawDelaysView(PluginEditor& editor) {
 // [SECTION] Tab and sub-page buttons
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawAlgorithmTab() {
-    const float u = unit;
-    PageBackdrop(kAlgorithmBackdrop);
-    PushGroup(kGroupPageFirst, kOrigin);
-    SetFont(&fonts[kFontBold]);
-    const std::int32_t view = pageState.algorithmView;
-    Button(kViewConfig, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Config", 12.0f, view == kViewConfig ? 1 : 0,
-           kAlignCentre);
-    Button(kViewDelays, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Delays", 12.0f, view == kViewDelays ? 1 : 0,
-           kAlignCentre);
-    SetFont(defaultFont);
-    SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
-    if (const int chosen = PopGroup()) pageState.algorithmView = chosen;
+void DrawAlgorithmTab(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kAlgorithmBackdrop);
+    e.PushGroup(PluginEditor::kGroupPageFirst, kOrigin);
+    e.SetFont(&e.fonts[kFontBold]);
+    const std::int32_t view = e.pageState.algorithmView;
+    e.Button(kViewConfig, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Config", 12.0f, view == kViewConfig ? 1 : 0,
+             kAlignCentre);
+    e.Button(kViewDelays, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Delays", 12.0f, view == kViewDelays ? 1 : 0,
+             kAlignCentre);
+    e.SetFont(e.defaultFont);
+    e.SectionRule(UiRect{13.0f * u, 10.5f * u, 10.0f * u, 0.0f});
+    if (const int chosen = e.PopGroup()) e.pageState.algorithmView = chosen;
 
-    if (pageState.algorithmView == kViewConfig) DrawConfigView(*this);
-    else if (pageState.algorithmView == kViewDelays) DrawDelaysView(*this);
+    if (e.pageState.algorithmView == kViewConfig) DrawConfigView(e);
+    else if (e.pageState.algorithmView == kViewDelays) DrawDelaysView(e);
 }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Structure diagram
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawStructureDiagram(UiRect r, const DiagramSwitches& switches) {
-    const UiPoint offset = GroupOffset(*this);
+void DrawStructureDiagram(PluginEditor& e, UiRect r, const DiagramSwitches& switches) {
+    const UiPoint offset = GroupOffset(e);
     StructureDiagram diagram;
-    LayOutStructureDiagram(UiRect{r.cx + offset.x, r.cy + offset.y, r.hw, r.hh}, unit, switches, diagram);
+    LayOutStructureDiagram(UiRect{r.cx + offset.x, r.cy + offset.y, r.hw, r.hh}, e.unit, switches, diagram);
     for (int i = 0; i < diagram.blockCount; ++i)
-        drawList.FillRect(diagram.blocks[i].rect, kDiagramColours[diagram.blocks[i].colour]);
+        e.drawList.FillRect(diagram.blocks[i].rect, kDiagramColours[diagram.blocks[i].colour]);
     for (int i = 0; i < diagram.arrowCount; ++i) {
         const DiagramArrowHead& head = diagram.arrows[i];
-        drawList.Triangle(head.tip, head.corner1, head.corner2, kDiagramColours[head.colour]);
+        e.drawList.Triangle(head.tip, head.corner1, head.corner2, kDiagramColours[head.colour]);
     }
     for (int i = 0; i < diagram.lineCount; ++i)
-        drawList.Line(diagram.lines[i].from, diagram.lines[i].to, kDiagramColours[kDiagramArrow]);
-    const float size = 12.0f * textScale;
+        e.drawList.Line(diagram.lines[i].from, diagram.lines[i].to, kDiagramColours[kDiagramArrow]);
+    const float size = 12.0f * e.textScale;
     for (int i = 0; i < diagram.labelCount; ++i) {
         const UiRect& box = diagram.labels[i].box;
-        DrawText(&fonts[kFontItalic], diagram.labels[i].text, kNoColour, kDiagramLabel, kDiagramLabelShadow,
-                 box.cx - box.hw, box.cy - box.hh, 2.0f * box.hw, 2.0f * box.hh, size, kAlignCentre);
+        e.DrawText(&e.fonts[kFontItalic], diagram.labels[i].text, kNoColour, kDiagramLabel, kDiagramLabelShadow,
+                   box.cx - box.hw, box.cy - box.hh, 2.0f * box.hw, 2.0f * box.hh, size, kAlignCentre);
     }
 }
 

@@ -4,7 +4,7 @@
 //
 // Index of this file
 //   [SECTION] Rows
-//   [SECTION] PluginEditor::DrawFilterTab
+//   [SECTION] DrawFilterTab
 //
 // Layout in units u, page-area coordinates (y up from the top of the header):
 //
@@ -22,7 +22,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include "editor/control_box.h"
 #include "editor/decay_plot.h"
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "engine/segment_filters.h"
 #include "neviklib/ui-palette.h"
@@ -40,30 +42,25 @@ constexpr PageColours kFilterBackdrop{Linear(0.022f, 0.01f, 0.091f), Linear(0.00
 
 enum FilterView : std::int32_t { kFilterLinear = 1, kFilterNonlinear = 2 };
 
-constexpr const char kMdash[] = "&mdash;";
-
-// The off thresholds of the switchable frequencies (the engine's, segment_filters.cpp).
-constexpr float kLowcutOff = 2.0f;       // at or below
-constexpr float kHighcutOff = 50000.0f;  // at or above, also the inverter
 constexpr float kMidStretchMeasured = 1.0f;  // above it the engine measures the mid band's peak
 
+// A row of the tab: its control (caption, range, mapping and format are the control's row), the
+// box's id and where it stands.
 struct FilterRow {
-    const char* caption;
+    ControlId control;
     int id;
     float y;           // in units: the row spans y .. y + 1
-    float minimum, maximum;
-    int mapping;
 };
 
-constexpr FilterRow kLowcutRow{"Lowcut", 1, 8.0f, 2.0f, 2000.0f, kMapLog};
-constexpr FilterRow kMidCenterRow{"Mid Center", 2, 7.0f, 24.0f, 16000.0f, kMapLog};
-constexpr FilterRow kMidQRow{"Mid Q", 3, 6.0f, 0.2f, 3.0f, kMapLinear};
-constexpr FilterRow kMidStretchRow{"Mid Stretch", 4, 5.0f, 0.1f, 16.0f, kMapLog};
-constexpr FilterRow kHighcutRow{"Highcut", 5, 4.0f, 50.0f, 50001.0f, kMapLog};
+constexpr FilterRow kLowcutRow{kControlLowcut, 1, 8.0f};
+constexpr FilterRow kMidCenterRow{kControlMidCenter, 2, 7.0f};
+constexpr FilterRow kMidQRow{kControlMidQ, 3, 6.0f};
+constexpr FilterRow kMidStretchRow{kControlMidStretch, 4, 5.0f};
+constexpr FilterRow kHighcutRow{kControlHighcut, 5, 4.0f};
 constexpr float kInverterBelowRows = 3.0f;  // the inverter's row under the others
 constexpr float kInverterAlone = 7.0f;      // and where it stands alone
-constexpr FilterRow kDriveRow{"Drive", 4, 6.0f, 0.0f, 50.0f, kMapLinear};
-constexpr FilterRow kOverunityRow{"Overunity", 5, 4.5f, 0.0f, 15.0f, kMapLinear};
+constexpr FilterRow kDriveRow{kControlDrive, 4, 6.0f};
+constexpr FilterRow kOverunityRow{kControlOverunity, 5, 4.5f};
 
 struct EmphasisButton {
     const char* text;
@@ -73,49 +70,48 @@ struct EmphasisButton {
 constexpr EmphasisButton kEmphasisButtons[3] = {{"L", 0x000, 8.5f}, {"N", 0x100, 9.5f}, {"H", 0x200, 10.5f}};
 
 // A right-aligned caption and a centred value box on the row; returns the value.
-float RowDrag(PluginEditor& editor, const FilterRow& row, const char* format, float size, float value) {
+float RowDrag(PluginEditor& editor, const FilterRow& row, float size, float value) {
     const float u = editor.unit;
     const float centreY = (row.y + 0.5f) * u;
-    editor.Label(0, UiRect{5.0f * u, centreY, 2.0f * u, 0.5f * u}, row.caption, size, kAlignRight);
-    return editor.NumberDrag(row.id, UiRect{9.5f * u, centreY, 1.5f * u, 0.5f * u}, format, size, row.minimum,
-                             row.maximum, value, row.mapping, kAlignCentre, nullptr);
+    const ProgramControl& control = Control(row.control);
+    editor.Label(0, UiRect{5.0f * u, centreY, 2.0f * u, 0.5f * u}, control.caption, size, kAlignRight);
+    return ControlBox(editor, row.id, UiRect{9.5f * u, centreY, 1.5f * u, 0.5f * u}, control, size, value);
 }
 
 }  // namespace
 
 //-----------------------------------------------------------------------------
-// [SECTION] PluginEditor::DrawFilterTab
+// [SECTION] DrawFilterTab
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawFilterTab() {
-    const float u = unit;
-    PageBackdrop(kFilterBackdrop);
+void DrawFilterTab(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kFilterBackdrop);
 
     // Sub-page buttons.
     const float origin[2] = {0.0f, 0.0f};
-    PushGroup(kGroupPageFirst, origin);
-    SetFont(&fonts[kFontBold]);
-    Button(kFilterLinear, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Linear", 12.0f,
-           pageState.filterView == kFilterLinear ? 1 : 0, kAlignCentre);
-    Button(kFilterNonlinear, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Nonlinear", 12.0f,
-           pageState.filterView == kFilterNonlinear ? 1 : 0, kAlignCentre);
-    SetFont(defaultFont);
-    SectionRule(UiRect{13.0f * u, 10.5f * u, 7.0f * u, 0.0f});
-    if (const int chosen = PopGroup()) pageState.filterView = chosen;
+    e.PushGroup(PluginEditor::kGroupPageFirst, origin);
+    e.SetFont(&e.fonts[kFontBold]);
+    e.Button(kFilterLinear, UiRect{5.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Linear", 12.0f,
+             e.pageState.filterView == kFilterLinear ? 1 : 0, kAlignCentre);
+    e.Button(kFilterNonlinear, UiRect{9.0f * u, 11.0f * u, 2.0f * u, 0.5f * u}, "Nonlinear", 12.0f,
+             e.pageState.filterView == kFilterNonlinear ? 1 : 0, kAlignCentre);
+    e.SetFont(e.defaultFont);
+    e.SectionRule(UiRect{13.0f * u, 10.5f * u, 7.0f * u, 0.0f});
+    if (const int chosen = e.PopGroup()) e.pageState.filterView = chosen;
 
-    PushGroup(kGroupPageSecond, origin);
-    ProgramRecord& record = workingRecord;
-    if (pageState.filterView == kFilterLinear) {
+    e.PushGroup(PluginEditor::kGroupPageSecond, origin);
+    ProgramRecord& record = e.workingRecord;
+    if (e.pageState.filterView == kFilterLinear) {
         constexpr float size = 12.0f;
         const bool decaying = record.halfLife != 0.0f;
         const bool filtersBeforeOutput = (record.flags & kFlagFiltersBeforeOutput) != 0;
         // Without feedback and with the filters after the output tap no filter acts.
         if (decaying || filtersBeforeOutput) {
-            DrawDecayPlot(100, UiRect{21.5f * u, 6.5f * u, 7.5f * u, 4.5f * u}, 300.0f * displayScale);
+            DrawDecayPlot(e, 100, UiRect{21.5f * u, 6.5f * u, 7.5f * u, 4.5f * u}, 300.0f * e.displayScale);
             if (decaying) {
-                record.lowcut = RowDrag(*this, kLowcutRow, record.lowcut <= kLowcutOff ? kMdash : "%.0f Hz", size,
-                                              record.lowcut);
-                record.midCenter = RowDrag(*this, kMidCenterRow, "%.0f Hz", size, record.midCenter);
+                record.lowcut = RowDrag(e, kLowcutRow, size, record.lowcut);
+                record.midCenter = RowDrag(e, kMidCenterRow, size, record.midCenter);
                 // The peak of the stretched half-life, beside the value box, left-aligned, and
                 // smaller: clear of the plot's level labels. It is measured only with the stretch
                 // above 1 (at or below 1 the centre itself is the peak, and nothing is measured).
@@ -123,33 +119,30 @@ void PluginEditor::DrawFilterTab() {
                 if (record.midStretch > kMidStretchMeasured && measuredPeak > 0.0f) {
                     char peak[32];
                     std::snprintf(peak, sizeof peak, "(%.0f Hz)", static_cast<double>(measuredPeak));
-                    Label(0, UiRect{12.5f * u, 7.5f * u, 1.25f * u, 0.5f * u}, peak, 10.0f, kAlignLeft);
+                    e.Label(0, UiRect{12.5f * u, 7.5f * u, 1.25f * u, 0.5f * u}, peak, 10.0f, kAlignLeft);
                 }
-                record.midQ = RowDrag(*this, kMidQRow, "%.1f", size, record.midQ);
-                record.midStretch = RowDrag(*this, kMidStretchRow, "%.2f &times;", size, record.midStretch);
-                record.highcut = RowDrag(*this, kHighcutRow, record.highcut >= kHighcutOff ? kMdash : "%.0f Hz",
-                                               size, record.highcut);
+                record.midQ = RowDrag(e, kMidQRow, size, record.midQ);
+                record.midStretch = RowDrag(e, kMidStretchRow, size, record.midStretch);
+                record.highcut = RowDrag(e, kHighcutRow, size, record.highcut);
             }
-            const FilterRow inverter{"Inverter", 6, decaying ? kInverterBelowRows : kInverterAlone, 0.25f, 50001.0f,
-                                     kMapLog};
-            record.inverterFreq = RowDrag(*this, inverter, record.inverterFreq >= kHighcutOff ? kMdash : "%.0f Hz", size,
-                                                record.inverterFreq);
+            const FilterRow inverter{kControlInverterFreq, 6, decaying ? kInverterBelowRows : kInverterAlone};
+            record.inverterFreq = RowDrag(e, inverter, size, record.inverterFreq);
         }
-    } else if (pageState.filterView == kFilterNonlinear) {
+    } else if (e.pageState.filterView == kFilterNonlinear) {
         constexpr float size = 14.0f;
-        DrawSaturationCurve(UiRect{21.5f * u, 6.5f * u, 7.0f * u, 4.5f * u}, record.drive, record.overunity);
-        Label(0, UiRect{5.0f * u, 8.0f * u, 2.0f * u, 0.5f * u}, "Emphasis", size, kAlignRight);
+        DrawSaturationCurve(e, UiRect{21.5f * u, 6.5f * u, 7.0f * u, 4.5f * u}, record.drive, record.overunity);
+        e.Label(0, UiRect{5.0f * u, 8.0f * u, 2.0f * u, 0.5f * u}, "Emphasis", size, kAlignRight);
         const std::uint32_t emphasis = record.flags & kFlagEmphasisMask;
         for (int i = 0; i < 3; ++i) {
             const EmphasisButton& button = kEmphasisButtons[i];
-            if (Button(i + 1, UiRect{button.x * u, 8.0f * u, 0.5f * u, 0.5f * u}, button.text, size,
-                       emphasis == button.bits ? 1 : 0, kAlignCentre))
+            if (e.Button(i + 1, UiRect{button.x * u, 8.0f * u, 0.5f * u, 0.5f * u}, button.text, size,
+                         emphasis == button.bits ? 1 : 0, kAlignCentre))
                 record.flags = (record.flags & ~static_cast<std::uint32_t>(kFlagEmphasisMask)) | button.bits;
         }
-        record.drive = RowDrag(*this, kDriveRow, "%.1f &times;", size, record.drive);
-        record.overunity = RowDrag(*this, kOverunityRow, "%.1f &times;", size, record.overunity);
+        record.drive = RowDrag(e, kDriveRow, size, record.drive);
+        record.overunity = RowDrag(e, kOverunityRow, size, record.overunity);
     }
-    if (PopGroup()) updateFlags.parametersDirty = 1;
+    if (e.PopGroup()) e.updateFlags.parametersDirty = 1;
 }
 
 }  // namespace nevik

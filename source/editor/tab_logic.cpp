@@ -285,115 +285,161 @@ constexpr float kThinHalf = 1.5f;       // the tap connectors, 3 pixels
 //                      v                      [F]
 //   main row   ==>[b]--+--->[ z | z | z | z ]--+------>[c]==>
 //                               the gaps between the segments are the tap points (multitap)
-void LayOutStructureDiagram(UiRect rect, float u, const DiagramSwitches& sw, StructureDiagram& out) {
-    out.blockCount = out.labelCount = out.arrowCount = out.lineCount = 0;
-    out.throughCentreX[0] = out.throughCentreX[1] = out.throughCentreX[2] = 0.0f;
-    DiagramBuilder b{out};
-    const float left = rect.cx - rect.hw, right = rect.cx + rect.hw;
-    const float ym = rect.cy - rect.hh + u;  // main row
-    const float yf = rect.cy + rect.hh - u;  // feedback row
-    const float yc = (ym + yf) / 2;          // the tap feeds' row
-    const float yBus = ym - (yf - ym) / 2;   // the tap outputs' bus
-    const float headLength = 0.3f * u, headHalf = 0.225f * u;
-    const float channelHalf = 0.15f * u;
+namespace {
 
+// The diagram's measures for one rectangle and set of switches.
+struct DiagramGeometry {
+    float u;
+    float left, right;
+    float ym, yf, yc, yBus;     // main row, feedback row, the tap feeds' row, the tap outputs' bus
+    float headLength, headHalf, channelHalf;
     // The delay section and, with multitap, its gaps: segment j starts at sectionStart + j (s + G).
-    const float sectionStart = left + 6.0f * u, sectionEnd = right - 6.0f * u;
-    const float gap = sw.multitap ? 1.5f * u : 0.0f;
-    const float segment = (sectionEnd - sectionStart - 3.0f * gap) / 4.0f;
-    const bool filterFirst = sw.multitap && sw.feedback && sw.filtersBeforeOutput;
-    const bool filterAfter = sw.multitap && sw.feedback && !sw.filtersBeforeOutput;
-    const bool gapMatrix = sw.multitap && (sw.crossMixing || sw.innerFeedback);
-    const float square = 0.5f * u;
-    const float through = gap - square * static_cast<float>((filterFirst ? 1 : 0) + (filterAfter ? 1 : 0) +
-                                                           (gapMatrix ? 1 : 0));
-    auto gapEnd = [&](int j) { return sectionStart + static_cast<float>(j) * (segment + gap); };  // P_j
-    auto throughStart = [&](int j) { return gapEnd(j) - gap + (filterFirst ? square : 0.0f); };
+    float sectionStart, sectionEnd, gap, segment;
+    bool filterFirst, filterAfter, gapMatrix;
+    float square, through;      // a gap's small blocks, and the through-connector left between them
+    float returnX;              // the feedback's return into the main row
 
-    // 1. Connectors, under the blocks.
-    b.Across(left + 1.5f * u, sectionStart - headLength, ym, kConnectorHalf);
-    b.HeadRight(UiPoint{sectionStart, ym}, headLength, headHalf, kDiagramConnector);
-    const float outputStart = sw.filtersBeforeOutput ? right - 5.0f * u : sectionEnd;
-    b.Across(outputStart, right - 1.8f * u, ym, kConnectorHalf);
-    b.HeadRight(UiPoint{right - 1.5f * u, ym}, headLength, headHalf, kDiagramConnector);
-    const float returnX = left + 4.5f * u;
+    float GapEnd(int j) const { return sectionStart + static_cast<float>(j) * (segment + gap); }  // P_j
+    float ThroughStart(int j) const { return GapEnd(j) - gap + (filterFirst ? square : 0.0f); }
+};
+
+DiagramGeometry MeasureDiagram(UiRect rect, float u, const DiagramSwitches& sw) {
+    DiagramGeometry g{};
+    g.u = u;
+    g.left = rect.cx - rect.hw;
+    g.right = rect.cx + rect.hw;
+    g.ym = rect.cy - rect.hh + u;
+    g.yf = rect.cy + rect.hh - u;
+    g.yc = (g.ym + g.yf) / 2;
+    g.yBus = g.ym - (g.yf - g.ym) / 2;
+    g.headLength = 0.3f * u;
+    g.headHalf = 0.225f * u;
+    g.channelHalf = 0.15f * u;
+    g.sectionStart = g.left + 6.0f * u;
+    g.sectionEnd = g.right - 6.0f * u;
+    g.gap = sw.multitap ? 1.5f * u : 0.0f;
+    g.segment = (g.sectionEnd - g.sectionStart - 3.0f * g.gap) / 4.0f;
+    g.filterFirst = sw.multitap && sw.feedback && sw.filtersBeforeOutput;
+    g.filterAfter = sw.multitap && sw.feedback && !sw.filtersBeforeOutput;
+    g.gapMatrix = sw.multitap && (sw.crossMixing || sw.innerFeedback);
+    g.square = 0.5f * u;
+    g.through = g.gap - g.square * static_cast<float>((g.filterFirst ? 1 : 0) + (g.filterAfter ? 1 : 0) +
+                                                      (g.gapMatrix ? 1 : 0));
+    g.returnX = g.left + 4.5f * u;
+    return g;
+}
+
+// 1. Connectors, under the blocks: the main row, the feedback loop.
+void LayOutMainConnectors(DiagramBuilder& b, const DiagramGeometry& g, const DiagramSwitches& sw) {
+    const float u = g.u;
+    b.Across(g.left + 1.5f * u, g.sectionStart - g.headLength, g.ym, kConnectorHalf);
+    b.HeadRight(UiPoint{g.sectionStart, g.ym}, g.headLength, g.headHalf, kDiagramConnector);
+    const float outputStart = sw.filtersBeforeOutput ? g.right - 5.0f * u : g.sectionEnd;
+    b.Across(outputStart, g.right - 1.8f * u, g.ym, kConnectorHalf);
+    b.HeadRight(UiPoint{g.right - 1.5f * u, g.ym}, g.headLength, g.headHalf, kDiagramConnector);
     if (sw.feedback) {
-        const float matrixX = right - 4.5f * u;
-        b.Upright(matrixX, ym + kConnectorHalf, sw.filtersBeforeOutput ? yf - 0.5f * u : yf - 1.5f * u, kConnectorHalf);
-        b.Across(returnX - kConnectorHalf, matrixX - 0.5f * u, yf, kConnectorHalf);
-        b.Upright(returnX, yf - kConnectorHalf, ym + kConnectorHalf + headLength, kConnectorHalf);
-        b.HeadDown(UiPoint{returnX, ym + kConnectorHalf}, headLength, headHalf, kDiagramConnector);
+        const float matrixX = g.right - 4.5f * u;
+        b.Upright(matrixX, g.ym + kConnectorHalf, sw.filtersBeforeOutput ? g.yf - 0.5f * u : g.yf - 1.5f * u,
+                  kConnectorHalf);
+        b.Across(g.returnX - kConnectorHalf, matrixX - 0.5f * u, g.yf, kConnectorHalf);
+        b.Upright(g.returnX, g.yf - kConnectorHalf, g.ym + kConnectorHalf + g.headLength, kConnectorHalf);
+        b.HeadDown(UiPoint{g.returnX, g.ym + kConnectorHalf}, g.headLength, g.headHalf, kDiagramConnector);
     }
-    if (sw.multitap) {
-        for (int j = 1; j <= 3; ++j) {
-            const float x0 = throughStart(j);
-            b.Across(x0, x0 + through, ym, kThinHalf);
-            out.throughCentreX[j - 1] = x0 + through / 2;
-        }
-        if (sw.tapFeeds) {
-            const float riseX = left + 3.0f * u;
-            b.Upright(riseX, ym + kConnectorHalf, yc + kThinHalf, kThinHalf);
-            const float dropOffset = sw.filtersBeforeOutput ? 0.75f * u : 1.25f * u;
-            const float lastDrop = gapEnd(3) - dropOffset;
-            if (sw.feedback) {  // a bridge over the return connector
-                constexpr float kBridge = 6.0f;
-                b.Across(riseX - kThinHalf, returnX - kBridge, yc, kThinHalf);
-                b.Across(returnX + kBridge, lastDrop + kThinHalf, yc, kThinHalf);
-            } else {
-                b.Across(riseX - kThinHalf, lastDrop + kThinHalf, yc, kThinHalf);
-            }
-            for (int j = 1; j <= 3; ++j) {
-                const UiPoint tip{gapEnd(j) - dropOffset, ym + kThinHalf};
-                b.Upright(tip.x, yc - kThinHalf, tip.y + headHalf, kThinHalf);
-                b.HeadDown(tip, headHalf, headHalf, kDiagramConnector);
-            }
-        }
-        if (sw.tapOutputs) {
-            const float riseX = right - 3.0f * u;
-            for (int j = 0; j < 3; ++j) b.Upright(out.throughCentreX[j], ym - kThinHalf, yBus + kThinHalf, kThinHalf);
-            b.Across(out.throughCentreX[0] - kThinHalf, riseX + kThinHalf, yBus, kThinHalf);
-            const UiPoint tip{riseX, ym - kConnectorHalf};
-            b.Upright(riseX, yBus + kThinHalf, tip.y - headHalf, kThinHalf);
-            b.HeadUp(tip, headHalf, headHalf, kDiagramConnector);
-        }
-    }
+}
 
-    // 2. Blocks and their labels.
-    b.LabelledBlock(UiRect{left + 1.25f * u, ym, 0.25f * u, 0.75f * u}, kDiagramOrange, "b");
+// 1. Connectors of the taps (multitap): the through-connectors of the gaps, the tap feeds and the
+// tap outputs.
+void LayOutTapConnectors(DiagramBuilder& b, const DiagramGeometry& g, const DiagramSwitches& sw,
+                         StructureDiagram& out) {
+    const float u = g.u;
+    for (int j = 1; j <= 3; ++j) {
+        const float x0 = g.ThroughStart(j);
+        b.Across(x0, x0 + g.through, g.ym, kThinHalf);
+        out.throughCentreX[j - 1] = x0 + g.through / 2;
+    }
+    if (sw.tapFeeds) {
+        const float riseX = g.left + 3.0f * u;
+        b.Upright(riseX, g.ym + kConnectorHalf, g.yc + kThinHalf, kThinHalf);
+        const float dropOffset = sw.filtersBeforeOutput ? 0.75f * u : 1.25f * u;
+        const float lastDrop = g.GapEnd(3) - dropOffset;
+        if (sw.feedback) {  // a bridge over the return connector
+            constexpr float kBridge = 6.0f;
+            b.Across(riseX - kThinHalf, g.returnX - kBridge, g.yc, kThinHalf);
+            b.Across(g.returnX + kBridge, lastDrop + kThinHalf, g.yc, kThinHalf);
+        } else {
+            b.Across(riseX - kThinHalf, lastDrop + kThinHalf, g.yc, kThinHalf);
+        }
+        for (int j = 1; j <= 3; ++j) {
+            const UiPoint tip{g.GapEnd(j) - dropOffset, g.ym + kThinHalf};
+            b.Upright(tip.x, g.yc - kThinHalf, tip.y + g.headHalf, kThinHalf);
+            b.HeadDown(tip, g.headHalf, g.headHalf, kDiagramConnector);
+        }
+    }
+    if (sw.tapOutputs) {
+        const float riseX = g.right - 3.0f * u;
+        for (int j = 0; j < 3; ++j) b.Upright(out.throughCentreX[j], g.ym - kThinHalf, g.yBus + kThinHalf, kThinHalf);
+        b.Across(out.throughCentreX[0] - kThinHalf, riseX + kThinHalf, g.yBus, kThinHalf);
+        const UiPoint tip{riseX, g.ym - kConnectorHalf};
+        b.Upright(riseX, g.yBus + kThinHalf, tip.y - g.headHalf, kThinHalf);
+        b.HeadUp(tip, g.headHalf, g.headHalf, kDiagramConnector);
+    }
+}
+
+// 2. Blocks and their labels.
+void LayOutBlocks(DiagramBuilder& b, const DiagramGeometry& g, const DiagramSwitches& sw) {
+    const float u = g.u;
+    const float ym = g.ym, square = g.square;
+    b.LabelledBlock(UiRect{g.left + 1.25f * u, ym, 0.25f * u, 0.75f * u}, kDiagramOrange, "b");
     for (int j = 0; j < 4; ++j) {
-        const UiRect r{gapEnd(j) + segment / 2, ym, segment / 2, 0.5f * u};
+        const UiRect r{g.GapEnd(j) + g.segment / 2, ym, g.segment / 2, 0.5f * u};
         b.Block(r, kDiagramOrange);
         if (sw.multitap) b.Label(r, "z");
     }
     if (!sw.multitap)
-        b.Label(UiRect{(sectionStart + sectionEnd) / 2, ym, (sectionEnd - sectionStart) / 2, 0.5f * u}, "z");
+        b.Label(UiRect{(g.sectionStart + g.sectionEnd) / 2, ym, (g.sectionEnd - g.sectionStart) / 2, 0.5f * u}, "z");
     if (sw.multitap) {
         for (int j = 1; j <= 3; ++j) {
-            const float start = gapEnd(j) - gap;
-            if (filterFirst) b.Block(UiRect{start + square / 2, ym, square / 2, square / 2}, kDiagramViolet);
-            if (filterAfter) {
-                const float x = throughStart(j) + through;
+            const float start = g.GapEnd(j) - g.gap;
+            if (g.filterFirst) b.Block(UiRect{start + square / 2, ym, square / 2, square / 2}, kDiagramViolet);
+            if (g.filterAfter) {
+                const float x = g.ThroughStart(j) + g.through;
                 b.Block(UiRect{x + square / 2, ym, square / 2, square / 2}, kDiagramViolet);
             }
-            if (gapMatrix) b.Block(UiRect{gapEnd(j) - square / 2, ym, square / 2, square / 2}, kDiagramBlue);
+            if (g.gapMatrix) b.Block(UiRect{g.GapEnd(j) - square / 2, ym, square / 2, square / 2}, kDiagramBlue);
         }
     }
     if (sw.filtersBeforeOutput)
-        b.LabelledBlock(UiRect{right - 5.5f * u, ym, 0.5f * u, 0.5f * u}, kDiagramViolet, "F");
+        b.LabelledBlock(UiRect{g.right - 5.5f * u, ym, 0.5f * u, 0.5f * u}, kDiagramViolet, "F");
     if (sw.feedback) {
-        b.LabelledBlock(UiRect{right - 4.5f * u, yf, 0.5f * u, 0.5f * u}, kDiagramBlue, "A");
+        b.LabelledBlock(UiRect{g.right - 4.5f * u, g.yf, 0.5f * u, 0.5f * u}, kDiagramBlue, "A");
         if (!sw.filtersBeforeOutput)
-            b.LabelledBlock(UiRect{right - 4.5f * u, yf - u, 0.5f * u, 0.5f * u}, kDiagramViolet, "F");
+            b.LabelledBlock(UiRect{g.right - 4.5f * u, g.yf - u, 0.5f * u, 0.5f * u}, kDiagramViolet, "F");
     }
-    b.LabelledBlock(UiRect{right - 1.25f * u, ym, 0.25f * u, 0.75f * u}, kDiagramOrange, "c");
+    b.LabelledBlock(UiRect{g.right - 1.25f * u, ym, 0.25f * u, 0.75f * u}, kDiagramOrange, "c");
+}
 
-    // 3. The stereo channels in and out, white lines with heads at the blocks' edges.
-    for (const float y : {ym - 0.5f * u, ym + 0.5f * u}) {
-        b.Line(UiPoint{left, y}, UiPoint{left + u - 3.0f, y});
-        b.HeadRight(UiPoint{left + u, y}, headLength, channelHalf, kDiagramArrow);
-        b.Line(UiPoint{right - u, y}, UiPoint{right - 3.0f, y});
-        b.HeadRight(UiPoint{right, y}, headLength, channelHalf, kDiagramArrow);
+// 3. The stereo channels in and out, white lines with heads at the blocks' edges.
+void LayOutChannels(DiagramBuilder& b, const DiagramGeometry& g) {
+    const float u = g.u;
+    for (const float y : {g.ym - 0.5f * u, g.ym + 0.5f * u}) {
+        b.Line(UiPoint{g.left, y}, UiPoint{g.left + u - 3.0f, y});
+        b.HeadRight(UiPoint{g.left + u, y}, g.headLength, g.channelHalf, kDiagramArrow);
+        b.Line(UiPoint{g.right - u, y}, UiPoint{g.right - 3.0f, y});
+        b.HeadRight(UiPoint{g.right, y}, g.headLength, g.channelHalf, kDiagramArrow);
     }
+}
+
+}  // namespace
+
+void LayOutStructureDiagram(UiRect rect, float u, const DiagramSwitches& sw, StructureDiagram& out) {
+    out.blockCount = out.labelCount = out.arrowCount = out.lineCount = 0;
+    out.throughCentreX[0] = out.throughCentreX[1] = out.throughCentreX[2] = 0.0f;
+    DiagramBuilder b{out};
+    const DiagramGeometry g = MeasureDiagram(rect, u, sw);
+    LayOutMainConnectors(b, g, sw);
+    if (sw.multitap) LayOutTapConnectors(b, g, sw, out);
+    LayOutBlocks(b, g, sw);
+    LayOutChannels(b, g);
 }
 
 }  // namespace nevik

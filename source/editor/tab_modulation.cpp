@@ -3,8 +3,8 @@
 //
 // Index of this file
 //   [SECTION] Layout and rows
-//   [SECTION] PluginEditor::DrawModulationTab
-//   [SECTION] PluginEditor::DrawDynamicsCurve
+//   [SECTION] DrawModulationTab
+//   [SECTION] DrawDynamicsCurve
 //
 // Layout in units u, page-area coordinates (y up from the top of the header), the "LFO" sub-pages
 // on the left, the "ENV" sub-page's DECAY section on the right:
@@ -30,7 +30,9 @@
 
 #include <cmath>
 
+#include "editor/control_box.h"
 #include "editor/modulation_edit.h"
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "neviklib/ui-palette.h"
 
@@ -51,6 +53,7 @@ enum ModulationView : std::int32_t { kViewLfo1 = 1, kViewLfo2 = 2, kViewEnvelope
 enum EnvelopeSection : std::int32_t { kSectionGeneral = 1, kSectionDecay = 2, kSectionOutput = 3 };
 
 constexpr int kGroupEnvelopeSections = 256;  // nested in the tab's third group
+constexpr float kOrigin[2] = {0.0f, 0.0f};
 constexpr float kTextSize = 12.0f;
 constexpr float kButtonTextSize = 10.0f;
 constexpr UiColor kArrowColour{1.0f, 1.0f, 1.0f, 0.2f};
@@ -103,17 +106,20 @@ void Caption(PluginEditor& editor, const Column& column, const BoxRow& row) {
     editor.Label(0, UiRect{column.captionX * u, row.y * u, 1.5f * u, 0.5f * u}, row.caption, kTextSize, kAlignRight);
 }
 
-// A caption and its value box; returns the box's result.
-float BoxRowDrag(PluginEditor& editor, const Column& column, const BoxRow& row, const char* format, float minimum,
-                 float maximum, float value, int mapping) {
+// A caption and its value box over a control's row; returns the box's result.
+float BoxRowDrag(PluginEditor& editor, const Column& column, const BoxRow& row, ControlId control, float value) {
     const float u = editor.unit;
     Caption(editor, column, row);
-    return editor.NumberDrag(row.id, UiRect{column.valueX * u, row.y * u, 1.5f * u, 0.5f * u}, format, kTextSize,
-                             minimum, maximum, value, mapping, kAlignCentre, nullptr);
+    return ControlBox(editor, row.id, UiRect{column.valueX * u, row.y * u, 1.5f * u, 0.5f * u}, Control(control),
+                      kTextSize, value);
 }
 
+// The same over a derived value (modulation_edit.h).
 float BoxRowDrag(PluginEditor& editor, const Column& column, const BoxRow& row, const ValueBox& box) {
-    return BoxRowDrag(editor, column, row, box.format, box.minimum, box.maximum, box.shown, box.mapping);
+    const float u = editor.unit;
+    Caption(editor, column, row);
+    return editor.NumberDrag(row.id, UiRect{column.valueX * u, row.y * u, 1.5f * u, 0.5f * u}, box.format, kTextSize,
+                             box.minimum, box.maximum, box.shown, box.mapping, kAlignCentre, nullptr);
 }
 
 // A signed envelope depth: the magnitude's box and its "neg" button.
@@ -144,150 +150,173 @@ float RatioRow(PluginEditor& editor, const BoxRow& row, float ratio, DynamicsSec
     return value;
 }
 
-// A threshold in dB(FS), -60 to 0, linear.
-float ThresholdRow(PluginEditor& editor, const BoxRow& row, float value) {
-    return BoxRowDrag(editor, kRight, row, "%1.1f dB(FS)", -60.0f, 0.0f, value, kMapLinear);
+// A threshold in dB(FS).
+float ThresholdRow(PluginEditor& editor, const BoxRow& row, ControlId control, float value) {
+    return BoxRowDrag(editor, kRight, row, control, value);
 }
 
 }  // namespace
 
 //-----------------------------------------------------------------------------
-// [SECTION] PluginEditor::DrawModulationTab
+// [SECTION] DrawModulationTab
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawModulationTab() {
-    const float u = unit;
-    const float origin[2] = {0.0f, 0.0f};
-    PageBackdrop(kModulationBackdrop);
+namespace {
 
-    // Sub-page buttons.
-    PushGroup(kGroupPageFirst, origin);
-    SetFont(&fonts[kFontBold]);
+// The sub-page buttons LFO1, LFO2 and ENV.
+void DrawModulationSubPageButtons(PluginEditor& e) {
+    const float u = e.unit;
+    e.PushGroup(PluginEditor::kGroupPageFirst, kOrigin);
+    e.SetFont(&e.fonts[kFontBold]);
     const char* const subPages[3] = {"LFO1", "LFO2", "ENV"};
     for (int i = 0; i < 3; ++i) {
         const int id = i + 1;
-        Button(id, UiRect{(4.0f + 2.0f * static_cast<float>(i)) * u, 11.0f * u, u, 0.5f * u}, subPages[i],
-               kButtonTextSize, pageState.modulationView == id ? 1 : 0, kAlignCentre);
+        e.Button(id, UiRect{(4.0f + 2.0f * static_cast<float>(i)) * u, 11.0f * u, u, 0.5f * u}, subPages[i],
+                 kButtonTextSize, e.pageState.modulationView == id ? 1 : 0, kAlignCentre);
     }
-    SectionRule(UiRect{8.5f * u, 10.5f * u, 5.5f * u, 0.0f});
-    SetFont(defaultFont);
-    if (const int chosen = PopGroup()) pageState.modulationView = chosen;
+    e.SectionRule(UiRect{8.5f * u, 10.5f * u, 5.5f * u, 0.0f});
+    e.SetFont(e.defaultFont);
+    if (const int chosen = e.PopGroup()) e.pageState.modulationView = chosen;
+}
 
-    PushGroup(kGroupPageThird, origin);
-    ProgramRecord& record = workingRecord;
-    const std::int32_t view = pageState.modulationView;
+// LFO `lfo`: its period, shape, spread and shift on the left, its four depths on the right.
+void DrawLfoSubPage(PluginEditor& e, int lfo, UiRect mirroredRule) {
+    const float u = e.unit;
+    ProgramRecord& record = e.workingRecord;
+    LfoSettings& settings = record.lfo[lfo];
+    e.SectionRule(mirroredRule);
+
+    // Period; on LFO2 "S" makes it follow LFO1, whose period the box then shows and edits.
+    if (lfo == 1 && e.Button(kFollowId, UiRect{12.5f * u, kPeriodRow.y * u, 0.5f * u, 0.5f * u}, "S",
+                             kButtonTextSize, Lfo2Follows(record) ? 1 : 0, kAlignCentre))
+        ToggleLfo2Follows(record);
+    float& period = EditedLfoPeriod(record, lfo);
+    period = BoxRowDrag(e, kLeft, kPeriodRow, LfoControl(kControlLfo1Period, lfo), period);
+
+    Caption(e, kLeft, kShapeRow);
+    const int step = e.StepButton(kShapeRow.id, UiRect{kLeft.valueX * u, kShapeRow.y * u, 1.5f * u, 0.5f * u},
+                                  LfoShapeName(settings.shape), kTextSize, 0, kAlignCentre);
+    if (step != 0) settings.shape = StepLfoShape(settings.shape, step);
+
+    Caption(e, kLeft, BoxRow{"Spread", 0, kSpreadRowBase + 0.5f});
+    const float spread = ShownSpread(settings.spread);
+    const float newSpread = AngleControl(e, kSpreadId, LfoControl(kControlLfo1Spread, lfo), kAngleRowX * u,
+                                         kSpreadRowBase * u, spread);
+    if (newSpread != spread) settings.spread = StoredSpread(newSpread);
+    Caption(e, kLeft, BoxRow{"Shift", 0, kShiftRowBase + 0.5f});
+    settings.shift = AngleControl(e, kShiftId, LfoControl(kControlLfo1Shift, lfo), kAngleRowX * u,
+                                  kShiftRowBase * u, settings.shift);
+
+    float* const depths[4] = {&settings.delayDepth, &settings.decayDepth, &settings.outputDepth,
+                              &settings.inverterDepth};
+    constexpr ControlId kDepthControls[4] = {kControlLfo1DelayDepth, kControlLfo1DecayDepth, kControlLfo1OutputDepth,
+                                             kControlLfo1InverterDepth};
+    for (int i = 0; i < 4; ++i)
+        *depths[i] = BoxRowDrag(e, kRight, kLfoDepthRows[i], LfoControl(kDepthControls[i], lfo), *depths[i]);
+}
+
+// The envelope's section buttons GENERAL, DECAY and OUTPUT.
+void DrawEnvelopeSectionButtons(PluginEditor& e, UiRect mirroredRule) {
+    const float u = e.unit;
+    e.PushGroup(kGroupEnvelopeSections, kOrigin);
+    e.SetFont(&e.fonts[kFontBold]);
+    const char* const sections[3] = {"GENERAL", "DECAY", "OUTPUT"};
+    for (int i = 0; i < 3; ++i) {
+        const int id = i + 1;
+        e.Button(id, UiRect{e.width - (10.5f - 3.0f * static_cast<float>(i)) * u, 11.0f * u, 1.5f * u, 0.5f * u},
+                 sections[i], kButtonTextSize, e.pageState.envelopeView == id ? 1 : 0, kAlignCentre);
+    }
+    e.SetFont(e.defaultFont);
+    e.SectionRule(mirroredRule);
+    if (const int chosen = e.PopGroup()) e.pageState.envelopeView = chosen;
+}
+
+UiRect CurveRect(float u) {
+    return UiRect{kCurveRectUnits.cx * u, kCurveRectUnits.cy * u, kCurveRectUnits.hw * u, kCurveRectUnits.hh * u};
+}
+
+// The envelope: attack and release on the left, the chosen section on the right.
+void DrawEnvelopeSubPage(PluginEditor& e, UiRect mirroredRule) {
+    const float u = e.unit;
+    ProgramRecord& record = e.workingRecord;
+    record.attack = BoxRowDrag(e, kLeft, kAttackRow, kControlAttack, record.attack);
+    record.release = BoxRowDrag(e, kLeft, kReleaseRow, kControlRelease, record.release);
+    DrawEnvelopeSectionButtons(e, mirroredRule);
+
+    switch (e.pageState.envelopeView) {
+        case kSectionGeneral:
+            record.envDelayDepth = SignedDepthRow(e, kEnvDelayRow, record.envDelayDepth,
+                                                  EnvelopeDelayDepthBox(record.envDelayDepth));
+            record.envInverterDepth = SignedDepthRow(e, kEnvInverterRow, record.envInverterDepth,
+                                                     EnvelopeInverterDepthBox(record.envInverterDepth));
+            break;
+        case kSectionDecay: {
+            const ValueBox support = SupportBox(record.support);
+            const float result = BoxRowDrag(e, kRight, kSupportRow, support);
+            if (result != support.shown) record.support = result * support.storedUnit;
+            record.decayRatio = RatioRow(e, kSlopeRow, record.decayRatio, DynamicsSection::kDecay);
+            record.decayThreshold = ThresholdRow(e, kDecayThresholdRow, kControlDecayThreshold, record.decayThreshold);
+            DrawDynamicsCurve(e, CurveRect(u), record.decayRatio, record.decayThreshold, record.support, false, 1.0f);
+            break;
+        }
+        case kSectionOutput: {
+            const float gainDb = OutGainDb(record.outputGain);
+            const float result = BoxRowDrag(e, kRight, kOutGainRow, kControlOutputGain, gainDb);
+            if (result != gainDb) record.outputGain = OutGainLinear(result);
+            record.outputRatio = RatioRow(e, kRatioRow, record.outputRatio, DynamicsSection::kOutput);
+            record.outputThreshold =
+                ThresholdRow(e, kOutputThresholdRow, kControlOutputThreshold, record.outputThreshold);
+            DrawDynamicsCurve(e, CurveRect(u), record.outputRatio, record.outputThreshold, 0.0f, true,
+                              record.outputGain);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+void DrawModulationTab(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kModulationBackdrop);
+    DrawModulationSubPageButtons(e);
+
+    e.PushGroup(PluginEditor::kGroupPageThird, kOrigin);
+    const std::int32_t view = e.pageState.modulationView;
     // The right column's rule, opaque at its right end.
-    const UiRect mirroredRule{width - 8.5f * u, 10.5f * u, -5.5f * u, 0.0f};
-    if (view == kViewLfo1 || view == kViewLfo2) {
-        const int lfo = view == kViewLfo2 ? 1 : 0;
-        LfoSettings& settings = record.lfo[lfo];
-        SectionRule(mirroredRule);
-
-        // Period; on LFO2 "S" makes it follow LFO1, whose period the box then shows and edits.
-        if (lfo == 1 && Button(kFollowId, UiRect{12.5f * u, kPeriodRow.y * u, 0.5f * u, 0.5f * u}, "S",
-                               kButtonTextSize, Lfo2Follows(record) ? 1 : 0, kAlignCentre))
-            ToggleLfo2Follows(record);
-        float& period = EditedLfoPeriod(record, lfo);
-        period = BoxRowDrag(*this, kLeft, kPeriodRow, "@s", 0.001f, 20.0f, period, kMapLog);
-
-        Caption(*this, kLeft, kShapeRow);
-        const int step = StepButton(kShapeRow.id, UiRect{kLeft.valueX * u, kShapeRow.y * u, 1.5f * u, 0.5f * u},
-                                    LfoShapeName(settings.shape), kTextSize, 0, kAlignCentre);
-        if (step != 0) settings.shape = StepLfoShape(settings.shape, step);
-
-        Caption(*this, kLeft, BoxRow{"Spread", 0, kSpreadRowBase + 0.5f});
-        const float spread = ShownSpread(settings.spread);
-        const float newSpread = AngleControl(kSpreadId, kAngleRowX * u, kSpreadRowBase * u, spread);
-        if (newSpread != spread) settings.spread = StoredSpread(newSpread);
-        Caption(*this, kLeft, BoxRow{"Shift", 0, kShiftRowBase + 0.5f});
-        settings.shift = AngleControl(kShiftId, kAngleRowX * u, kShiftRowBase * u, settings.shift);
-
-        float* const percentDepths[3] = {&settings.delayDepth, &settings.decayDepth, &settings.outputDepth};
-        for (int i = 0; i < 3; ++i)
-            *percentDepths[i] = BoxRowDrag(*this, kRight, kLfoDepthRows[i], "$%", 0.01f, 100.0f, *percentDepths[i],
-                                           kMapLogZeroStop);
-        settings.inverterDepth = BoxRowDrag(*this, kRight, kLfoDepthRows[3], "$&times;", 0.1f, 1000.0f,
-                                            settings.inverterDepth, kMapLogZeroStop);
-    } else if (view == kViewEnvelope) {
-        record.attack = BoxRowDrag(*this, kLeft, kAttackRow, "@s", 0.0002f, 5.0f, record.attack, kMapLog);
-        record.release = BoxRowDrag(*this, kLeft, kReleaseRow, "@s", 0.0002f, 5.0f, record.release, kMapLog);
-
-        // Section buttons.
-        PushGroup(kGroupEnvelopeSections, origin);
-        SetFont(&fonts[kFontBold]);
-        const char* const sections[3] = {"GENERAL", "DECAY", "OUTPUT"};
-        for (int i = 0; i < 3; ++i) {
-            const int id = i + 1;
-            Button(id, UiRect{width - (10.5f - 3.0f * static_cast<float>(i)) * u, 11.0f * u, 1.5f * u, 0.5f * u},
-                   sections[i], kButtonTextSize, pageState.envelopeView == id ? 1 : 0, kAlignCentre);
-        }
-        SetFont(defaultFont);
-        SectionRule(mirroredRule);
-        if (const int chosen = PopGroup()) pageState.envelopeView = chosen;
-
-        switch (pageState.envelopeView) {
-            case kSectionGeneral:
-                record.envDelayDepth = SignedDepthRow(*this, kEnvDelayRow, record.envDelayDepth,
-                                                      EnvelopeDelayDepthBox(record.envDelayDepth));
-                record.envInverterDepth = SignedDepthRow(*this, kEnvInverterRow, record.envInverterDepth,
-                                                         EnvelopeInverterDepthBox(record.envInverterDepth));
-                break;
-            case kSectionDecay: {
-                const ValueBox support = SupportBox(record.support);
-                const float result = BoxRowDrag(*this, kRight, kSupportRow, support);
-                if (result != support.shown) record.support = result * support.storedUnit;
-                record.decayRatio = RatioRow(*this, kSlopeRow, record.decayRatio, DynamicsSection::kDecay);
-                record.decayThreshold = ThresholdRow(*this, kDecayThresholdRow, record.decayThreshold);
-                DrawDynamicsCurve(UiRect{kCurveRectUnits.cx * u, kCurveRectUnits.cy * u, kCurveRectUnits.hw * u,
-                                         kCurveRectUnits.hh * u},
-                                  record.decayRatio, record.decayThreshold, record.support, false, 1.0f);
-                break;
-            }
-            case kSectionOutput: {
-                const float gainDb = OutGainDb(record.outputGain);
-                const float result =
-                    BoxRowDrag(*this, kRight, kOutGainRow, "%1.1f dB", -60.0f, 60.0f, gainDb, kMapLinear);
-                if (result != gainDb) record.outputGain = OutGainLinear(result);
-                record.outputRatio = RatioRow(*this, kRatioRow, record.outputRatio, DynamicsSection::kOutput);
-                record.outputThreshold = ThresholdRow(*this, kOutputThresholdRow, record.outputThreshold);
-                DrawDynamicsCurve(UiRect{kCurveRectUnits.cx * u, kCurveRectUnits.cy * u, kCurveRectUnits.hw * u,
-                                         kCurveRectUnits.hh * u},
-                                  record.outputRatio, record.outputThreshold, 0.0f, true, record.outputGain);
-                break;
-            }
-            default: break;
-        }
-    }
-    if (PopGroup()) {
-        updateFlags.parametersDirty = 1;
-        updateFlags.modulationDirty = 1;
+    const UiRect mirroredRule{e.width - 8.5f * u, 10.5f * u, -5.5f * u, 0.0f};
+    if (view == kViewLfo1 || view == kViewLfo2) DrawLfoSubPage(e, view == kViewLfo2 ? 1 : 0, mirroredRule);
+    else if (view == kViewEnvelope) DrawEnvelopeSubPage(e, mirroredRule);
+    if (e.PopGroup()) {
+        e.updateFlags.parametersDirty = 1;
+        e.updateFlags.modulationDirty = 1;
     }
 
     // The arrow from the sources to their destinations, in view coordinates.
-    drawList.FillRect(UiRect{15.5f * u, 10.0f * u, 0.5f * u, 2.0f * u}, kArrowColour);
-    drawList.Triangle(UiPoint{16.0f * u, 14.0f * u}, UiPoint{17.0f * u, 10.0f * u}, UiPoint{16.0f * u, 6.0f * u},
-                      kArrowColour);
+    e.drawList.FillRect(UiRect{15.5f * u, 10.0f * u, 0.5f * u, 2.0f * u}, kArrowColour);
+    e.drawList.Triangle(UiPoint{16.0f * u, 14.0f * u}, UiPoint{17.0f * u, 10.0f * u}, UiPoint{16.0f * u, 6.0f * u},
+                        kArrowColour);
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] PluginEditor::DrawDynamicsCurve
+// [SECTION] DrawDynamicsCurve
 //-----------------------------------------------------------------------------
 // Input level on x, 4.5 decades (-90 to 0 dB) over the plot's width n pixels; the plotted level
 // (modulation_edit.h, DynamicsCurveLevel) on y, logarithmic, 1 at the top.
 
-void PluginEditor::DrawDynamicsCurve(UiRect r, float ratio, float thresholdDb, float support, bool outputMode,
+void DrawDynamicsCurve(PluginEditor& e, UiRect r, float ratio, float thresholdDb, float support, bool outputMode,
                                      float gain) {
-    const float ox = m_pActiveGroup ? m_pActiveGroup->offsetX : 0.0f;
-    const float oy = m_pActiveGroup ? m_pActiveGroup->offsetY : 0.0f;
+    const float ox = e.m_pActiveGroup ? e.m_pActiveGroup->offsetX : 0.0f;
+    const float oy = e.m_pActiveGroup ? e.m_pActiveGroup->offsetY : 0.0f;
     const float left = r.cx - r.hw + ox, right = r.cx + r.hw + ox;
     const float bottom = r.cy - r.hh + oy, top = r.cy + r.hh + oy;
 
     // 1. Outline, then clip to the plot.
-    drawList.Line(UiPoint{left, bottom}, UiPoint{right, bottom}, kCurveFrameColour);
-    drawList.Line(UiPoint{right, bottom}, UiPoint{right, top}, kCurveFrameColour);
-    drawList.Line(UiPoint{right, top}, UiPoint{left, top}, kCurveFrameColour);
-    drawList.Line(UiPoint{left, top}, UiPoint{left, bottom}, kCurveFrameColour);
-    PushClip(r);
+    e.drawList.Line(UiPoint{left, bottom}, UiPoint{right, bottom}, kCurveFrameColour);
+    e.drawList.Line(UiPoint{right, bottom}, UiPoint{right, top}, kCurveFrameColour);
+    e.drawList.Line(UiPoint{right, top}, UiPoint{left, top}, kCurveFrameColour);
+    e.drawList.Line(UiPoint{left, top}, UiPoint{left, bottom}, kCurveFrameColour);
+    e.PushClip(r);
 
     // 2-3. One point per pixel column, joined by lines.
     const int n = static_cast<int>(2.0f * r.hw);
@@ -301,12 +330,12 @@ void PluginEditor::DrawDynamicsCurve(UiRect r, float ratio, float thresholdDb, f
         double rise = std::log10(std::fmax(level, kSmallestLevel)) * pixelsPerDecade + size;
         rise = std::fmin(std::fmax(rise, -size), 2.0 * size);  // clipped anyway; stays finite
         const UiPoint point{left + static_cast<float>(column), bottom + static_cast<float>(rise)};
-        if (column > 0) drawList.Line(previous, point, kCurveColour);
+        if (column > 0) e.drawList.Line(previous, point, kCurveColour);
         previous = point;
     }
 
     // 4.
-    PopClip();
+    e.PopClip();
 }
 
 }  // namespace nevik

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include "editor/control_box.h"
+#include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
 #include "editor/tab_logic.h"
 #include "neviklib/ui-palette.h"
@@ -34,39 +36,39 @@ enum VectorView : std::int32_t { kViewInputs = 1, kViewOutputs = 2 };
 // [SECTION] Input/output tab
 //-----------------------------------------------------------------------------
 
-void PluginEditor::DrawVectorTab() {
-    const float u = unit;
-    PageBackdrop(kVectorBackdrop);
-    DrawVectorDisc(UiPoint{22.5f * u, 6.5f * u}, 3.5f * u);
+void DrawVectorTab(PluginEditor& e) {
+    const float u = e.unit;
+    e.PageBackdrop(kVectorBackdrop);
+    DrawVectorDisc(e, UiPoint{22.5f * u, 6.5f * u}, 3.5f * u);
 
-    PushGroup(kGroupPageFirst, kOrigin);
-    SetFont(&fonts[kFontBold]);
-    const std::int32_t view = pageState.vectorView;
-    Button(kViewInputs, UiRect{5.5f * u, 11.0f * u, 2.5f * u, 0.5f * u}, "Input vectors", 12.0f,
-           view == kViewInputs ? 1 : 0, kAlignCentre);
-    Button(kViewOutputs, UiRect{10.5f * u, 11.0f * u, 2.5f * u, 0.5f * u}, "Output vectors", 12.0f,
-           view == kViewOutputs ? 1 : 0, kAlignCentre);
-    SetFont(defaultFont);
-    SectionRule(UiRect{10.0f * u, 10.5f * u, 7.0f * u, 0.0f});
-    if (const int chosen = PopGroup()) pageState.vectorView = chosen;
+    e.PushGroup(PluginEditor::kGroupPageFirst, kOrigin);
+    e.SetFont(&e.fonts[kFontBold]);
+    const std::int32_t view = e.pageState.vectorView;
+    e.Button(kViewInputs, UiRect{5.5f * u, 11.0f * u, 2.5f * u, 0.5f * u}, "Input vectors", 12.0f,
+             view == kViewInputs ? 1 : 0, kAlignCentre);
+    e.Button(kViewOutputs, UiRect{10.5f * u, 11.0f * u, 2.5f * u, 0.5f * u}, "Output vectors", 12.0f,
+             view == kViewOutputs ? 1 : 0, kAlignCentre);
+    e.SetFont(e.defaultFont);
+    e.SectionRule(UiRect{10.0f * u, 10.5f * u, 7.0f * u, 0.0f});
+    if (const int chosen = e.PopGroup()) e.pageState.vectorView = chosen;
 
-    PushGroup(kGroupPageSecond, kOrigin);
-    const bool inputs = pageState.vectorView == kViewInputs;
+    e.PushGroup(PluginEditor::kGroupPageSecond, kOrigin);
+    const bool inputs = e.pageState.vectorView == kViewInputs;
     // The arrowheads point to the centre for inputs (into the network), outward for outputs.
-    const float handle = (inputs ? -5.0f : 5.0f) * displayScale;
+    const float handle = (inputs ? -5.0f : 5.0f) * e.displayScale;
     for (int k = 0; k < kNumLines; ++k) {
         const float rowY = (3.5f + 1.5f * static_cast<float>(3 - k)) * u;
         const int n = 2 + 3 * k;  // ids: pad n - 1, angle n, length n + 1
-        float(&pair)[2] = inputs ? workingRecord.inputVector[k] : workingRecord.outputVector[k];
-        const UiPoint point =
-            XYPad(n - 1, UiRect{22.5f * u, 6.5f * u, 3.5f * u, 3.5f * u}, DisplayPointOf(pair), handle, 1.0f, kPadArrow);
+        float(&pair)[2] = inputs ? e.workingRecord.inputVector[k] : e.workingRecord.outputVector[k];
+        const UiPoint point = e.XYPad(n - 1, UiRect{22.5f * u, 6.5f * u, 3.5f * u, 3.5f * u}, DisplayPointOf(pair),
+                                      handle, 1.0f, kPadArrow);
         const VectorPolar polar = PolarOf(point);
         VectorPolar edited{};
-        edited.angleDegrees = AngleControl(n, 5.0f * u, rowY, polar.angleDegrees);
+        edited.angleDegrees = AngleControl(e, n, kControlVectorAngle, 5.0f * u, rowY, polar.angleDegrees);
         char text[32];
         FormatNumber(text, sizeof text, polar.length, 3, "&minus;");
-        edited.length = NumberDrag(n + 1, UiRect{12.0f * u, rowY + 0.5f * u, 2.0f * u, 0.5f * u}, text, 14.0f, 0.01f, 1.0f,
-                                   polar.length, kMapLogZeroStop, kAlignCentre, nullptr);
+        edited.length = ControlBoxWithText(e, n + 1, UiRect{12.0f * u, rowY + 0.5f * u, 2.0f * u, 0.5f * u},
+                                           Control(kControlVectorLength), text, 14.0f, polar.length, kAlignCentre);
         float result[2];
         PairOf(edited, result);
         if (PairMoved(pair, result)) {
@@ -74,7 +76,7 @@ void PluginEditor::DrawVectorTab() {
             pair[1] = result[1];
         }
     }
-    if (PopGroup()) updateFlags.parametersDirty = 1;
+    if (e.PopGroup()) e.updateFlags.parametersDirty = 1;
 }
 
 //-----------------------------------------------------------------------------
@@ -116,8 +118,8 @@ constexpr DiscLabel kDiscLabels[7] = {
 
 }  // namespace
 
-void PluginEditor::DrawVectorDisc(UiPoint centre, float radius) {
-    const UiGroup* group = m_pActiveGroup;
+void DrawVectorDisc(PluginEditor& e, UiPoint centre, float radius) {
+    const UiGroup* group = e.m_pActiveGroup;
     const UiPoint c{centre.x + (group ? group->offsetX : 0.0f), centre.y + (group ? group->offsetY : 0.0f)};
 
     // 1. The disc: each sector a quad folded into a triangle (centre, rim, rim, centre).
@@ -139,25 +141,25 @@ void PluginEditor::DrawVectorDisc(UiPoint centre, float radius) {
             colours[4 * v + 2] = shades[v].b;
             colours[4 * v + 3] = shades[v].a;
         }
-        drawList.Quads(4, points, colours);
+        e.drawList.Quads(4, points, colours);
     }
 
     // 2. Ticks from 0.85R to 1.1R on the axes and the diagonals.
     for (int i = 0; i < 8; ++i) {
         const double a = kPi * i / 4;
         const auto sx = static_cast<float>(std::sin(a)), cy = static_cast<float>(std::cos(a));
-        drawList.Line(UiPoint{c.x + 0.85f * radius * sx, c.y + 0.85f * radius * cy},
-                      UiPoint{c.x + 1.1f * radius * sx, c.y + 1.1f * radius * cy}, kTickColour);
+        e.drawList.Line(UiPoint{c.x + 0.85f * radius * sx, c.y + 0.85f * radius * cy},
+                        UiPoint{c.x + 1.1f * radius * sx, c.y + 1.1f * radius * cy}, kTickColour);
     }
 
     // 3. The direction labels at 1.15R.
-    const float size = 12.0f * textScale;
+    const float size = 12.0f * e.textScale;
     for (const DiscLabel& label : kDiscLabels) {
         const double a = kPi * static_cast<double>(label.angle);
         const float labelX = c.x + 1.15f * radius * static_cast<float>(std::sin(a));
         const float labelY = c.y + 1.15f * radius * static_cast<float>(std::cos(a)) - label.shift * size;
-        DrawText(defaultFont, label.text, UiColor{0.0f, 0.0f, 0.0f, 0.0f}, labelText, labelShadow, labelX, labelY, 0.0f,
-                 0.0f, size, label.align);
+        e.DrawText(e.defaultFont, label.text, UiColor{0.0f, 0.0f, 0.0f, 0.0f}, e.labelText, e.labelShadow, labelX,
+                   labelY, 0.0f, 0.0f, size, label.align);
     }
 }
 

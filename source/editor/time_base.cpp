@@ -16,8 +16,6 @@ namespace nevik {
 
 namespace {
 
-constexpr float kSecondsMin = 0.000001f, kSecondsMax = 1.0f;
-constexpr float kHertzMin = 1.0f, kHertzMax = 1000000.0f;
 constexpr int kLongestNote = 0, kShortestNote = kTempoNoteCount - 1;
 
 }  // namespace
@@ -46,29 +44,6 @@ double TempoNoteSeconds(float index, double tempoBpm) {
 // ============================================================================================
 // [SECTION] The value box and the unit selector
 // ============================================================================================
-
-TimeBaseBox DescribeTimeBaseBox(const ProgramRecord& record) {
-    switch (TimeBaseModeOf(record)) {
-        case kTimeBaseSeconds:
-            return {true, "#s", kSecondsMin, kSecondsMax, true, record.timeBase, nullptr};
-        case kTimeBaseFrequency:
-            return {true, "#Hz", kHertzMin, kHertzMax, true, 1.0f / record.timeBase, nullptr};
-        case kTimeBaseTempo:
-            return {true, kTempoNoteChoices, static_cast<float>(kLongestNote), static_cast<float>(kShortestNote),
-                    false, record.timeBase, "note"};
-        default:
-            return {false, nullptr, 0.0f, 0.0f, false, 0.0f, ""};
-    }
-}
-
-void StoreTimeBaseBoxResult(ProgramRecord& record, float result) {
-    switch (TimeBaseModeOf(record)) {
-        case kTimeBaseSeconds:
-        case kTimeBaseTempo: record.timeBase = result; break;
-        case kTimeBaseFrequency: record.timeBase = 1.0f / result; break;
-        default: break;
-    }
-}
 
 std::uint32_t SteppedTimeBaseMode(std::uint32_t mode, int step) {
     if (step > 0) return (mode + 1) % 3;

@@ -8,10 +8,11 @@
 // The time base is the unit of every delay length. The record's `flags` bits 6-7 say how
 // `timeBase` is meant (program/program_record.h, TimeBaseMode):
 //
-//   mode 0 seconds     `timeBase` in seconds, the box shows 0.000001 to 1 s ("#s")
-//   mode 1 frequency   `timeBase` still in seconds; the box shows 1 / timeBase, 1 to 1000000 Hz
-//   mode 2 tempo       `timeBase` is an index 0..12 into the note values below, at the host tempo
+//   mode 0 seconds     `timeBase` in seconds
+//   mode 1 frequency   `timeBase` still in seconds; the box shows 1 / timeBase in Hz
+//   mode 2 tempo       `timeBase` is an index into the note values, at the host tempo
 //   mode 3             not offered: no value box, an empty unit text
+// (the box's range in each mode is its row of the control table, program/program_controls.h).
 //
 // Switching between modes 0 and 1 keeps `timeBase`; into and out of mode 2 converts it at the
 // host tempo (beats per minute), so that the delay lengths keep their sound as nearly as the
@@ -24,6 +25,7 @@
 #include <cstdint>
 
 #include "engine/delay_network.h"
+#include "program/program_controls.h"
 #include "program/program_record.h"
 
 namespace nevik {
@@ -33,18 +35,9 @@ namespace nevik {
 // ============================================================================================
 
 // The note values in whole notes are the engine's table, kTempoNoteWholeNotes (one table for
-// what is played and what is shown). Their texts, index 0 to 12; the "~" marks the longest one
-// as standing for every longer time.
-inline constexpr const char* kTempoNoteTexts[kTempoNoteCount] = {
-    "~1/1", "3/4", "1/2", "3/8", "1/4", "3/16", "1/8", "3/32", "1/16", "3/64", "1/32", "3/128", "1/64",
-};
-
-// The same texts as one choice-list format for NumberDrag: the format character '~', the texts
-// joined by NULs, closed by a lone "~" (neviklib/ui-im-main.h). sizeof counts the literal's own
-// NUL after the closing "~".
-inline constexpr char kTempoNoteChoices[] =
-    "~~1/1\0" "3/4\0" "1/2\0" "3/8\0" "1/4\0" "3/16\0" "1/8\0" "3/32\0" "1/16\0" "3/64\0" "1/32\0" "3/128\0"
-    "1/64\0" "~";
+// what is played and what is shown); their texts and the box's choice list are the control
+// table's (program/program_controls.h).
+static_assert(kTempoNoteCount == kTempoNotes, "one note value per text");
 
 // ============================================================================================
 // [SECTION] Conversions
@@ -67,22 +60,8 @@ double TempoNoteSeconds(float index, double tempoBpm);
 // [SECTION] The value box and the unit selector
 // ============================================================================================
 
-// What the page's NumberDrag needs for the time base in the record's present mode.
-struct TimeBaseBox {
-    bool shown;             // false in mode 3: no value box
-    const char* format;     // "#s", "#Hz" or kTempoNoteChoices; null when not shown
-    float minimum, maximum; // range of the box
-    bool logarithmic;       // modes 0 and 1; mode 2 is linear over the indices
-    float value;            // the number the box shows: timeBase, 1 / timeBase, or the index
-    const char* unitText;   // "note" in mode 2, "" in mode 3; null for the "#" formats, whose
-                            // prefixed unit NumberDrag writes ("ms", "kHz")
-};
-
-TimeBaseBox DescribeTimeBaseBox(const ProgramRecord& record);
-
-// Stores the box's result in `timeBase` by the record's mode (1 / result in mode 1). Mode 3
-// shows no box and stores nothing.
-void StoreTimeBaseBoxResult(ProgramRecord& record, float result);
+// The value box's description by mode (TimeBaseBox, DescribeTimeBaseBox, StoreTimeBaseBoxResult)
+// is the control table's (program/program_controls.h).
 
 // The mode after one step of the unit selector: +1 and -1 step through 0, 1, 2 in a circle; 0
 // keeps the mode. From the stored mode 3, +1 leads to 1 and -1 to 2.

@@ -117,9 +117,6 @@ void SettleGlide(FdnEngine& engine);
 // [SECTION] Loop side
 // ============================================================================================
 
-// [audio-thread] Samples of the glide in progress; the caller cuts its spans there.
-inline std::uint32_t GlideSamplesLeft(const FdnEngine& engine) { return engine.glideSamplesLeft; }
-
 // [audio-thread] `samples` samples were processed; at the glide's end every gliding value is
 // set to its target and the held switches go off.
 void AdvanceGlide(FdnEngine& engine, std::uint32_t samples);

@@ -18,7 +18,7 @@
 //   programs     SetProgram, SetProgramName, GetProgramName, LoadChunk, GetChunk (the program or
 //                the whole instance: program and instance trailer with freeze and bypass)
 //   parameters   DescribeParameter, WriteParameter, ReadParameter, ParameterText (the host
-//                parameters of editor/host_params.h: views of the current program and of the
+//                parameters of program/host_params.h: views of the current program and of the
 //                freeze and bypass requests)
 //   editor       EditorBindingFor, CreateEditor
 //
@@ -33,7 +33,7 @@
 #include <cstdint>
 
 #include "base/spin_semaphore.h"
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "editor/plugin_editor.h"
 #include "engine/fdn_engine.h"
 #include "library/program_sink.h"

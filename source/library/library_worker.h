@@ -19,6 +19,11 @@
 // Posting any command first closes a file dialog the worker is showing (`openDialog`), so that
 // the command is not stuck behind a modal dialog.
 //
+// Command 2 stays in the worker's command set as designed, but the editor's library page does not
+// use it: the page reads a chosen program file itself, on the window thread, into the frame's
+// working copy (page_library.cpp, LoadIntoWorkingRecord), so that the load is an edit with its
+// undo snapshot like any other. Only the worker's tests post command 2 today.
+//
 // Lifecycle: the first editor of the process starts the worker (Start returns non-zero only for
 // that one) and posts the two scans; the last instance's editor stops it (Stop: close the dialog,
 // post command 0, join). See vfs/shared_vfs.h for the mounts the scans read.

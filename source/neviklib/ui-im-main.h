@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "base/byte_ring.h"
+#include "base/value_mapping.h"
 #include "neviklib/ui-draw-list.h"
 #include "neviklib/ui-palette.h"
 #include "neviklib/ui-types.h"
@@ -82,14 +83,6 @@ enum UiAlign : int {
     kAlignRight = 1,    // 2 pixels in from the right edge
     kAlignCentre = 2,
     kAlignJustify = 3,  // TextField only: gaps widened to fill each line but the last
-};
-
-// How NumberDrag maps a value to its position 0..256 (256 pixels of drag sweep the range).
-enum UiNumberMapping : int {
-    kMapLinear = 0,
-    kMapLog = 1,          // log2 value between log2 minimum and log2 maximum
-    kMapLogZeroStop = 2,  // as kMapLog, and position 0 is the value 0
-    kMapWrap = 3,         // linear; the position wraps around instead of stopping at the ends
 };
 
 // XYPad modes: which area takes the press, how the point is held in range, what is drawn.
@@ -264,6 +257,8 @@ protected:
 
 private:
     void CaptureMouse(bool on);
+    // TextField's Control+V: the clipboard's text queued ahead of the keys typed after it.
+    void PasteAheadOfQueuedKeys();
 
     // Interaction steps shared by the widgets (ui-im-main.cpp).
     int FullId(int id) const;

@@ -4,6 +4,7 @@
 //   [SECTION] Layout
 //   [SECTION] Caret geometry
 //   [SECTION] Editing
+//   [SECTION] Key actions
 //   [SECTION] TextField
 //
 // The text is the caller's NUL-terminated byte string (characters above 255 written as HTML
@@ -281,7 +282,117 @@ void DeleteByte(char* text, int length, int at) {
     std::memmove(text + at, text + at + 1, static_cast<std::size_t>(length - at));
 }
 
+
+//-----------------------------------------------------------------------------
+// [SECTION] Key actions
+//-----------------------------------------------------------------------------
+// What a key does to a field that has the keyboard. Characters edit the text: Backspace deletes
+// before the caret, a byte (32..255) goes in at the caret, a character beyond a byte goes in as
+// its numeric entity ("&#8364;"), each only while the text stays within its length. Keys move the
+// caret or delete at it, as the table below says. Control+C and Control+V reach the clipboard
+// (TextField itself).
+
+constexpr int kBackspace = 8;
+constexpr int kControlC = 3;
+constexpr int kControlV = 22;
+
+// One key's view of the field.
+struct FieldKey {
+    const UiTextFieldLayout& layout;
+    char* text;
+    int length;     // bytes of the text before the key
+    int maxLength;
+    int at;         // the caret, moved by the key
+    bool edited;    // the key changed the text
+};
+
+void TypeCharacter(FieldKey& f, int character) {
+    if (character == kBackspace) {
+        if (f.at > 0) {
+            DeleteByte(f.text, f.length, --f.at);
+            f.edited = true;
+        }
+    } else if (character >= 32 && character <= 255) {
+        if (f.length < f.maxLength) {
+            const char byte = static_cast<char>(static_cast<unsigned char>(character));
+            InsertBytes(f.text, f.length, f.at++, &byte, 1);
+            f.edited = true;
+        }
+    } else if (character > 255) {
+        char entity[16];
+        const int n = std::snprintf(entity, sizeof entity, "&#%d;", character);
+        if (n > 0 && f.length + n <= f.maxLength) {
+            InsertBytes(f.text, f.length, f.at, entity, n);
+            f.at += n;
+            f.edited = true;
+        }
+    }
+}
+
+// The caret's place on the pointer's x, a line up or down: its middle, so that it lands on the
+// character nearest below or above it.
+void CaretToLine(FieldKey& f, int direction) {
+    if (f.layout.lineCount == 0) return;
+    const CaretPlace place = PlaceCaret(f.layout, f.at);
+    const int line = place.line + direction;
+    if (line >= 0 && line < f.layout.lineCount)
+        f.at = CaretOnLine(f.layout, line, place.x + kTextInset + place.width / 2);
+}
+
+void CaretLeft(FieldKey& f) { f.at = f.at > 0 ? f.at - 1 : 0; }
+void CaretRight(FieldKey& f) { f.at = f.at < f.length ? f.at + 1 : f.length; }
+void CaretUp(FieldKey& f) { CaretToLine(f, -1); }
+void CaretDown(FieldKey& f) { CaretToLine(f, +1); }
+void CaretHome(FieldKey& f) {
+    if (f.layout.lineCount == 0) {
+        f.at = 0;
+        return;
+    }
+    const CaretPlace place = PlaceCaret(f.layout, f.at);
+    f.at = f.layout.words[f.layout.lines[place.line].firstWord].offset;
+}
+void CaretEnd(FieldKey& f) {
+    if (f.layout.lineCount == 0) {
+        f.at = f.length;
+        return;
+    }
+    const CaretPlace place = PlaceCaret(f.layout, f.at);
+    const UiTextFieldLayout::Line& line = f.layout.lines[place.line];
+    const UiTextFieldLayout::Word& last = f.layout.words[line.firstWord + line.wordCount - 1];
+    f.at = last.offset + last.length;
+}
+void DeleteAtCaret(FieldKey& f) {
+    if (f.at < f.length) {
+        DeleteByte(f.text, f.length, f.at);
+        f.edited = true;
+    }
+}
+
+struct KeyAction {
+    int key;                    // UiKey
+    void (*apply)(FieldKey&);
+};
+constexpr KeyAction kKeyActions[] = {
+    {kKeyLeft, CaretLeft},   {kKeyRight, CaretRight}, {kKeyUp, CaretUp},          {kKeyDown, CaretDown},
+    {kKeyHome, CaretHome},   {kKeyEnd, CaretEnd},     {kKeyDelete, DeleteAtCaret},
+};
+
 }  // namespace
+
+// Control+V: the clipboard's text goes in where Control+V was typed: the keys queued after it
+// (typed before the text arrived) are queued again behind the text.
+void UiContext::PasteAheadOfQueuedKeys() {
+    keysAfterPaste.clear();
+    std::uint32_t later = 0;
+    while (keyQueue.Queued() >= sizeof later) {
+        keyQueue.Read(&later, sizeof later);
+        keysAfterPaste.push_back(later);
+    }
+    QueueClipboardText();
+    for (std::uint32_t key : keysAfterPaste)
+        if (!QueueKey(key)) break;
+}
+
 
 //-----------------------------------------------------------------------------
 // [SECTION] TextField
@@ -317,79 +428,18 @@ bool UiContext::TextField(int id, UiRect r, char* text, float size, int align, i
         std::uint32_t value = 0;
         while (keyQueue.Queued() >= sizeof value) {
             keyQueue.Read(&value, sizeof value);
-            const int length = layout.textLength;
-            bool edited = false;
+            FieldKey field{layout, text, layout.textLength, maxLength, at, false};
             if ((value & 0xFFFF0000u) == kCharacterTag) {
                 const int character = static_cast<int>(value & 0xFFFFu);
-                if (character == 8) {
-                    if (at > 0) {
-                        DeleteByte(text, length, --at);
-                        edited = true;
-                    }
-                } else if (character == 3) {
-                    CopyToClipboard(text);
-                } else if (character == 22) {
-                    // The clipboard's text goes in where Control+V was typed: the keys queued
-                    // after it (typed before the text arrived) are queued again behind the text.
-                    keysAfterPaste.clear();
-                    std::uint32_t later = 0;
-                    while (keyQueue.Queued() >= sizeof later) {
-                        keyQueue.Read(&later, sizeof later);
-                        keysAfterPaste.push_back(later);
-                    }
-                    QueueClipboardText();  // read on by this loop
-                    for (std::uint32_t key : keysAfterPaste)
-                        if (!QueueKey(key)) break;
-                } else if (character >= 32 && character <= 255) {
-                    if (length < maxLength) {
-                        const char byte = static_cast<char>(static_cast<unsigned char>(character));
-                        InsertBytes(text, length, at++, &byte, 1);
-                        edited = true;
-                    }
-                } else if (character > 255) {
-                    char entity[16];
-                    const int n = std::snprintf(entity, sizeof entity, "&#%d;", character);
-                    if (n > 0 && length + n <= maxLength) {
-                        InsertBytes(text, length, at, entity, n);
-                        at += n;
-                        edited = true;
-                    }
-                }
+                if (character == kControlC) CopyToClipboard(text);
+                else if (character == kControlV) PasteAheadOfQueuedKeys();  // read on by this loop
+                else TypeCharacter(field, character);
             } else {
-                const CaretPlace place = PlaceCaret(layout, at);
-                const bool hasLines = layout.lineCount > 0;
-                switch (static_cast<int>(value)) {
-                    case kKeyLeft: at = at > 0 ? at - 1 : 0; break;
-                    case kKeyRight: at = at < length ? at + 1 : length; break;
-                    case kKeyUp:
-                        if (hasLines && place.line > 0) at = CaretOnLine(layout, place.line - 1, place.x + kTextInset + place.width / 2);
-                        break;
-                    case kKeyDown:
-                        if (hasLines && place.line + 1 < layout.lineCount)
-                            at = CaretOnLine(layout, place.line + 1, place.x + kTextInset + place.width / 2);
-                        break;
-                    case kKeyHome:
-                        at = hasLines ? layout.words[layout.lines[place.line].firstWord].offset : 0;
-                        break;
-                    case kKeyEnd:
-                        if (hasLines) {
-                            const UiTextFieldLayout::Line& line = layout.lines[place.line];
-                            const UiTextFieldLayout::Word& last = layout.words[line.firstWord + line.wordCount - 1];
-                            at = last.offset + last.length;
-                        } else {
-                            at = length;
-                        }
-                        break;
-                    case kKeyDelete:
-                        if (at < length) {
-                            DeleteByte(text, length, at);
-                            edited = true;
-                        }
-                        break;
-                    default: break;
-                }
+                for (const KeyAction& action : kKeyActions)
+                    if (action.key == static_cast<int>(value)) action.apply(field);
             }
-            if (edited) {
+            at = field.at;
+            if (field.edited) {
                 changed = true;
                 layout.Build(font, text, placed, textSize, align);
             }

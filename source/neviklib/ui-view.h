@@ -43,8 +43,6 @@ class UiView;
 
 class UiViewHost {
 public:
-    // Does nothing: the window redraws on every timer tick.
-    virtual void Invalidate() {}
     // Routes every mouse event to `view` until called with null.
     virtual void SetCapture(UiView* view) = 0;
     // Keyboard: a view that takes keys asks for them in every frame it draws while it wants them;

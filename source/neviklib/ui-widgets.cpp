@@ -215,17 +215,18 @@ float UiContext::Fader(int id, UiRect r, float minimum, float maximum, float val
 //-----------------------------------------------------------------------------
 // The value lives at a position 0..256 between its minimum and maximum, in the mapped domain:
 //
-//   mapping            | position of a value                       | value of a position
-//   -------------------+-------------------------------------------+-----------------------------
-//   0 linear           | 256 (value - min) / (max - min)           | clamped to min..max
-//   1 logarithmic      | 256 (log2 value - log2 min) / (log2 max - | 2^v clamped to min..max
-//                      |   log2 min)                               |
-//   2 log, zero stop   | as 1; the value 0 at position 0           | 0 at position 0, else 2^v
-//                      |                                           |   limited to max
-//   3 wrapping         | as 0                                      | as 0; the position wraps
-//                      |                                           |   around modulo 256
+//   mapping (value_mapping.h) | position of a value                | value of a position
+//   --------------------------+------------------------------------+-----------------------------
+//   kMapLinear                | 256 (value - min) / (max - min)    | clamped to min..max
+//   kMapLog                   | 256 (log2 value - log2 min) /      | 2^v clamped to min..max
+//                             |   (log2 max - log2 min)            |
+//   kMapLogZeroStop           | as kMapLog; the value 0 at         | 0 at position 0, else 2^v
+//                             |   position 0                       |   limited to max
+//   kMapWrap                  | as kMapLinear                      | as kMapLinear; the position
+//                             |                                    |   wraps around modulo 256
+//   any other                 | as kMapLinear                      | as kMapLinear
 //
-// v = lo + (hi - lo) position / 256, lo and hi being min and max (their log2 for 1 and 2).
+// v = lo + (hi - lo) position / 256, lo and hi being min and max (their log2 for the log mappings).
 // Dragging up or turning the wheel up moves the position: one unit per pixel or notch, 1/256
 // with Control, 1/65536 with Alt.
 //
@@ -235,7 +236,7 @@ float UiContext::Fader(int id, UiRect r, float minimum, float maximum, float val
 namespace {
 
 struct NumberMapping {
-    int mapping;     // the effective UiNumberMapping
+    int mapping;     // the effective ValueMapping: kMapLinear, kMapLog, kMapLogZeroStop or kMapWrap
     float lo, hi;    // ends of the mapped domain
 };
 

@@ -25,7 +25,7 @@
 #include "base/byte_ring.h"
 #include "base/os_services.h"
 #include "base/spin_semaphore.h"
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "instance/instance.h"
 #include "library/program_sink.h"
 #include "neviklib/editor-window.h"

@@ -33,7 +33,7 @@ public:
     bool GetProgramName(char* text, std::int32_t slot) override;
     VstIntPtr CanDo(const char* text) override;
 
-    // Host parameters (editor/host_params.h): views of the current program and of the freeze and
+    // Host parameters (program/host_params.h): views of the current program and of the freeze and
     // bypass requests, read and written through the core. [any-thread]
     void WriteParameter(std::int32_t index, float normalized) override;
     float ReadParameter(std::int32_t index) override;

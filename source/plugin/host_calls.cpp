@@ -371,7 +371,7 @@ VstIntPtr EffectPlugin::GetParameterProperties(VstInt32 index, void* properties)
     VstParameterProperties out;
     std::memset(&out, 0, sizeof out);
     out.flags = kVstParameterSupportsDisplayIndex | kVstParameterSupportsDisplayCategory;
-    if (info.kind == kParamInteger) {
+    if (info.kind == kMapInteger) {
         out.flags |= kVstParameterUsesIntegerMinMax;
         out.minInteger = TruncateToInt32(info.minimum);
         out.maxInteger = TruncateToInt32(info.maximum);

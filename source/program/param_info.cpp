@@ -57,24 +57,24 @@ bool IsFloatFormat(const char* format) {
 }
 
 void ParamInfo::SetRange(std::int32_t newKind, float newMinimum, float newMaximum) {
-    kind = static_cast<std::uint32_t>(newKind) > static_cast<std::uint32_t>(kParamKindLimit) ? kParamNone : newKind;
+    kind = static_cast<std::uint32_t>(newKind) > static_cast<std::uint32_t>(kParamKindLimit) ? kMapNone : newKind;
     value = newMinimum;
     normalized = 0.0f;
     minimum = newMinimum;
     maximum = newMaximum;
     switch (kind) {
-    case kParamInteger:
+    case kMapInteger:
         span = std::floor(newMaximum + 1.0f - newMinimum);
         offset = std::floor(newMinimum);
         break;
-    case kParamLinear:
-    case kParamSquare:
-    case kParamInverseSquare:
-    case kParamSmoothCubic:
+    case kMapLinear:
+    case kMapSquare:
+    case kMapInverseSquare:
+    case kMapSmoothCubic:
         span = newMaximum - newMinimum;
         offset = newMinimum;
         break;
-    case kParamExponential:
+    case kMapLog:
         span = std::log2(newMaximum) - std::log2(newMinimum);
         offset = std::log2(newMinimum);
         break;
@@ -89,12 +89,12 @@ float ParamInfo::FromNormalized(float x) const {
     const float t = offset + x * span;
     float v = 0.0f;
     switch (kind) {
-    case kParamInteger: v = IsSwitch() ? (x >= 0.5f ? 1.0f : 0.0f) : std::floor(t); break;
-    case kParamLinear: v = t; break;
-    case kParamExponential: v = std::exp2(t); break;
-    case kParamSquare: v = span * x * x + offset; break;
-    case kParamInverseSquare: v = span * (1.0f - (1.0f - x) * (1.0f - x)) + offset; break;
-    case kParamSmoothCubic: v = span * (3.0f * x * x - 2.0f * x * x * x) + offset; break;
+    case kMapInteger: v = IsSwitch() ? (x >= 0.5f ? 1.0f : 0.0f) : std::floor(t); break;
+    case kMapLinear: v = t; break;
+    case kMapLog: v = std::exp2(t); break;
+    case kMapSquare: v = span * x * x + offset; break;
+    case kMapInverseSquare: v = span * (1.0f - (1.0f - x) * (1.0f - x)) + offset; break;
+    case kMapSmoothCubic: v = span * (3.0f * x * x - 2.0f * x * x * x) + offset; break;
     default: break;
     }
     return Clamp(v, minimum, maximum);
@@ -106,12 +106,12 @@ float ParamInfo::ToNormalized(float v) const {
     const bool inside = c > 0.0f && c < 1.0f;
     float x = 0.0f;
     switch (kind) {
-    case kParamInteger: x = IsSwitch() ? (v >= 1.0f ? 1.0f : 0.0f) : (v - offset + 0.5f) / span; break;
-    case kParamLinear: x = c; break;
-    case kParamExponential: x = (std::log2(v) - offset) / span; break;
-    case kParamSquare: x = inside ? std::sqrt(c) : c; break;
-    case kParamInverseSquare: x = inside ? 1.0f - std::sqrt(1.0f - c) : c; break;
-    case kParamSmoothCubic: x = inside ? 0.5f + std::sin(std::asin(2.0f * c - 1.0f) / 3.0f) : c; break;
+    case kMapInteger: x = IsSwitch() ? (v >= 1.0f ? 1.0f : 0.0f) : (v - offset + 0.5f) / span; break;
+    case kMapLinear: x = c; break;
+    case kMapLog: x = (std::log2(v) - offset) / span; break;
+    case kMapSquare: x = inside ? std::sqrt(c) : c; break;
+    case kMapInverseSquare: x = inside ? 1.0f - std::sqrt(1.0f - c) : c; break;
+    case kMapSmoothCubic: x = inside ? 0.5f + std::sin(std::asin(2.0f * c - 1.0f) / 3.0f) : c; break;
     default: break;
     }
     return Clamp(x, 0.0f, 1.0f);
@@ -131,7 +131,7 @@ void ParamInfo::SetValue(float v) {
 
 void ParamInfo::SetNormalized(float x) {
     value = FromNormalized(x);
-    normalized = kind == kParamInteger ? ToNormalized(value) : x;
+    normalized = kind == kMapInteger ? ToNormalized(value) : x;
     WriteTargets();
     displayStale = 1;
 }
@@ -140,7 +140,7 @@ void ParamInfo::RefreshDisplay() {
     if (!displayStale) return;
     displayStale = 0;
     constexpr int kSize = kParamDisplayChars + 1;
-    if (kind == kParamInteger && valueNames) {
+    if (kind == kMapInteger && valueNames) {
         const float index = value - offset;
         if (index >= 0.0f && index < span)
             CopyCut(displayText, kSize, valueNames[static_cast<int>(index)], kParamDisplayChars);

@@ -3,10 +3,10 @@
 //
 // A plug-in derived from EffectPlugin fills its `parameterTable` and the parameter calls and
 // opcodes 6, 7, 8 and 56 answer from it. NevikVerb's state travels in programs and chunks; its
-// parameters (editor/host_params.h) are views of the current program and of the freeze and bypass
+// parameters (program/host_params.h) are views of the current program and of the freeze and bypass
 // requests, so its table holds the names, ranges and texts and the values are read at each call.
 //
-// Mapping kinds (t = offset + x * span, x normalized):
+// Mapping kinds, the host's side of base/value_mapping.h (t = offset + x * span, x normalized):
 //   kind           FromNormalized(x)                 ToNormalized(v), c = (v - offset) / span
 //   2 integer      floor(t)                          (v - offset + 0.5) / span
 //     switch       0 for x < 0.5, 1 from x >= 0.5    0 for v < 1, 1 for v >= 1 (exactly 0.0 or 1.0)
@@ -42,23 +42,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/value_mapping.h"
+
 namespace nevik {
 
-enum ParamKind : std::int32_t {
-    kParamNone = 0,
-    kParamInteger = 2,
-    kParamLinear = 3,
-    kParamExponential = 4,
-    kParamSquare = 5,
-    kParamInverseSquare = 6,
-    kParamSmoothCubic = 7,
-};
-constexpr std::int32_t kParamKindLimit = 9;  // kinds above (and negative ones) are stored as kParamNone
+constexpr std::int32_t kParamKindLimit = 9;  // kinds above (and negative ones) are stored as kMapNone
 
 constexpr int kParamDisplayChars = 8;  // the host's parameter text fields hold 8 characters and a NUL
 
 struct ParamInfo {
-    std::int32_t kind = kParamLinear;       // ParamKind
+    std::int32_t kind = kMapLinear;       // ValueMapping, up to kMapSmoothCubic
     std::uint8_t siPrefixDisplay = 0;       // show the value with an SI prefix
     std::uint8_t zeroIsOff = 0;             // 0 maps to 0 and shows "off"
     float span = 1.0f;                      // see the mapping table
@@ -84,7 +77,7 @@ struct ParamInfo {
 
     void SetRange(std::int32_t newKind, float newMinimum, float newMaximum);
     // An integer parameter with the two values 0 and 1: off and on.
-    bool IsSwitch() const { return kind == kParamInteger && minimum == 0.0f && maximum == 1.0f; }
+    bool IsSwitch() const { return kind == kMapInteger && minimum == 0.0f && maximum == 1.0f; }
     float FromNormalized(float x) const;
     float ToNormalized(float v) const;
     void SetValue(float v);

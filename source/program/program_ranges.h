@@ -10,9 +10,10 @@
 //   a finite value outside its range      the nearest value of the range
 //   NaN or an infinity                    the "Init" program's value (then within the range)
 //
-// The ranges are those the editor's controls and the host parameters offer (the table in
-// program_ranges.cpp names where each comes from); a value any control can set is in range, and
-// so is every value of every factory program, which therefore loads bit for bit as it is.
+// The ranges are those of the controls: the field rows of the control table
+// (program_controls.h), one per value field, each with its stored range and how it bounds; a
+// value any control can set is in range, and so is every value of every factory program, which
+// therefore loads bit for bit as it is.
 //
 // The "Init" values are a fixed table in code rather than the "Init.fxp" resource read at load:
 // chunks are mended on the host's threads under programLock, where opening a resource is out of
@@ -24,33 +25,10 @@
 
 #include <cstdint>
 
+#include "program/program_controls.h"
 #include "program/program_record.h"
 
 namespace nevik {
-
-// How a row's values are bounded.
-enum class RangeKind : std::uint8_t {
-    kClamp,            // minimum..maximum
-    kClampOrZero,      // 0, or minimum..maximum (a control with a stop at "off")
-    kSignedMagnitude,  // |value| within minimum..maximum, the sign kept
-    kSignedOrZero,     // 0, or |value| within minimum..maximum, the sign kept
-    kInteger,          // a 32-bit integer word, minimum..maximum
-    kTimeBase,         // minimum..maximum in seconds and frequency modes, the note index 0..12 in tempo mode
-};
-
-// One field of the record: `count` consecutive words from `word`, each bounded alike.
-struct ProgramRange {
-    const char* field;    // the record's field name
-    std::uint8_t word;    // first record word
-    std::uint8_t count;   // words of the field
-    RangeKind kind;
-    float minimum;
-    float maximum;
-};
-
-// The table, one row per field from `dryLevel` (word 11) to `tapOutputGain` (words 98-100), in
-// record order; every one of those 90 words is in exactly one row.
-const ProgramRange* ProgramRanges(int* count);
 
 // The value word `word` (11..100) of the "Init" program after migration, as the bits of the
 // record word (float, or the integer of an LFO shape).

@@ -49,14 +49,14 @@ enum LfoShape : std::int32_t {
 
 // One LFO's settings: 8 words.
 struct LfoSettings {                 // word  meaning
-    float period;                    //  0    seconds 0.001..20 ("Period"); LFO2: negative = use LFO1's period
-    float delayDepth;                //  1    % 0.01..100, modulation of "Delay length"
+    float period;                    //  0    seconds ("Period"); LFO2: negative = use LFO1's period
+    float delayDepth;                //  1    %, modulation of "Delay length"
     float spread;                    //  2    the editor shows 0.9 times the value ("Spread")
     std::int32_t shape;              //  3    LfoShape, stored as an integer
-    float decayDepth;                //  4    % 0.01..100, modulation of "Decay time"
-    float outputDepth;               //  5    % 0.01..100, modulation of "Output level"
+    float decayDepth;                //  4    %, modulation of "Decay time"
+    float outputDepth;               //  5    %, modulation of "Output level"
     float shift;                     //  6    degrees ("Shift")
-    float inverterDepth;             //  7    0.1..1000 times, modulation of "Inverter freq"
+    float inverterDepth;             //  7    times, modulation of "Inverter freq"
 };
 static_assert(sizeof(LfoSettings) == 32);
 
@@ -66,6 +66,8 @@ constexpr int kProgramNameSize = 28;
 constexpr int kProgramDescriptionSize = 480;
 constexpr int kProgramWords = 221;
 
+// The range, unit and display of every value field: its row of the control table
+// (program_controls.h).
 //                                            word     meaning
 struct ProgramRecord {
     std::uint32_t magic;                      //   0     kProgramMagic or kProgramMagicAlt
@@ -73,11 +75,11 @@ struct ProgramRecord {
     std::uint32_t flags;                      //   2     ProgramFlags
     std::uint32_t spare;                      //   3     kept in memory only, never stored or read
     char name[kProgramNameSize];              //   4-10  NUL-terminated; editor allows 27, the host is given 24
-    float dryLevel;                           //  11     0..100 % ("dry")
-    float wetLevel;                           //  12     0..100 % ("wet")
+    float dryLevel;                           //  11     % ("dry")
+    float wetLevel;                           //  12     % ("wet")
     float timeBase;                           //  13     unit of all delay lengths ("time base"), see timeBaseMode
-    float delayLength[kNumLines];             //  14-17  0..16 times timeBase ("Outer")
-    float tap1Position[kNumLines];            //  18-21  fraction 0.005..0.995 of the line ("Inner")
+    float delayLength[kNumLines];             //  14-17  times timeBase ("Outer")
+    float tap1Position[kNumLines];            //  18-21  fraction of the line ("Inner")
     float tap2Position[kNumLines];            //  22-25
     float tap3Position[kNumLines];            //  26-29
     float halfLife;                           //  30     times timeBase; 0 = no feedback
@@ -85,27 +87,27 @@ struct ProgramRecord {
     float matrixV[4];                         //  35-38  second vector of that plane
     float alpha;                              //  39     degrees
     float beta;                               //  40     degrees
-    float lowcut;                             //  41     Hz 2..2000, 2 or less = off
-    float highcut;                            //  42     Hz 50..50001, 50000 or more = off
-    float inverterFreq;                       //  43     Hz 0.25..50001, 50000 or more = off
-    float drive;                              //  44     0..50 times
-    float overunity;                          //  45     0..15 times
-    float lineHalfLife[kNumLines];            //  46-49  per-line half-life factor 0.25..4
-    float midCenter;                          //  50     Hz 24..16000
-    float midQ;                               //  51     0.2..3
-    float midStretch;                         //  52     0.1..16 times
+    float lowcut;                             //  41     Hz, with an "off" end
+    float highcut;                            //  42     Hz, with an "off" end
+    float inverterFreq;                       //  43     Hz, with an "off" end
+    float drive;                              //  44     times
+    float overunity;                          //  45     times
+    float lineHalfLife[kNumLines];            //  46-49  per-line half-life factor
+    float midCenter;                          //  50     Hz
+    float midQ;                               //  51     "Mid Q"
+    float midStretch;                         //  52     times
     float phi;                                //  53     degrees
     float theta;                              //  54     degrees
     LfoSettings lfo[2];                       //  55-70  "LFO1", "LFO2"
-    float attack;                             //  71     seconds 0.0002..5
-    float release;                            //  72     seconds 0.0002..5
+    float attack;                             //  71     seconds
+    float release;                            //  72     seconds
     float envDelayDepth;                      //  73     %, signed: envelope to "Delay length"
     float decayRatio;                         //  74     1 = off; above 1 ducks, below 1 gates ("Slope")
-    float decayThreshold;                     //  75     dB(FS) -60..0
+    float decayThreshold;                     //  75     dB(FS)
     float outputRatio;                        //  76     as decayRatio ("Ratio")
-    float outputThreshold;                    //  77     dB(FS) -60..0
-    float support;                            //  78     0..1, floor of the decay-time factor
-    float envInverterDepth;                   //  79     signed, magnitude 0.1..1000
+    float outputThreshold;                    //  77     dB(FS)
+    float support;                            //  78     floor of the decay-time factor
+    float envInverterDepth;                   //  79     signed factor: envelope to "Inverter freq"
     float inputVector[kNumLines][2];          //  80-87  per line (left, right) input gains
     float outputVector[kNumLines][2];         //  88-95  per line (left, right) output gains
     float inputGain;                          //  96     linear, normally 1; multiplies all input vectors

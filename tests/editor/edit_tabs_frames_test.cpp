@@ -66,7 +66,7 @@ TEST_P(TabFrames, AfterTheFirstFrameNoneAllocates) {
 TEST_P(TabFrames, BeforeAnyAudioNoFrameAllocatesEither) {
     ShowCase(false);
     Frame();
-    ASSERT_TRUE(editor->impulsePreview.Snapshot().fromProgram);
+    ASSERT_TRUE(editor->edit.impulsePreview.Snapshot().fromProgram);
     for (int i = 0; i < 6; ++i) {
         StartCountingAllocations(Counted::kOperatorNewHere);
         Frame();
@@ -79,14 +79,14 @@ TEST_P(TabFrames, BeforeAnyAudioNoFrameAllocatesEither) {
 // of both halves of the 1 s window (16384) change within each cycle.
 TEST_P(TabFrames, NoFrameSimulatesMoreThan8192PreviewSamples) {
     ShowCase();
-    editor->plotSpan = 4;  // "1 s": 16384 samples
-    const ImpulsePreview& preview = editor->impulsePreview;
+    editor->edit.plotSpan = 4;  // "1 s": 16384 samples
+    const ImpulsePreview& preview = editor->edit.impulsePreview;
     while (preview.Phase() != 0) Frame();
     const std::uint32_t window = kPreviewWindows[4].samples;
     ASSERT_EQ(window, 2 * ImpulsePreview::kSamplesPerFrame);
     std::vector<float> before(preview.Left(), preview.Left() + window);
     for (const int impulse : {1, 3}) {  // "C", then "S": the right pulse's sign differs
-        editor->plotCurve = impulse;
+        editor->edit.plotCurve = impulse;
         std::vector<bool> changedInCycle(window, false);
         for (int frame = 0; frame < 3; ++frame) {
             Frame();

@@ -199,12 +199,12 @@ TEST_F(HeaderTest, FreezeIsDisabledWithoutFeedback) {
 }
 
 TEST_F(HeaderTest, AnOpenFileDialogDisablesEveryControl) {
-    editor->dialogOpen = 1;
+    editor->library.dialogOpen = 1;
     const ProgramRecord before = Current();
     DragHeader(kDryX, kDryY, -40.0f);
     Click(HeaderUnit(kUnitX, kUnitY));
     Click(HeaderUnit(kBypassX, kBypassY));
-    editor->dialogOpen = 0;
+    editor->library.dialogOpen = 0;
     EXPECT_EQ(std::memcmp(&Current(), &before, sizeof before), 0);
     EXPECT_EQ(instance.requests.bypass, 0);
     EXPECT_EQ(instance.requests.parametersDirty, 0);

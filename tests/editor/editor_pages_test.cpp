@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/editor/editor_harness.h"
+#include "editor/editor_pages.h"
 #include "neviklib/gl-api.h"
 #include "neviklib/gl-context.h"
 
@@ -144,7 +145,7 @@ protected:
     // The rows of a sub-page as captions and values.
     std::vector<std::pair<std::string, std::string>> Rows(std::int32_t selection) const {
         InfoRow rows[kInfoRowsMax];
-        const int count = editor->InfoRows(selection, rows);
+        const int count = InfoRows(*editor, selection, rows);
         std::vector<std::pair<std::string, std::string>> out;
         for (int i = 0; i < count; ++i) out.emplace_back(rows[i].caption, rows[i].value);
         return out;
@@ -152,13 +153,13 @@ protected:
 };
 
 TEST_F(InformationPage, ButtonsChooseTheSubPage) {
-    EXPECT_EQ(editor->infoSelection, kInfoPlugin);
+    EXPECT_EQ(editor->info.selection, kInfoPlugin);
     Click(Unit(7.5f, 11.0f));
-    EXPECT_EQ(editor->infoSelection, kInfoHost);
+    EXPECT_EQ(editor->info.selection, kInfoHost);
     Click(Unit(10.5f, 11.0f));
-    EXPECT_EQ(editor->infoSelection, kInfoSystem);
+    EXPECT_EQ(editor->info.selection, kInfoSystem);
     Click(Unit(4.5f, 11.0f));
-    EXPECT_EQ(editor->infoSelection, kInfoPlugin);
+    EXPECT_EQ(editor->info.selection, kInfoPlugin);
 }
 
 TEST_F(InformationPage, HostRowsShowWhatTheHostSaid) {
@@ -336,7 +337,7 @@ TEST_F(EditorHarness, PagePictures) {
         MakeEditor();
         for (const auto& p : pages) {
             editor->pageState.page = p.page;
-            editor->infoSelection = p.selection;
+            editor->info.selection = p.selection;
             editor->calculator.Show(-1234.5678);
             Frame();
             Frame();

@@ -195,13 +195,13 @@ protected:
 TEST_F(LibraryPage, FactoryTabGreysTheUserActions) {
     MakeCategory("Mine", 1);
     Rescan();
-    editor->userView.selectedCategory = 0;
+    editor->library.userView.selectedCategory = 0;
     EXPECT_EQ(editor->pageState.libraryView, 1);
     for (const UiPoint p : {Save(), RescanButton(), Reveal()}) Click(p);
     EXPECT_EQ(FileSize(programs + "/Default Folder"), -1);
     EXPECT_EQ(FileSize(programs + "/Mine/P0.fxp"), static_cast<long>(kProgramFileSize));
     EXPECT_TRUE(desktop.revealed.empty());
-    EXPECT_EQ(editor->userView.selectedCategory, 0) << "RESCAN did not run";
+    EXPECT_EQ(editor->library.userView.selectedCategory, 0) << "RESCAN did not run";
     EXPECT_EQ(desktop.asked, 0);
 
     Click(UserTab());
@@ -237,11 +237,11 @@ TEST_F(LibraryPage, CategoryRowsSitFromTheTopAndScrollOneRowPerNotch) {
             Rescan();
             made = c.categories;
         }
-        editor->userView = LibraryListView(&userLibrary);
+        editor->library.userView = LibraryListView(&userLibrary);
         if (c.notches != 0) Wheel(CategoryRow(5.0f), c.notches);
         Click(CategoryRow(c.clickY));
-        EXPECT_EQ(editor->userView.selectedCategory, c.selected);
-        EXPECT_FLOAT_EQ(editor->userView.categoryScroll, c.scroll);
+        EXPECT_EQ(editor->library.userView.selectedCategory, c.selected);
+        EXPECT_FLOAT_EQ(editor->library.userView.categoryScroll, c.scroll);
     }
 }
 
@@ -251,21 +251,21 @@ TEST_F(LibraryPage, ClickingASelectedCategoryClearsItAndAnotherShowsItsProgramsF
     Rescan();
     Click(UserTab());
     Click(CategoryRow(9.5f));
-    EXPECT_EQ(editor->userView.selectedCategory, 0);
-    EXPECT_FLOAT_EQ(editor->userView.programScroll, 7.5f) << "12 programs, scrolled to the top";
+    EXPECT_EQ(editor->library.userView.selectedCategory, 0);
+    EXPECT_FLOAT_EQ(editor->library.userView.programScroll, 7.5f) << "12 programs, scrolled to the top";
     Wheel(ProgramRow(5.0f), -2);
     Click(ProgramRow(9.5f));
-    EXPECT_EQ(editor->userView.selectedProgram, 2) << "two rows scrolled off the top";
-    EXPECT_FLOAT_EQ(editor->userView.programScroll, 5.5f);
+    EXPECT_EQ(editor->library.userView.selectedProgram, 2) << "two rows scrolled off the top";
+    EXPECT_FLOAT_EQ(editor->library.userView.programScroll, 5.5f);
 
     Click(CategoryRow(8.5f));
-    EXPECT_EQ(editor->userView.selectedCategory, 1);
-    EXPECT_EQ(editor->userView.selectedProgram, -1);
-    EXPECT_FLOAT_EQ(editor->userView.programScroll, 1.5f) << "B from the top";
+    EXPECT_EQ(editor->library.userView.selectedCategory, 1);
+    EXPECT_EQ(editor->library.userView.selectedProgram, -1);
+    EXPECT_FLOAT_EQ(editor->library.userView.programScroll, 1.5f) << "B from the top";
 
     Click(CategoryRow(8.5f));
-    EXPECT_EQ(editor->userView.selectedCategory, -1);
-    EXPECT_EQ(editor->userView.selectedProgram, -1);
+    EXPECT_EQ(editor->library.userView.selectedCategory, -1);
+    EXPECT_EQ(editor->library.userView.selectedProgram, -1);
     const std::uint64_t generation = instance.editGeneration;
     const ProgramRecord before = Current();
     instance.requests.resetPending = 0;  // raised by the load above; the stand-in engine never clears it
@@ -286,23 +286,23 @@ TEST_F(LibraryPage, TwentyThousandProgramsScrollByDraggingTheThumb) {
     Rescan();
     Click(UserTab());
     Click(CategoryRow(9.5f));
-    ASSERT_EQ(editor->userView.selectedCategory, 0);
-    EXPECT_FLOAT_EQ(editor->userView.programScroll, kTop);
+    ASSERT_EQ(editor->library.userView.selectedCategory, 0);
+    EXPECT_FLOAT_EQ(editor->library.userView.programScroll, kTop);
     const float u = editor->unit;
 
     Drag(Unit(28.5f, 9.75f), 0.0f, -4.0f * u, 8);
-    EXPECT_NEAR(editor->userView.programScroll, 0.5f * kPrograms, 1.0f);
+    EXPECT_NEAR(editor->library.userView.programScroll, 0.5f * kPrograms, 1.0f);
     if (const char* folder = std::getenv("NEVIK_EDITOR_PICTURES"))  // a look at the thumb
         gl->SavePng(std::string(folder) + "/library-20000-programs.png");
     Drag(Unit(28.5f, 5.25f), 0.0f, -8.0f * u, 8);
-    EXPECT_FLOAT_EQ(editor->userView.programScroll, 4.5f);
+    EXPECT_FLOAT_EQ(editor->library.userView.programScroll, 4.5f);
     Click(ProgramRow(1.5f));
-    EXPECT_EQ(editor->userView.selectedProgram, kPrograms - 1);
+    EXPECT_EQ(editor->library.userView.selectedProgram, kPrograms - 1);
 
     Click(Unit(28.5f, 8.0f));
-    EXPECT_FLOAT_EQ(editor->userView.programScroll, 13.5f);
+    EXPECT_FLOAT_EQ(editor->library.userView.programScroll, 13.5f);
     Click(ProgramRow(1.5f));
-    EXPECT_EQ(editor->userView.selectedProgram, kPrograms - 10);
+    EXPECT_EQ(editor->library.userView.selectedProgram, kPrograms - 10);
 }
 
 TEST_F(LibraryPage, RescanClearsTheUserSelectionsAndScrollsToTheTop) {
@@ -313,15 +313,15 @@ TEST_F(LibraryPage, RescanClearsTheUserSelectionsAndScrollsToTheTop) {
     Click(CategoryRow(9.5f));
     Wheel(ProgramRow(5.0f), -2);
     Click(ProgramRow(9.5f));
-    ASSERT_EQ(editor->userView.selectedCategory, 2);
-    ASSERT_EQ(editor->userView.selectedProgram, 2);
+    ASSERT_EQ(editor->library.userView.selectedCategory, 2);
+    ASSERT_EQ(editor->library.userView.selectedProgram, 2);
     Click(RescanButton());
     WorkerBarrier();
     Frame();
-    EXPECT_EQ(editor->userView.selectedCategory, -1);
-    EXPECT_EQ(editor->userView.selectedProgram, -1);
-    EXPECT_FLOAT_EQ(editor->userView.categoryScroll, 7.5f);  // the top of 12
-    EXPECT_FLOAT_EQ(editor->userView.programScroll, kScrolledToTop);
+    EXPECT_EQ(editor->library.userView.selectedCategory, -1);
+    EXPECT_EQ(editor->library.userView.selectedProgram, -1);
+    EXPECT_FLOAT_EQ(editor->library.userView.categoryScroll, 7.5f);  // the top of 12
+    EXPECT_FLOAT_EQ(editor->library.userView.programScroll, kScrolledToTop);
 }
 
 // ---- Loading ---------------------------------------------------------------------------------
@@ -332,7 +332,7 @@ TEST_F(LibraryPage, LoadingClearsFreezeAndBypassAndIsUndone) {
     instance.requests.bypass = 1;
     Click(CategoryRow(9.5f));  // "Dynamics"
     Click(ProgramRow(8.5f));
-    EXPECT_EQ(editor->factoryView.selectedProgram, 1);
+    EXPECT_EQ(editor->library.factoryView.selectedProgram, 1);
     EXPECT_NE(std::memcmp(&before, &Current(), sizeof before), 0);
     EXPECT_EQ(instance.requests.freeze, 0);
     EXPECT_EQ(instance.requests.bypass, 0);
@@ -370,10 +370,10 @@ TEST_F(LibraryPage, EveryFactoryProgramLoadsThroughAClick) {
         const float half = e.rows <= 8 ? 0.5f * static_cast<float>(e.rows) : 4.5f;
         const float top = static_cast<float>(e.rows) - half;
         const float scroll = std::fmax(half, std::fmin(top, top - static_cast<float>(e.row)));
-        editor->factoryView.selectedCategory = e.category;
-        editor->factoryView.programScroll = scroll;
+        editor->library.factoryView.selectedCategory = e.category;
+        editor->library.factoryView.programScroll = scroll;
         Click(ProgramRow(9.5f + top - scroll - static_cast<float>(e.row)));
-        ASSERT_EQ(editor->factoryView.selectedProgram, e.row);
+        ASSERT_EQ(editor->library.factoryView.selectedProgram, e.row);
         const Ref<VfsFile> file = SharedVfs()->OpenFile(e.path, kOpenRead);
         ASSERT_EQ(reference.bank->LoadProgramFile(context, file.get(), 1), ProgramFileResult::kOk);
         EXPECT_EQ(std::memcmp(&reference.bank->Slot(1), &Current(), sizeof(ProgramRecord)), 0);
@@ -393,10 +393,10 @@ TEST_F(LibraryPage, AProgramWithValuesOutOfRangeLoadsMendedAndSaysSo) {
     Click(CategoryRow(9.5f));
 
     Click(ProgramRow(9.5f));  // P0, as written
-    ASSERT_EQ(editor->userView.selectedProgram, 0);
+    ASSERT_EQ(editor->library.userView.selectedProgram, 0);
     EXPECT_EQ(editor->library.notice[0], '\0') << editor->library.notice;
     Click(ProgramRow(8.5f));  // P1
-    ASSERT_EQ(editor->userView.selectedProgram, 1);
+    ASSERT_EQ(editor->library.userView.selectedProgram, 1);
     EXPECT_EQ(Current().outputGain, 1.0f) << "Init's, for a value that is not a number";
     EXPECT_EQ(Current().lowcut, 2000.0f) << "the highest lowcut";
     EXPECT_NE(std::strstr(editor->library.notice, "P1 held values out of range"), nullptr) << editor->library.notice;
@@ -432,7 +432,7 @@ TEST_F(LibraryPage, ANamedPipeIsNotListedAndIsRefusedWithoutWaiting) {
     clicked = true;
     watchdog.join();
     EXPECT_LT(took, std::chrono::seconds(1));
-    EXPECT_EQ(editor->userView.selectedProgram, 1);
+    EXPECT_EQ(editor->library.userView.selectedProgram, 1);
     EXPECT_NE(std::strstr(editor->library.notice, "P1 could not be opened"), nullptr) << editor->library.notice;
     EXPECT_EQ(std::memcmp(&before, &Current(), sizeof before), 0);
 }
@@ -448,7 +448,7 @@ TEST_F(LibraryPage, SavingWritesTheEncodedNameIntoDefaultFolderAndAsksBeforeRepl
     EXPECT_EQ(FileSize(file), static_cast<long>(kProgramFileSize));
     EXPECT_EQ(desktop.asked, 0);
     EXPECT_FALSE(editor->CurrentHistory().Modified());
-    EXPECT_EQ(editor->userView.selectedCategory, 0);
+    EXPECT_EQ(editor->library.userView.selectedCategory, 0);
     WorkerBarrier();  // the save's rescan
     userLibrary.LockRead();
     LibraryProgram listed{};
@@ -519,12 +519,12 @@ TEST_F(LibraryPage, ASaveThatCannotBeWrittenSetsNoMarkAndSaysSo) {
             continue;  // run as root: a read-only folder takes files all the same
         }
         Rescan();
-        editor->userView = LibraryListView(&userLibrary);
+        editor->library.userView = LibraryListView(&userLibrary);
         MarkModified();
         Click(Save());
         EXPECT_TRUE(editor->CurrentHistory().Modified());
         EXPECT_NE(std::strstr(editor->library.notice, "Lead.fxp"), nullptr) << editor->library.notice;
-        EXPECT_EQ(editor->userView.selectedCategory, -1);
+        EXPECT_EQ(editor->library.userView.selectedCategory, -1);
         Frames(3);
         EXPECT_NE(editor->library.notice[0], '\0') << "the line stays until the next action";
         Click(RescanButton());
@@ -540,11 +540,11 @@ TEST_F(LibraryPage, ACategoryRemovedByARescanIsNotUsed) {
     Rescan();
     Click(UserTab());
     Click(CategoryRow(7.5f));
-    ASSERT_EQ(editor->userView.selectedCategory, 2);
+    ASSERT_EQ(editor->library.userView.selectedCategory, 2);
     (void)std::system(("rm -rf '" + programs + "/B' '" + programs + "/C'").c_str());
     Rescan();
     Frame();
-    ASSERT_EQ(editor->userView.selectedCategory, 2);
+    ASSERT_EQ(editor->library.userView.selectedCategory, 2);
 
     Click(Reveal());
     ASSERT_EQ(desktop.revealed.size(), 1u);
@@ -555,7 +555,7 @@ TEST_F(LibraryPage, ACategoryRemovedByARescanIsNotUsed) {
     EXPECT_EQ(FileSize(programs + "/Default Folder/Kept.fxp"), static_cast<long>(kProgramFileSize));
     EXPECT_EQ(FileSize(programs + "/A/Kept.fxp"), -1);
     EXPECT_EQ(FileSize(programs + "/Kept.fxp"), -1) << "not at the root, where no scan lists it";
-    EXPECT_EQ(editor->userView.selectedCategory, 0);
+    EXPECT_EQ(editor->library.userView.selectedCategory, 0);
 }
 
 // ---- Import and export -----------------------------------------------------------------------
@@ -569,14 +569,14 @@ TEST_F(LibraryPage, ExportAndImportGoThroughTheWorkersFileDialog) {
     MarkModified();
     Click(Export());
     ASSERT_TRUE(FramesUntil([] { return dialog.shown.load() == 1; }));
-    EXPECT_EQ(editor->dialogOpen, 1);
+    EXPECT_EQ(editor->library.dialogOpen, 1);
     EXPECT_TRUE(dialog.save);
     EXPECT_EQ(dialog.fileName, "Lead&#58; A&#47;B.fxp");
     const std::int32_t position = editor->CurrentHistory().Position();
     Click(Undo());
     EXPECT_EQ(editor->CurrentHistory().Position(), position) << "UNDO is off while the dialog is open";
     dialog.stayOpen = false;
-    ASSERT_TRUE(FramesUntil([this] { return editor->dialogOpen == 0; }));
+    ASSERT_TRUE(FramesUntil([this] { return editor->library.dialogOpen == 0; }));
     EXPECT_EQ(FileSize(file), static_cast<long>(kProgramFileSize));
     EXPECT_FALSE(editor->CurrentHistory().Modified());
     EXPECT_EQ(fileDialogSemaphore.Value(), 1);
@@ -585,7 +585,7 @@ TEST_F(LibraryPage, ExportAndImportGoThroughTheWorkersFileDialog) {
     instance.requests.freeze = 1;
     Frame();
     Click(Import());
-    ASSERT_TRUE(FramesUntil([this] { return dialog.shown.load() == 2 && editor->dialogOpen == 0; }));
+    ASSERT_TRUE(FramesUntil([this] { return dialog.shown.load() == 2 && editor->library.dialogOpen == 0; }));
     Frame();
     EXPECT_FALSE(dialog.save);
     EXPECT_EQ(std::memcmp(&exported, &Current(), sizeof exported), 0);
@@ -610,7 +610,7 @@ TEST_F(LibraryPage, DialogsAreOffWhenTheyCannotBeShown) {
     Click(Import());
     Click(Export());
     EXPECT_EQ(dialog.shown, 0);
-    EXPECT_EQ(editor->dialogOpen, 0);
+    EXPECT_EQ(editor->library.dialogOpen, 0);
     EXPECT_STREQ(editor->library.dialogReason, "IMPORT and EXPORT need zenity or kdialog installed");
 
     // Another editor of the process has a dialog open.
@@ -619,7 +619,7 @@ TEST_F(LibraryPage, DialogsAreOffWhenTheyCannotBeShown) {
     ASSERT_TRUE(fileDialogSemaphore.TryAcquire());
     Click(Import());
     fileDialogSemaphore.Release(1);
-    EXPECT_EQ(editor->dialogOpen, 0);
+    EXPECT_EQ(editor->library.dialogOpen, 0);
     EXPECT_NE(std::strstr(editor->library.notice, "file dialog"), nullptr);
     WorkerBarrier();
     EXPECT_EQ(dialog.shown, 0);

@@ -6,7 +6,7 @@
 // threads, and the largest sample-to-sample step of automated output against the same program held
 // still.
 
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "engine/modulation.h"
 #include "plugin/effect_plugin.h"
 #include "plugin/entry.h"
@@ -216,7 +216,7 @@ TEST_F(Automation, EveryParameterShowsTheEditorsTextAndRoundTrips) {
         const ParamInfo& entry = Fdn().parameterTable.items[i];
         // One step of the field's resolution: an integer's step, else float rounding. A switch
         // reads 0.5 as on and reports on as exactly 1.
-        const float step = entry.kind == kParamInteger ? 1.0f / entry.span : 1e-5f;
+        const float step = entry.kind == kMapInteger ? 1.0f / entry.span : 1e-5f;
         const struct {
             float x;
             const char* text;

@@ -296,7 +296,7 @@ TEST_F(FdnDispatcher, FixedAnswersAndIgnoredOpcodes) {
     }
 }
 
-// Indices outside the table of host parameters (editor/host_params.h) answer 0 and leave the
+// Indices outside the table of host parameters (program/host_params.h) answer 0 and leave the
 // host's buffers as they were.
 TEST_F(FdnDispatcher, ParametersOutsideTheTableLeaveParameterBuffersUntouched) {
     ASSERT_EQ(effect->numParams, 19);

@@ -33,7 +33,7 @@ void ExpectNevikVerbIdentity(AEffect* effect) {
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->numPrograms, 4);
-    EXPECT_EQ(effect->numParams, 19);  // the host parameters, fixed (editor/host_params.h)
+    EXPECT_EQ(effect->numParams, 19);  // the host parameters, fixed (program/host_params.h)
     EXPECT_EQ(effect->flags, 0x39);
     EXPECT_EQ(effect->object, nullptr);
     EXPECT_EQ(effect->user, nullptr);

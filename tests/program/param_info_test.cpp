@@ -28,20 +28,20 @@ TEST(ParamInfo, MapsEachKindBothWays) {
         float back;    // ToNormalized(value)
     };
     const Case cases[] = {
-        {"linear", kParamLinear, 0, 10, 0.25f, 2.5f, 0.25f},
-        {"linear with offset", kParamLinear, -10, 10, 0.75f, 5.0f, 0.75f},
-        {"integer", kParamInteger, 0, 3, 0.6f, 2.0f, 0.625f},               // span 4, (2 + 0.5) / 4
-        {"integer top", kParamInteger, 1, 4, 1.0f, 4.0f, 0.875f},           // floor(5) clamped to 4
-        {"switch off", kParamInteger, 0, 1, 0.25f, 0.0f, 0.0f},              // a switch: exactly 0
-        {"switch on", kParamInteger, 0, 1, 0.75f, 1.0f, 1.0f},               // and exactly 1
-        {"switch at the middle", kParamInteger, 0, 1, 0.5f, 1.0f, 1.0f},
-        {"two steps from 1: no switch", kParamInteger, 1, 2, 0.75f, 2.0f, 0.75f},
-        {"exponential", kParamExponential, 20, 20000, 0.5f, 632.455532f, 0.5f},
-        {"square", kParamSquare, 0, 100, 0.5f, 25.0f, 0.5f},
-        {"inverse square", kParamInverseSquare, 0, 100, 0.5f, 75.0f, 0.5f},
-        {"smooth cubic", kParamSmoothCubic, 0, 1, 0.25f, 0.15625f, 0.25f},
-        {"smooth cubic middle", kParamSmoothCubic, 2, 4, 0.5f, 3.0f, 0.5f},
-        {"no mapping", kParamNone, 1, 2, 0.5f, 1.0f, 0.0f},
+        {"linear", kMapLinear, 0, 10, 0.25f, 2.5f, 0.25f},
+        {"linear with offset", kMapLinear, -10, 10, 0.75f, 5.0f, 0.75f},
+        {"integer", kMapInteger, 0, 3, 0.6f, 2.0f, 0.625f},               // span 4, (2 + 0.5) / 4
+        {"integer top", kMapInteger, 1, 4, 1.0f, 4.0f, 0.875f},           // floor(5) clamped to 4
+        {"switch off", kMapInteger, 0, 1, 0.25f, 0.0f, 0.0f},              // a switch: exactly 0
+        {"switch on", kMapInteger, 0, 1, 0.75f, 1.0f, 1.0f},               // and exactly 1
+        {"switch at the middle", kMapInteger, 0, 1, 0.5f, 1.0f, 1.0f},
+        {"two steps from 1: no switch", kMapInteger, 1, 2, 0.75f, 2.0f, 0.75f},
+        {"exponential", kMapLog, 20, 20000, 0.5f, 632.455532f, 0.5f},
+        {"square", kMapSquare, 0, 100, 0.5f, 25.0f, 0.5f},
+        {"inverse square", kMapInverseSquare, 0, 100, 0.5f, 75.0f, 0.5f},
+        {"smooth cubic", kMapSmoothCubic, 0, 1, 0.25f, 0.15625f, 0.25f},
+        {"smooth cubic middle", kMapSmoothCubic, 2, 4, 0.5f, 3.0f, 0.5f},
+        {"no mapping", kMapNone, 1, 2, 0.5f, 1.0f, 0.0f},
         {"kind above 9 becomes none", 12, 1, 2, 0.5f, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -49,17 +49,17 @@ TEST(ParamInfo, MapsEachKindBothWays) {
         EXPECT_NEAR(info.FromNormalized(c.x), c.value, 1e-3f) << c.name;
         EXPECT_NEAR(info.ToNormalized(c.value), c.back, 1e-5f) << c.name;
     }
-    EXPECT_EQ(Make(12, 0, 1).kind, kParamNone);
-    EXPECT_EQ(Make(-1, 0, 1).kind, kParamNone);
+    EXPECT_EQ(Make(12, 0, 1).kind, kMapNone);
+    EXPECT_EQ(Make(-1, 0, 1).kind, kMapNone);
 }
 
 // A switch (kVstParameterIsSwitch) reports exactly 0 or 1 however it was set; hosts take any
 // other value as on.
 TEST(ParamInfo, SwitchesReportExactlyZeroOrOne) {
-    EXPECT_TRUE(Make(kParamInteger, 0, 1).IsSwitch());
-    EXPECT_FALSE(Make(kParamInteger, 0, 2).IsSwitch());
-    EXPECT_FALSE(Make(kParamInteger, 1, 2).IsSwitch());
-    EXPECT_FALSE(Make(kParamLinear, 0, 1).IsSwitch());
+    EXPECT_TRUE(Make(kMapInteger, 0, 1).IsSwitch());
+    EXPECT_FALSE(Make(kMapInteger, 0, 2).IsSwitch());
+    EXPECT_FALSE(Make(kMapInteger, 1, 2).IsSwitch());
+    EXPECT_FALSE(Make(kMapLinear, 0, 1).IsSwitch());
     const struct {
         float sent;
         float value, normalized;
@@ -68,7 +68,7 @@ TEST(ParamInfo, SwitchesReportExactlyZeroOrOne) {
         {0.75f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {std::nanf(""), 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
-        ParamInfo info = Make(kParamInteger, 0, 1);
+        ParamInfo info = Make(kMapInteger, 0, 1);
         info.SetNormalized(c.sent);
         EXPECT_EQ(info.value, c.value) << c.sent;
         EXPECT_EQ(info.normalized, c.normalized) << c.sent;
@@ -78,29 +78,29 @@ TEST(ParamInfo, SwitchesReportExactlyZeroOrOne) {
 }
 
 TEST(ParamInfo, ClampsBothDirectionsAndSurvivesNonsense) {
-    const ParamInfo linear = Make(kParamLinear, 0, 10);
+    const ParamInfo linear = Make(kMapLinear, 0, 10);
     EXPECT_EQ(linear.FromNormalized(1.5f), 10.0f);
     EXPECT_EQ(linear.FromNormalized(-1.0f), 0.0f);
     EXPECT_EQ(linear.ToNormalized(20.0f), 1.0f);
     EXPECT_EQ(linear.ToNormalized(-5.0f), 0.0f);
     EXPECT_EQ(linear.ToNormalized(std::nanf("")), 0.0f);
 
-    const ParamInfo exponential = Make(kParamExponential, 20, 20000);
+    const ParamInfo exponential = Make(kMapLog, 20, 20000);
     EXPECT_EQ(exponential.ToNormalized(0.0f), 0.0f) << "log2(0) must not escape the clamp";
     EXPECT_EQ(exponential.ToNormalized(-3.0f), 0.0f);
 
-    const ParamInfo flat = Make(kParamLinear, 5, 5);  // span 0
+    const ParamInfo flat = Make(kMapLinear, 5, 5);  // span 0
     EXPECT_EQ(flat.FromNormalized(0.5f), 5.0f);
     const float x = flat.ToNormalized(5.0f);
     EXPECT_TRUE(x >= 0.0f && x <= 1.0f);
 
     // Outside 0 < c < 1 the curved kinds pass c on to the clamp.
-    EXPECT_EQ(Make(kParamSquare, 0, 100).ToNormalized(150.0f), 1.0f);
-    EXPECT_EQ(Make(kParamSmoothCubic, 0, 100).ToNormalized(-1.0f), 0.0f);
+    EXPECT_EQ(Make(kMapSquare, 0, 100).ToNormalized(150.0f), 1.0f);
+    EXPECT_EQ(Make(kMapSmoothCubic, 0, 100).ToNormalized(-1.0f), 0.0f);
 }
 
 TEST(ParamInfo, ZeroIsOffMapsZeroToZeroOutsideTheRange) {
-    ParamInfo info = Make(kParamLinear, 5, 10);
+    ParamInfo info = Make(kMapLinear, 5, 10);
     info.zeroIsOff = 1;
     EXPECT_EQ(info.FromNormalized(0.0f), 0.0f);
     EXPECT_EQ(info.ToNormalized(0.0f), 0.0f);
@@ -110,7 +110,7 @@ TEST(ParamInfo, ZeroIsOffMapsZeroToZeroOutsideTheRange) {
 }
 
 TEST(ParamInfo, SetNormalizedSnapsIntegersAndWritesTargets) {
-    ParamInfo info = Make(kParamInteger, 0, 2);
+    ParamInfo info = Make(kMapInteger, 0, 2);
     std::int32_t mirror = -1;
     float floatMirror = -1.0f;
     info.intTarget = &mirror;
@@ -121,7 +121,7 @@ TEST(ParamInfo, SetNormalizedSnapsIntegersAndWritesTargets) {
     EXPECT_EQ(mirror, 2);
     EXPECT_EQ(floatMirror, 2.0f);
 
-    ParamInfo linear = Make(kParamLinear, -10, 10);
+    ParamInfo linear = Make(kMapLinear, -10, 10);
     linear.intTarget = &mirror;
     linear.SetNormalized(0.265f);
     EXPECT_FLOAT_EQ(linear.normalized, 0.265f);
@@ -141,20 +141,20 @@ TEST(ParamInfo, DisplayAndLabelFollowTheRules) {
         const char* label;
     };
     auto named = [] {
-        ParamInfo p = Make(kParamInteger, 0, 2);
+        ParamInfo p = Make(kMapInteger, 0, 2);
         p.valueNames = kNames;
         SetParamText(p.unitLabel, sizeof p.unitLabel, "shapes of rooms");
         return p;
     };
     auto si = [](std::uint8_t zeroIsOff) {
-        ParamInfo p = Make(kParamExponential, 0.001f, 100000);
+        ParamInfo p = Make(kMapLog, 0.001f, 100000);
         p.siPrefixDisplay = 1;
         p.zeroIsOff = zeroIsOff;
         SetParamText(p.unitLabel, sizeof p.unitLabel, "Hz");
         return p;
     };
     auto formatted = [](const char* format) {
-        ParamInfo p = Make(kParamLinear, 0, 100);
+        ParamInfo p = Make(kMapLinear, 0, 100);
         SetParamText(p.format, sizeof p.format, format);
         SetParamText(p.unitLabel, sizeof p.unitLabel, "%");
         return p;
@@ -186,7 +186,7 @@ TEST(ParamInfo, DisplayAndLabelFollowTheRules) {
 }
 
 TEST(ParamInfo, DisplayIsRebuiltOnlyWhenStale) {
-    ParamInfo info = Make(kParamLinear, 0, 10);
+    ParamInfo info = Make(kMapLinear, 0, 10);
     SetParamText(info.format, sizeof info.format, "%.1f");
     info.SetValue(1.0f);
     info.RefreshDisplay();
@@ -235,7 +235,7 @@ struct Shown {
 
 Shown Param(float value, bool si, bool zeroIsOff, const char* unit = "Hz") {
     ParamInfo info;
-    info.kind = kParamLinear;
+    info.kind = kMapLinear;
     info.siPrefixDisplay = si;
     info.zeroIsOff = zeroIsOff;
     std::strcpy(info.unitLabel, unit);
@@ -269,7 +269,7 @@ TEST(FormatParamValue, SiZeroOffAndPlainFormats) {
 TEST(FormatParamValue, ChoiceNames) {
     static const char* const names[] = {"Hall", "Plate", "Spring"};
     ParamInfo info;
-    info.SetRange(kParamInteger, 0.0f, 2.0f);
+    info.SetRange(kMapInteger, 0.0f, 2.0f);
     info.valueNames = names;
     std::strcpy(info.unitLabel, "type");
     char number[kParamFieldSize], label[kParamFieldSize];

@@ -58,16 +58,14 @@ TEST(ProgramRanges, InitValuesAreThoseOfInitFxpAndFactoryProgramsNeedNoMending) 
 }
 
 TEST(ProgramRanges, EveryRowHasAnInitValueInsideItsRange) {
-    int count = 0;
-    const ProgramRange* rows = ProgramRanges(&count);
-    ASSERT_GT(count, 0);
-    for (int i = 0; i < count; ++i) {
+    for (const ProgramControl& row : kControls) {
+        if (row.count == 0) continue;  // not a field row
         ProgramRecord record = FactoryRecord(test::InitFile());
-        for (int word = rows[i].word; word < rows[i].word + rows[i].count; ++word) PutWord(record, word, Bits(kNaN));
-        if (rows[i].kind == RangeKind::kInteger) continue;  // an integer word is never NaN: clamped
-        EXPECT_TRUE(MakeProgramPlayable(record)) << rows[i].field;
-        for (int word = rows[i].word; word < rows[i].word + rows[i].count; ++word)
-            EXPECT_EQ(WordOf(record, word), InitProgramWord(word)) << rows[i].field;
+        for (int word = row.word; word < row.word + row.count; ++word) PutWord(record, word, Bits(kNaN));
+        if (row.bound == RangeKind::kInteger) continue;  // an integer word is never NaN: clamped
+        EXPECT_TRUE(MakeProgramPlayable(record)) << "word " << int(row.word);
+        for (int word = row.word; word < row.word + row.count; ++word)
+            EXPECT_EQ(WordOf(record, word), InitProgramWord(word)) << "word " << int(row.word);
     }
 }
 

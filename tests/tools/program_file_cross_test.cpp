@@ -24,7 +24,7 @@ TEST(ProgramFileCrossCheck, HostReadsWhatThePluginWrites) {
     ASSERT_EQ(nevik::EncodeProgramFile(bytes.data(), bytes.size(), MakeRecord()), nevik::kProgramFileSize);
     nevikhost::ProgramFile file;
     std::string error;
-    ASSERT_TRUE(nevikhost::ReadProgramFile(bytes, file, error)) << error;
+    ASSERT_TRUE(nevikhost::ParseProgramFileBytes(bytes, file, error)) << error;
     EXPECT_EQ(file.formatMagic, nevikhost::kFourCcOpaqueChunk);
     EXPECT_EQ(file.pluginId, 0x3C9B5001u);
     EXPECT_EQ(file.pluginVersion, 770u);
@@ -32,7 +32,7 @@ TEST(ProgramFileCrossCheck, HostReadsWhatThePluginWrites) {
     ASSERT_EQ(file.chunk.size(), 880u);
     EXPECT_EQ(0, std::memcmp(file.chunk.data(), bytes.data() + 60, 880));
     // And the host writes the same bytes back.
-    EXPECT_EQ(nevikhost::WriteProgramFile(file), bytes);
+    EXPECT_EQ(nevikhost::ProgramFileBytes(file), bytes);
 }
 
 TEST(ProgramFileCrossCheck, PluginReadsWhatTheHostWrites) {
@@ -45,14 +45,14 @@ TEST(ProgramFileCrossCheck, PluginReadsWhatTheHostWrites) {
     file.chunk.assign(original.begin() + 60, original.end());
 
     auto chunk = std::make_unique<nevik::ProgramFileChunk>();
-    const std::vector<std::uint8_t> written = nevikhost::WriteProgramFile(file);
+    const std::vector<std::uint8_t> written = nevikhost::ProgramFileBytes(file);
     ASSERT_EQ(nevik::DecodeProgramFile(written.data(), written.size(), *chunk), nevik::ProgramFileResult::kOk);
     ASSERT_EQ(chunk->size, 880u);
     EXPECT_EQ(0, std::memcmp(chunk->bytes, original.data() + 60, 880));
 
     // A file the host writes for another plug-in is one the plug-in refuses.
     file.pluginId = 0x3C9B5002;
-    const std::vector<std::uint8_t> foreign = nevikhost::WriteProgramFile(file);
+    const std::vector<std::uint8_t> foreign = nevikhost::ProgramFileBytes(file);
     EXPECT_EQ(nevik::DecodeProgramFile(foreign.data(), foreign.size(), *chunk),
               nevik::ProgramFileResult::kForeignPlugin);
 }

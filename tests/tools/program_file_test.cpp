@@ -30,7 +30,7 @@ void PutU32Be(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
 }
 
 TEST(ProgramFileWriter, ChunkProgramHasTheStandardHeaderBytes) {
-    const std::vector<std::uint8_t> bytes = WriteProgramFile(MakeChunkProgram(880));
+    const std::vector<std::uint8_t> bytes = ProgramFileBytes(MakeChunkProgram(880));
     ASSERT_EQ(bytes.size(), 940u);
     const std::uint8_t header[] = {0x43, 0x63, 0x6E, 0x4B, 0x00, 0x00, 0x03, 0xA4, 0x46, 0x50, 0x43, 0x68, 0x00, 0x00,
                                    0x00, 0x01, 0x3C, 0x9B, 0x50, 0x01, 0x00, 0x00, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00};
@@ -47,7 +47,7 @@ TEST(ProgramFileWriter, ChunkProgramHasTheStandardHeaderBytes) {
 TEST(ProgramFileWriter, NameIsCutTo27CharactersAndNulTerminated) {
     ProgramFile f = MakeChunkProgram(4);
     f.name = std::string(40, 'n');
-    const std::vector<std::uint8_t> bytes = WriteProgramFile(f);
+    const std::vector<std::uint8_t> bytes = ProgramFileBytes(f);
     EXPECT_EQ(bytes[28 + 26], 'n');
     EXPECT_EQ(bytes[28 + 27], 0);
 }
@@ -65,7 +65,7 @@ TEST(ProgramFileReader, ReadsBackBothFormats) {
     for (const ProgramFile* original : {&chunk, &emptyChunk, static_cast<const ProgramFile*>(&params)}) {
         ProgramFile back;
         std::string error;
-        ASSERT_TRUE(ReadProgramFile(WriteProgramFile(*original), back, error)) << error;
+        ASSERT_TRUE(ParseProgramFileBytes(ProgramFileBytes(*original), back, error)) << error;
         EXPECT_EQ(back.formatMagic, original->formatMagic);
         EXPECT_EQ(back.formatVersion, 1u);
         EXPECT_EQ(back.pluginId, original->pluginId);
@@ -78,13 +78,13 @@ TEST(ProgramFileReader, ReadsBackBothFormats) {
 
 TEST(ProgramFileReader, AcceptsFilesWithUnsetByteSizeAndFullLengthName) {
     // Some writers leave the byte size at 0, the version at 1 and fill all 28 name bytes.
-    std::vector<std::uint8_t> bytes = WriteProgramFile(MakeChunkProgram(1024));
+    std::vector<std::uint8_t> bytes = ProgramFileBytes(MakeChunkProgram(1024));
     PutU32Be(bytes, 4, 0);
     PutU32Be(bytes, 20, 1);
     std::memset(bytes.data() + 28, 'x', 28);
     ProgramFile f;
     std::string error;
-    ASSERT_TRUE(ReadProgramFile(bytes, f, error)) << error;
+    ASSERT_TRUE(ParseProgramFileBytes(bytes, f, error)) << error;
     EXPECT_EQ(f.chunk.size(), 1024u);
     EXPECT_EQ(f.pluginVersion, 1u);
     EXPECT_EQ(f.name, std::string(28, 'x'));
@@ -113,11 +113,11 @@ TEST(ProgramFileReader, RefusesDamagedFilesWithAReason) {
          "parameter values"},
     };
     for (const Case& c : cases) {
-        std::vector<std::uint8_t> bytes = WriteProgramFile(MakeChunkProgram(16));
+        std::vector<std::uint8_t> bytes = ProgramFileBytes(MakeChunkProgram(16));
         c.damage(bytes);
         ProgramFile f;
         std::string error;
-        EXPECT_FALSE(ReadProgramFile(bytes, f, error)) << c.what;
+        EXPECT_FALSE(ParseProgramFileBytes(bytes, f, error)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
 }

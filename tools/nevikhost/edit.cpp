@@ -435,7 +435,7 @@ void CheckProgramFile(const std::string& path, std::vector<VstInstance*>& runnin
         std::vector<std::uint8_t> bytes;
         ProgramFile file;
         std::string error;
-        const bool readable = LoadFileBytes(path, bytes, error) && ReadProgramFile(bytes, file, error);
+        const bool readable = LoadFileBytes(path, bytes, error) && ParseProgramFileBytes(bytes, file, error);
         const bool matches =
             readable && file.formatMagic == kFourCcOpaqueChunk && file.chunk == running[0]->GetChunk(true);
         if (matches || GetTickCount() - start >= kProgramWaitMs) {

@@ -367,7 +367,7 @@ struct Renderer {
 bool RenderProgram(const Renderer& r, const FactoryProgram& program, const AudioData& input, double tailSeconds,
                    AudioData& output, GalleryFigures& figures, std::string& error) {
     ProgramFile file;
-    if (!ReadProgramFile(program.fileBytes, file, error))
+    if (!ParseProgramFileBytes(program.fileBytes, file, error))
         return false;
     std::unique_ptr<VstInstance> instance = VstInstance::Create(r.module, r.host, error);
     if (!instance)

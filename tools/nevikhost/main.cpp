@@ -292,7 +292,7 @@ bool ApplyProgramFile(VstInstance& instance, const std::string& path, std::strin
     ProgramFile file;
     if (!LoadFileBytes(path, bytes, error))
         return false;
-    if (!ReadProgramFile(bytes, file, error)) {
+    if (!ParseProgramFileBytes(bytes, file, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -499,7 +499,7 @@ int CommandSaveProgram(const Options& o) {
         for (VstInt32 i = 0; i < effect->numParams; ++i)
             file.parameters.push_back(effect->getParameter ? effect->getParameter(instance.effect(), i) : 0.0f);
     }
-    const std::vector<std::uint8_t> bytes = WriteProgramFile(file);
+    const std::vector<std::uint8_t> bytes = ProgramFileBytes(file);
     std::string error;
     if (!SaveFileBytes(o.positional[2], bytes, error)) {
         std::fprintf(stderr, "nevikhost: %s\n", error.c_str());

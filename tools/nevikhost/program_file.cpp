@@ -37,7 +37,7 @@ std::string Hex32(std::uint32_t v) {
 // [SECTION] Writer
 //-----------------------------------------------------------------------------
 
-std::vector<std::uint8_t> WriteProgramFile(const ProgramFile& file) {
+std::vector<std::uint8_t> ProgramFileBytes(const ProgramFile& file) {
     const bool opaque = file.formatMagic == kFourCcOpaqueChunk;
     const std::size_t bodySize = opaque ? 4 + file.chunk.size() : 4 * file.parameters.size();
     const std::size_t total = kProgramFileHeaderSize + bodySize;
@@ -69,7 +69,7 @@ std::vector<std::uint8_t> WriteProgramFile(const ProgramFile& file) {
 // [SECTION] Reader
 //-----------------------------------------------------------------------------
 
-bool ReadProgramFile(const std::vector<std::uint8_t>& data, ProgramFile& file, std::string& error) {
+bool ParseProgramFileBytes(const std::vector<std::uint8_t>& data, ProgramFile& file, std::string& error) {
     ByteReader r(data.data(), data.size());
     std::uint32_t chunkMagic = 0, byteSize = 0;
     char name[kProgramFileNameSize];

@@ -54,11 +54,11 @@ struct ProgramFile {
 };
 
 // Serialises `file` ('FPCh' when formatMagic says so, otherwise 'FxCk' with `parameters`).
-std::vector<std::uint8_t> WriteProgramFile(const ProgramFile& file);
+std::vector<std::uint8_t> ProgramFileBytes(const ProgramFile& file);
 
 // Parses program file bytes. Returns false and sets `error` when the data is not a program file
 // this host can use; `file` is then unspecified.
-bool ReadProgramFile(const std::vector<std::uint8_t>& data, ProgramFile& file, std::string& error);
+bool ParseProgramFileBytes(const std::vector<std::uint8_t>& data, ProgramFile& file, std::string& error);
 
 // Whole-file helpers; false and a reason on failure.
 bool LoadFileBytes(const std::string& path, std::vector<std::uint8_t>& data, std::string& error);

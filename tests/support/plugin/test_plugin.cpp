@@ -19,7 +19,7 @@ TestPlugin::TestPlugin(AudioMasterCallback callback) : EffectPlugin(callback, 4,
     effect.numOutputs = 2;
 
     ParamInfo* p = parameterTable.items;
-    p[kGain].SetRange(kParamLinear, 0.0f, 10.0f);
+    p[kGain].SetRange(kMapLinear, 0.0f, 10.0f);
     SetParamText(p[kGain].name, sizeof p[kGain].name, "Gain");
     SetParamText(p[kGain].unitLabel, sizeof p[kGain].unitLabel, "dB");
     SetParamText(p[kGain].format, sizeof p[kGain].format, "%5.2f");
@@ -30,17 +30,17 @@ TestPlugin::TestPlugin(AudioMasterCallback callback) : EffectPlugin(callback, 4,
     p[kGain].numInCategory = 3;
     p[kGain].intTarget = &gainMirror;
 
-    p[kMode].SetRange(kParamInteger, 0.0f, 2.0f);
+    p[kMode].SetRange(kMapInteger, 0.0f, 2.0f);
     SetParamText(p[kMode].name, sizeof p[kMode].name, "Mode");
     p[kMode].valueNames = kModeNames;
 
-    p[kFrequency].SetRange(kParamExponential, 20.0f, 20000.0f);
+    p[kFrequency].SetRange(kMapLog, 20.0f, 20000.0f);
     SetParamText(p[kFrequency].name, sizeof p[kFrequency].name, "Frequency");
     SetParamText(p[kFrequency].unitLabel, sizeof p[kFrequency].unitLabel, "Hz");
     p[kFrequency].siPrefixDisplay = 1;
     p[kFrequency].floatTarget = &frequencyMirror;
 
-    p[kEnable].SetRange(kParamInteger, 0.0f, 1.0f);
+    p[kEnable].SetRange(kMapInteger, 0.0f, 1.0f);
     SetParamText(p[kEnable].name, sizeof p[kEnable].name, "Enable");
     SetParamText(p[kEnable].format, sizeof p[kEnable].format, "%1.0f");
     p[kEnable].zeroIsOff = 1;

@@ -1,6 +1,6 @@
-// host_params.h: the editor's main controls as host parameters: the fixed table, the mapping of
-// the host's 0..1 onto fields of the current program in the units the editor shows, the display,
-// and the interface through which the editor tells the host about its edits.
+// host_params.h: the editor's main controls as host parameters: the mapping of the host's 0..1
+// onto fields of the current program in the units the editor shows, the display, and the
+// interface through which the editor tells the host about its edits.
 //
 // Index
 //   [SECTION] The table
@@ -15,33 +15,14 @@
 // restores only the chunk gets every parameter back, and a host that restores parameter values
 // after the chunk only writes the values the chunk gave.
 //
-// Mappings (x = the host's 0..1; "log" is exponential between the ends, "log, 0" the same with
-// x = 0 giving the value 0, as the editor's boxes with a stop at zero):
-//
-//   #  name        field                        range, mapping               display (number, label)
-//   0  Dry         dryLevel                     0..100, linear               "%1.2f", "%"
-//   1  Wet         wetLevel                     0..100, linear               "%1.2f", "%"
-//   2  TimeBase    timeBase, by the record's mode:
-//                    seconds                    1 us..1 s, log               SI, "s"
-//                    frequency                  1 Hz..1 MHz of 1/timeBase, log  SI, "Hz"
-//                    tempo                      note index 0..12, steps      "1/8", "note"
-//                    (mode 3, never offered)    nothing is written           "n/a"
-//   3  HalfLife    halfLife                     0.1..1000, log, 0            "%1.2f", "x"; "off"
-//   4  Freeze      the freeze request           switch: 0 off, 1 on          "off", "on"
-//   5  Bypass      the bypass request           switch: 0 off, 1 on          "off", "on"
-//   6  Lowcut      lowcut                       2..2000 Hz, log              "%.0f", "Hz"; "off" at 2
-//   7  Highcut     highcut                      50..50001 Hz, log            "%.0f", "Hz"; "off" from 50000
-//   8  InvFreq     inverterFreq                 0.25..50001 Hz, log          "%.0f", "Hz"; "off" from 50000
-//   9  Drive       drive                        0..50, linear                "%.1f", "x"
-//  10  MidCentr    midCenter                    24..16000 Hz, log            "%.0f", "Hz"
-//  11  MidStrch    midStretch                   0.1..16, log                 "%.2f", "x"
-//  12  L1Period    lfo[0].period                1 ms..20 s, log              SI, "s"
-//  13  L1Delay     lfo[0].delayDepth            0.01..100 %, log, 0          "%.2f", "%"
-//  14  L2Period    the period LFO2's box edits  1 ms..20 s, log              SI, "s"
-//  15  L2Delay     lfo[1].delayDepth            0.01..100 %, log, 0          "%.2f", "%"
-//  16  EnvDelay    |envDelayDepth|, sign kept   0.01..10000 %, log, 0        "%.2f", "%"
-//  17  DecRatio    decayRatio                   1/15..30, log (1 = off)      "1:4.0", "4.0:1"; "off" at 1
-//  18  OutGain     outputGain in dB             -60..60 dB, linear           "%1.1f", "dB"
+// Each parameter is a row of the control table (program/program_controls.h): its field, range,
+// mapping, off ends and display. Fields kept in another unit are written in that unit: out gain
+// in dB, the envelope's delay depth as its magnitude. The time base's range follows the record's
+// mode: seconds, frequency (1 / timeBase) and tempo (the note index, in steps, shown as "1/8"),
+// each its own row; the stored mode 3, never offered, maps nothing and shows "n/a".
+// Freeze and bypass are switches (0 off, 1 on). "log" rows sweep exponentially between their
+// ends, so an automation ramp moves evenly through octaves; a log row with a stop at zero gives
+// the value 0 at the host's 0, as the editor's boxes do.
 //
 // Choices where the editor's controls do more than one field:
 //   - LFO2's period follows the editor: while LFO2 follows LFO1 (its period is negative) the
@@ -52,9 +33,9 @@
 //   - The time base's range follows the record's mode, so one host value means different times
 //     in different modes; the mode itself (the editor's unit selector) is not a parameter.
 //
-// Update requests a write raises, as the editor's controls raise them: every write
-// parametersDirty; TimeBase also lengthsDirty; the LFO and envelope parameters also
-// modulationDirty.
+// Update requests a write raises, as the editor's controls raise them: the row's `update`
+// (every write parametersDirty; the time base also lengthsDirty; the LFO and envelope parameters
+// also modulationDirty).
 //
 // Thread safety: [any-thread] (pure functions on the caller's record; the caller holds
 // programLock while the record is the instance's).
@@ -64,6 +45,7 @@
 #include <cstdint>
 
 #include "program/param_info.h"
+#include "program/program_controls.h"
 #include "program/program_record.h"
 
 namespace nevik {
@@ -72,28 +54,7 @@ namespace nevik {
 // [SECTION] The table
 //-----------------------------------------------------------------------------
 
-enum HostParamIndex : std::int32_t {
-    kHostParamDry = 0,
-    kHostParamWet,
-    kHostParamTimeBase,
-    kHostParamHalfLife,
-    kHostParamFreeze,
-    kHostParamBypass,
-    kHostParamLowcut,
-    kHostParamHighcut,
-    kHostParamInverterFreq,
-    kHostParamDrive,
-    kHostParamMidCenter,
-    kHostParamMidStretch,
-    kHostParamLfo1Period,
-    kHostParamLfo1DelayDepth,
-    kHostParamLfo2Period,
-    kHostParamLfo2DelayDepth,
-    kHostParamEnvDelayDepth,
-    kHostParamDecayRatio,
-    kHostParamOutGain,
-    kHostParamCount,  // numParams; fixed for the life of the plug-in
-};
+// HostParamIndex and kHostParamCount: program/program_controls.h.
 
 // The parameter's entry of the host table: name, labels, category and, for TimeBase, the range of
 // the seconds mode (the live range follows the record, see HostParamNow). `index` must be below

@@ -163,14 +163,14 @@ TEST_F(PreviewHarness, LegendColoursAreTheHuesOfTheirImpulses) {
 TEST_F(PreviewHarness, WindowAndImpulseChangesWaitForTheNextCapture) {
     PlayImpulseOnly();
     editor->pageState.page = kPageEditor;
-    editor->plotSpan = kWindow1s;
-    editor->plotCurve = kImpulseU;
+    editor->edit.plotSpan = kWindow1s;
+    editor->edit.plotCurve = kImpulseU;
     Frames(3);
-    const ImpulsePreview& preview = editor->impulsePreview;
+    const ImpulsePreview& preview = editor->edit.impulsePreview;
     ASSERT_EQ(preview.Phase(), 0);
     Frame();  // captures for 1 s with "U"
-    editor->plotSpan = kWindow10ms;
-    editor->plotCurve = kImpulseC;
+    editor->edit.plotSpan = kWindow10ms;
+    editor->edit.plotCurve = kImpulseC;
     const float quadratureStart = preview.Right()[0];
     Frames(2);  // the cycle ends with what it began with
     EXPECT_EQ(preview.Snapshot().samples, 16384u);
@@ -290,9 +290,9 @@ TEST_F(PreviewHarness, BeforeAnyAudioTheStripShowsTheProgramsResponse) {
     ASSERT_EQ(instance.engine->ringSize, 0u);
     Record().halfLife = 1.0f;
     editor->pageState.page = kPageEditor;
-    editor->plotSpan = kWindow1s;
+    editor->edit.plotSpan = kWindow1s;
     Frames(4);
-    ASSERT_TRUE(editor->impulsePreview.Snapshot().fromProgram);
+    ASSERT_TRUE(editor->edit.impulsePreview.Snapshot().fromProgram);
     const float s = editor->displayScale;
     const int y = static_cast<int>(Unit(0.0f, 1.0f).y);
     int darkest = 255 * 3, brightest = 0;
@@ -306,7 +306,7 @@ TEST_F(PreviewHarness, BeforeAnyAudioTheStripShowsTheProgramsResponse) {
     EXPECT_GT(brightest - darkest, 60) << "the strip's bars are alike";
 
     DecayCurve curve;
-    ComputeDecayCurve(editor->impulsePreview.Snapshot().endSegment, curve);
+    ComputeDecayCurve(editor->edit.impulsePreview.Snapshot().endSegment, curve);
     EXPECT_GT(curve.seconds[48], 0.1f);
     EXPECT_TRUE(std::isfinite(curve.seconds[48]));
 }
@@ -607,10 +607,10 @@ TEST_F(PreviewHarness, TurningTheDecayPlotKeepsItsTiltWithinAQuarterTurn) {
     Record().halfLife = 1.0f;
     ShowFilterTab(1);
     Frame();
-    const float turn = editor->plotView[0];
+    const float turn = editor->edit.plotView[0];
     Drag(Unit(21.5f, 6.5f), 7.5f * editor->unit, 20.0f * editor->unit, 5);
-    EXPECT_NEAR(editor->plotView[0], turn + 1.0f, 1e-4f);  // half the width: a quarter turn
-    EXPECT_FLOAT_EQ(editor->plotView[1], 1.0f);
+    EXPECT_NEAR(editor->edit.plotView[0], turn + 1.0f, 1e-4f);  // half the width: a quarter turn
+    EXPECT_FLOAT_EQ(editor->edit.plotView[1], 1.0f);
     EXPECT_EQ(Current().halfLife, 1.0f);
 }
 
@@ -657,8 +657,8 @@ TEST_F(PreviewHarness, Pictures) {
         ShowFilterTab(1);
         Frames(6);
         SavePicture((std::string("filter-short-") + scale).c_str());
-        editor->plotView[0] = 0.6f;
-        editor->plotView[1] = -0.3f;
+        editor->edit.plotView[0] = 0.6f;
+        editor->edit.plotView[1] = -0.3f;
         Frames(1);
         SavePicture((std::string("filter-turned-") + scale).c_str());
     }
