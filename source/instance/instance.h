@@ -16,7 +16,8 @@
 //   audio        Open, Close, Process (with its guards: a usable sample rate, missing channels),
 //                SampleRateChanged, TempoChanged, Resume
 //   programs     SetProgram, SetProgramName, GetProgramName, LoadChunk, GetChunk (the program or
-//                the whole instance: program and instance trailer with freeze and bypass)
+//                the whole instance: program and instance trailer with freeze and bypass), MixFor
+//                (the mix lock: which loads keep the dry and wet levels that play)
 //   parameters   DescribeParameter, WriteParameter, ReadParameter, ParameterText (the host
 //                parameters of editor/host_params.h: views of the current program and of the
 //                freeze and bypass requests)

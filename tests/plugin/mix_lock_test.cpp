@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ const Case kCases[] = {
     {"session chunk, lock on", Load::kSessionChunk, true, false},
     {"kept session chunk, lock on", Load::kSessionChunkKept, true, false},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // A NevikVerb instance with the three programs in slots 1 to 3 and slot 0 current at kPlaying.
 class MixLock : public ::testing::TestWithParam<Case> {
