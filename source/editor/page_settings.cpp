@@ -9,8 +9,9 @@
 // the window (command 2 of its ring) to rebuild its OpenGL resources at the editor's size, which
 // resizes the view and reloads the fonts in the chosen style. The start page only matters at the
 // next opening. The mix lock holds at once for this instance's program loads (the program state
-// has it, see ProgramState::keepMixOnLoad). Nothing is saved until SAVE is clicked; settings changed and not saved are lost
-// with the editor. The LOD bias has no control: it keeps the value read from the store.
+// has it, see ProgramState::keepMixOnLoad). Nothing is saved until SAVE is clicked; settings
+// changed and not saved are lost with the editor. The LOD bias has no control: it keeps the value
+// read from the store.
 
 #include "editor/plugin_editor.h"
 
