@@ -271,9 +271,13 @@ void DrawLibraryBrowser(PluginEditor& e, LibraryListView& view) {
 // slot with all four update requests, switches freeze and bypass off and records it in the undo
 // history. A file that cannot be read leaves the record as it was (the requests are raised all
 // the same) and says so in the bottom line; so does a file whose values had to be brought into
-// their ranges (program_ranges.h) before the engine plays them.
+// their ranges (program_ranges.h) before the engine plays them. With the mix lock on it keeps the
+// dry and wet levels the frame's copy had, as the instance core's program loads do.
 void LoadIntoWorkingRecord(PluginEditor& e, VfsFile* file, const char* shownName) {
+    const ProgramMix playing = MixOf(e.workingRecord);
     const ProgramFileResult result = ReadProgramFile(file, e.workingRecord);
+    if (e.binding.programs && e.binding.programs->keepMixOnLoad.load(std::memory_order_relaxed))
+        SetMix(e.workingRecord, playing);
     e.updateFlags = EditorUpdateFlags{1, 1, 1, 1};
     e.freezeToggle = 0;
     e.bypassToggle = 0;

@@ -1,5 +1,5 @@
-// page_settings.cpp: page 5, the editor settings: display size, font style and start page, and
-// the SAVE button that writes them to the settings store.
+// page_settings.cpp: page 5, the editor settings: display size, font style, start page and the
+// mix lock, and the SAVE button that writes them to the settings store.
 //
 // Index of this file
 //   [SECTION] Rows
@@ -8,8 +8,10 @@
 // A new display size or font style takes effect at once: the page recomputes the metrics and asks
 // the window (command 2 of its ring) to rebuild its OpenGL resources at the editor's size, which
 // resizes the view and reloads the fonts in the chosen style. The start page only matters at the
-// next opening. Nothing is saved until SAVE is clicked; settings changed and not saved are lost
-// with the editor. The LOD bias has no control: it keeps the value read from the store.
+// next opening. The mix lock holds at once for this instance's program loads (the program state
+// has it, see ProgramState::keepMixOnLoad). Nothing is saved until SAVE is clicked; settings
+// changed and not saved are lost with the editor. The LOD bias has no control: it keeps the value
+// read from the store.
 
 #include "editor/editor_pages.h"
 #include "editor/plugin_editor.h"
@@ -38,11 +40,15 @@ constexpr SettingChoice kSizeChoices[3] = {
 constexpr SettingChoice kStyleChoices[2] = {{6, "serif", kFontStyleSerif}, {7, "sans", kFontStyleSans}};
 constexpr SettingChoice kStartChoices[3] = {{8, "Summary", kPageSummary}, {9, "Editor", kPageEditor},
                                             {10, "Library", kPageLibrary}};
+constexpr SettingChoice kMixLockChoices[2] = {{11, "off", 0.0f}, {12, "on", 1.0f}};
 
 // Rows: caption and the centre y of the row, in units; the buttons sit at these x.
 constexpr float kSizeRowY = 7.5f;
 constexpr float kStyleRowY = 6.0f;
 constexpr float kStartRowY = 4.5f;
+constexpr float kMixLockRowY = 3.0f;
+// The mix lock's row says what it does after its two buttons, left-aligned from here.
+constexpr float kMixLockNoteX = 15.0f;
 constexpr float kChoiceX[3] = {10.5f, 13.5f, 16.5f};
 
 // The window's ring holds 63 words; a rebuild takes 3 and is posted only while at most this many
@@ -105,6 +111,12 @@ void DrawSettingsPage(PluginEditor& e) {
     }
     if (const SettingChoice* start = row("Start Page", kStartRowY, kStartChoices, 3, static_cast<float>(e.startPage)))
         e.startPage = static_cast<std::int32_t>(start->value);
+    if (const SettingChoice* lock = row("Mix Lock", kMixLockRowY, kMixLockChoices, 2, static_cast<float>(e.keepMix))) {
+        e.keepMix = static_cast<std::uint8_t>(lock->value);
+        e.PublishKeepMix();
+    }
+    e.Label(0, UiRect{kMixLockNoteX * u, kMixLockRowY * u, 0.0f, 0.5f * u}, "keep dry and wet when loading programs",
+            12.0f, kAlignLeft);
     if (e.PopGroup() != 0) e.settingsDirty = 1;  // even a click that reselects the value set
 }
 

@@ -87,6 +87,15 @@ float DefaultDisplayScale(float dotsPerInch) {
     return kDisplaySizes[2];
 }
 
+bool ReadKeepMixSetting(const SettingsStore& store) {
+    const char* text = store.Get(kKeepMixSetting.key);
+    return text != nullptr && std::strcmp(text, "1") == 0;
+}
+
+void PluginEditor::PublishKeepMix() {
+    if (binding.programs) binding.programs->keepMixOnLoad.store(keepMix, std::memory_order_relaxed);
+}
+
 void PluginEditor::LoadSettings() {
     SettingsStore* store = binding.settings;
     if (store) store->Load(kEditorSettingsName);
@@ -102,6 +111,8 @@ void PluginEditor::LoadSettings() {
     fontLodBias = Clamped(ReadReal(text(kFontLodBiasSetting)), kFontLodBiasSetting.minimum,
                           kFontLodBiasSetting.maximum);
     startPage = static_cast<std::int32_t>(Clamped(ReadInteger(text(kStartPageSetting)), 0L, 2L));
+    keepMix = store && ReadKeepMixSetting(*store) ? 1 : 0;
+    PublishKeepMix();
     settingsDirty = 0;
 }
 
@@ -116,6 +127,7 @@ void PluginEditor::SaveSettings() {
         store->Set(kFontLodBiasSetting.key, text);
         std::snprintf(text, sizeof text, "%d", startPage);
         store->Set(kStartPageSetting.key, text);
+        store->Set(kKeepMixSetting.key, keepMix ? "1" : "0");
         store->Save(kEditorSettingsName);
     }
     settingsDirty = 0;

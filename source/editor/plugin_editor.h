@@ -110,8 +110,8 @@ struct EditorBinding {
 // [SECTION] Settings, metrics, fonts and text styles
 //-----------------------------------------------------------------------------
 
-// The four settings: key, default text, accepted range (values outside are clamped; text that
-// is no number reads as 0 and is then clamped).
+// The settings: key, default text, accepted range (values outside are clamped; text that is no
+// number reads as 0 and is then clamped). The mix lock is a switch: on only for the text "1".
 struct EditorSettingInfo {
     const char* key;
     const char* defaultText;
@@ -121,6 +121,10 @@ inline constexpr EditorSettingInfo kDisplayScaleSetting{kSettingDisplayScale, "1
 inline constexpr EditorSettingInfo kFontStyleSetting{kSettingFontStyle, "2", 1.0f, 2.0f};
 inline constexpr EditorSettingInfo kFontLodBiasSetting{kSettingFontLodBias, "-0.25", -1.0f, 1.0f};
 inline constexpr EditorSettingInfo kStartPageSetting{kSettingStartPage, "0", 0.0f, 2.0f};
+inline constexpr EditorSettingInfo kKeepMixSetting{kSettingKeepMix, "0", 0.0f, 1.0f};
+// The mix lock as `store` holds it: on for "1"; off for "0", for no such key (a store saved
+// before there was a lock) and for any other text.
+bool ReadKeepMixSetting(const SettingsStore& store);
 
 // The display sizes the settings page offers ("small", "normal", "large").
 inline constexpr float kDisplaySizes[3] = {0.8f, 1.0f, 1.2f};
@@ -296,6 +300,7 @@ public:
     void LoadSettings();
     void SaveSettings();
     void UpdateMetrics();
+    void PublishKeepMix();  // keepMix into the program state (the load paths read it there)
 
     // Shared drawing of the pages.
     // One line across `r` at its vertical centre, from cx - hw to cx + hw, grey 0.625 fading
@@ -336,10 +341,11 @@ public:
     ProgramHistory histories[kProgramSlots];
     UiColor pageColour{};             // the visible page's backdrop, for the impulse preview
     std::uint8_t settingsDirty = 0;
-    float displayScale = 1.0f;        // the four settings
+    float displayScale = 1.0f;        // the settings
     std::int32_t fontStyle = kFontStyleSans;
     float fontLodBias = -0.25f;
     std::int32_t startPage = 0;
+    std::uint8_t keepMix = 0;         // the mix lock; what it is now, the program state has too
     float unit = 20.0f;               // u, the layout unit in pixels
     // The window this editor is the child of, set by whoever attaches it (the settings page posts
     // its rebuild there, the information page asks it for the OpenGL strings); null while

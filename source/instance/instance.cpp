@@ -28,6 +28,10 @@ bool IsUsableSampleRate(float rate) { return std::isfinite(rate) && rate >= kLow
 Instance::Instance(const InstanceHost& instanceHost, SampleLoopForm loopForm)
     : engine(programs, EngineBinding{&sampleRate, &tempo, loopForm}), host(instanceHost) {
     programs.LoadFactoryPrograms();
+    // The mix lock holds from the first load on, with or without an editor (an editor made later
+    // reads the store again and keeps the flag as its settings page shows it).
+    editorSettings.Load(kEditorSettingsName);
+    programs.keepMixOnLoad.store(ReadKeepMixSetting(editorSettings) ? 1 : 0, std::memory_order_relaxed);
 }
 
 //-----------------------------------------------------------------------------
@@ -95,9 +99,14 @@ void Instance::Resume(bool on) { engine.Resume(on); }
 // construction, or after Close) there are no programs: selections and chunks are ignored and
 // names are empty.
 
+MixOnLoad Instance::MixFor(ProgramBank::ChunkScope scope) const {
+    const bool locked = programs.keepMixOnLoad.load(std::memory_order_relaxed) != 0;
+    return locked && scope == ProgramBank::ChunkScope::kProgram ? MixOnLoad::kKeepCurrent : MixOnLoad::kFromProgram;
+}
+
 void Instance::SetProgram(std::int32_t slot) {
     if (programs.bank == nullptr) return;
-    programs.SetProgram(slot);
+    programs.SetProgram(slot, MixFor(ProgramBank::ChunkScope::kProgram));
     programLoaded.store(1, std::memory_order_release);  // every parameter may have changed
 }
 
@@ -105,9 +114,10 @@ void Instance::SetProgramName(const char* text) { programs.SetProgramName(text);
 
 bool Instance::GetProgramName(char* text, std::int32_t slot) const { return programs.GetProgramName(text, slot); }
 
-void Instance::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) {
+void Instance::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot,
+                         ProgramBank::ChunkScope scope) {
     if (programs.bank == nullptr || data == nullptr || size <= 0) return;
-    programs.LoadChunk(data, size, silent, slot);
+    programs.LoadChunk(data, size, silent, slot, MixFor(scope));
     programLoaded.store(1, std::memory_order_release);  // every parameter may have changed
 }
 

@@ -16,7 +16,8 @@
 //   audio        Open, Close, Process (with its guards: a usable sample rate, missing channels),
 //                SampleRateChanged, TempoChanged, Resume
 //   programs     SetProgram, SetProgramName, GetProgramName, LoadChunk, GetChunk (the program or
-//                the whole instance: program and instance trailer with freeze and bypass)
+//                the whole instance: program and instance trailer with freeze and bypass), MixFor
+//                (the mix lock: which loads keep the dry and wet levels that play)
 //   parameters   DescribeParameter, WriteParameter, ReadParameter, ParameterText (the host
 //                parameters of program/host_params.h: views of the current program and of the
 //                freeze and bypass requests)
@@ -81,8 +82,9 @@ struct InstanceHost {
 class Instance {
 public:
     // [main-thread] The engine (no delay memory until Open) and the program bank with the
-    // factory programs, slot 0 current. Without memory for the bank the instance has no programs
-    // (names empty, chunks ignored) and the engine plays silence.
+    // factory programs, slot 0 current; the mix lock as the settings store has it. Without memory
+    // for the bank the instance has no programs (names empty, chunks ignored) and the engine plays
+    // silence.
     Instance(const InstanceHost& host, SampleLoopForm loopForm);
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -110,15 +112,24 @@ public:
 
     // --- programs (each takes programLock itself) -------------------------------------------
 
-    // instanceLock held. Slot 0..3 becomes current; every parameter may have changed.
+    // The mix lock (ProgramState::keepMixOnLoad), the same for every format: a program load (a
+    // program change, a program chunk: what a host's preset browser loads, a program from the
+    // library) keeps the dry and wet levels that play while the lock is on; a whole instance (a
+    // host restoring its session) always brings back the mix it was saved with.
+    MixOnLoad MixFor(ProgramBank::ChunkScope scope) const;
+
+    // instanceLock held. Slot 0..3 becomes current, as a program load (MixFor); every parameter
+    // may have changed.
     void SetProgram(std::int32_t slot);
     // Renames the current program (at most 24 characters).
     void SetProgramName(const char* text);
     // [any-thread], no lock. At most 24 characters and a NUL; false for a slot outside 0..3.
     bool GetProgramName(char* text, std::int32_t slot) const;
     // instanceLock held. A chunk of ours into `slot`, or the current slot for kCurrentSlot (-1);
-    // unless `silent` the editor is asked to refresh (program_bank.h).
-    void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);
+    // unless `silent` the editor is asked to refresh (program_bank.h). `scope` is what the chunk
+    // is to the host: a program (VST isPreset 1, an LV2 preset, a library load) or a whole
+    // instance (VST isPreset 0, an LV2 state restore); it decides the mix (MixFor).
+    void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot, ProgramBank::ChunkScope scope);
     // The current program as a chunk, valid until the next GetChunk of this instance: the
     // program alone (`isPreset`), or the whole instance with freeze and bypass in the trailer
     // behind it (a host saving a session), so that a host restoring only the chunk brings back
@@ -154,8 +165,8 @@ public:
     float tempo = 0.0f;                   // last tempo the host reported, BPM; 0 until then
     ProgramState programs;                // program state: its own lock, the bank, the requests
     FdnEngine engine;                     // the engine state; its requests are `programs.requests`
-    // The editor's settings (display size, font style, start page), read and saved by the editor
-    // on the window thread.
+    // The editor's settings (display size, font style, start page, the mix lock), read at
+    // construction for the mix lock, then read and saved by the editor on the window thread.
     SettingsStore editorSettings;
     InstanceHost host;
     // A program was loaded (program change, chunk load): see TakeProgramLoaded.

@@ -7,6 +7,7 @@
 //   [SECTION] Library loads and the editor's edits
 
 #include "lv2/lv2_plugin.h"
+#include "program/instance_trailer.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/time/time.h>
@@ -214,8 +215,13 @@ LV2_State_Status Lv2Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_St
     const void* data = retrieve(handle, urids.stateChunk, &size, &type, &flags);
     if (!data) return LV2_STATE_ERR_NO_PROPERTY;
     if (type != urids.atomChunk || size > kChunkBufferSize) return LV2_STATE_ERR_BAD_TYPE;
+    // A saved session holds the whole instance (program and instance trailer) and always brings
+    // back its mix; a preset holds a program alone and is a program load, which the mix lock may
+    // keep the playing mix for.
+    const ProgramBank::ChunkScope scope =
+        size >= kInstanceChunkSize ? ProgramBank::ChunkScope::kInstance : ProgramBank::ChunkScope::kProgram;
     SpinGuard guard(core.instanceLock, kUnboundedAttempts);
-    core.LoadChunk(data, static_cast<std::int32_t>(size), false, kCurrentSlot);
+    core.LoadChunk(data, static_cast<std::int32_t>(size), false, kCurrentSlot, scope);
     return LV2_STATE_SUCCESS;
 }
 
@@ -239,7 +245,8 @@ bool Lv2Plugin::DeliverLoads() {
         loadQueue.Read(&header, sizeof header);
         if (header.size > 0) loadQueue.Read(chunk, header.size);
         SpinGuard guard(core.instanceLock, kUnboundedAttempts);
-        core.LoadChunk(chunk, static_cast<std::int32_t>(header.size), true, header.slot);
+        core.LoadChunk(chunk, static_cast<std::int32_t>(header.size), true, header.slot,
+                       ProgramBank::ChunkScope::kProgram);  // the library's program loads
         loaded = true;
     }
     return loaded;

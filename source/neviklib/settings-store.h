@@ -35,6 +35,7 @@ inline constexpr char kSettingDisplayScale[] = "Editor:DisplayScale";  // defaul
 inline constexpr char kSettingFontStyle[] = "Editor:FontStyle";        // default "2"
 inline constexpr char kSettingFontLodBias[] = "Editor:FontLodBias";    // default "-0.25"
 inline constexpr char kSettingStartPage[] = "Editor:StartPage";        // default "0"
+inline constexpr char kSettingKeepMix[] = "Editor:KeepMixOnLoad";     // default "0"
 
 //-----------------------------------------------------------------------------
 // [SECTION] Key path of a store name

@@ -165,7 +165,7 @@ void EffectPlugin::SampleRateChanged() {}
 void EffectPlugin::TempoChanged() {}
 void EffectPlugin::BlockSizeChanged() {}
 void EffectPlugin::Resume(bool) {}
-void EffectPlugin::LoadChunk(const void*, std::int32_t, bool, std::int32_t) {}
+void EffectPlugin::LoadChunk(const void*, std::int32_t, bool, std::int32_t, bool) {}
 std::int32_t EffectPlugin::GetChunk(void**, bool) { return 0; }
 bool EffectPlugin::StringToParameter(std::int32_t, const char*) { return false; }
 bool EffectPlugin::GetProgramName(char*, std::int32_t) { return false; }
@@ -207,7 +207,7 @@ void EffectPlugin::KeepProgram(std::int32_t slot) {
     lockFailed.store(1, std::memory_order_release);
 }
 
-bool EffectPlugin::KeepChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) {
+bool EffectPlugin::KeepChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot, bool isPreset) {
     if (size > kPendingChunkBytes || (size > 0 && !data)) return false;
     SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
     const bool named = slot >= 0;
@@ -217,6 +217,7 @@ bool EffectPlugin::KeepChunk(const void* data, std::int32_t size, bool silent, s
     if (kept.size < 0) ++pending.keptChunks;
     kept.silent = kept.size >= 0 ? static_cast<std::uint8_t>(kept.silent && silent) : static_cast<std::uint8_t>(silent);
     kept.named = kept.size >= 0 ? static_cast<std::uint8_t>(kept.named || named) : static_cast<std::uint8_t>(named);
+    kept.preset = isPreset ? 1 : 0;
     kept.size = size > 0 ? size : 0;
     if (size > 0) std::memcpy(kept.bytes, data, static_cast<std::size_t>(size));
     lockFailed.store(1, std::memory_order_release);
@@ -264,7 +265,7 @@ void EffectPlugin::ApplyPendingRequests(bool audioThread) {
     for (std::int32_t slot = 0; slot < pending.slots; ++slot) {
         std::uint8_t bytes[kPendingChunkBytes];
         std::int32_t size = -1;
-        bool silent = true, named = false;
+        bool silent = true, named = false, preset = true;
         {
             SpinGuard guard(core.programs.programLock, kUnboundedAttempts);
             PendingChunk& kept = pending.chunks[slot];
@@ -272,11 +273,12 @@ void EffectPlugin::ApplyPendingRequests(bool audioThread) {
             size = kept.size;
             silent = kept.silent != 0;
             named = kept.named != 0;
+            preset = kept.preset != 0;
             std::memcpy(bytes, kept.bytes, static_cast<std::size_t>(size));
             kept.size = -1;
             --pending.keptChunks;
         }
-        LoadChunk(bytes, size, silent, named || slot != core.programs.currentProgram ? slot : -1);
+        LoadChunk(bytes, size, silent, named || slot != core.programs.currentProgram ? slot : -1, preset);
     }
 
     // 3. The program change, after the loads it may have directed.
@@ -406,13 +408,13 @@ VstIntPtr EffectPlugin::DeliverMessage() {
         const void* chunk = buffer + kMessageChunkOffset;
         return Guarded(
             [&] {
-                LoadChunk(chunk, static_cast<std::int32_t>(size), true, header.wordC);
+                LoadChunk(chunk, static_cast<std::int32_t>(size), true, header.wordC, true);
                 return 0;
             },
             // At most 4080 bytes: always kept, unless the slot is not one of ours (a damaged
             // message, which LoadChunk would ignore as well).
             [&] {
-                if (KeepChunk(chunk, static_cast<std::int32_t>(size), true, header.wordC)) ApplyPendingPatiently();
+                if (KeepChunk(chunk, static_cast<std::int32_t>(size), true, header.wordC, true)) ApplyPendingPatiently();
             });
     }
 

@@ -120,6 +120,7 @@ struct HeldLock {
 //                              kept program change is applied, so the order of loads and
 //                              program changes does not matter; applied before the change.
 //   program change             the last slot; applied after the chunk loads.
+// A kept chunk load keeps what the last one was (a program or a whole instance) with its bytes.
 // Two chunk loads for one slot keep only the later one, even where a chunk reader would have
 // left fields of the earlier one in place (a chunk shorter than its version's layout).
 
@@ -127,6 +128,7 @@ struct PendingChunk {
     std::int32_t size = -1;    // bytes kept; -1: nothing kept for this slot
     std::uint8_t silent = 1;   // 0 when any of the merged loads asks the editor to refresh
     std::uint8_t named = 0;    // came with a slot (load message) rather than for the current slot
+    std::uint8_t preset = 1;   // the kept (last) load's isPreset: a program, or a whole instance
     std::uint8_t bytes[kPendingChunkBytes];
 };
 
@@ -185,7 +187,10 @@ public:
     virtual void TempoChanged();                                                 // [audio-thread], instanceLock held
     virtual void BlockSizeChanged();                                             // [main-thread], instanceLock held
     virtual void Resume(bool on);                                                // [main-thread], instanceLock held
-    virtual void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);  // instanceLock held
+    // A chunk into `slot` (-1: the current one); `isPreset` as effSetChunk's: a program (1) or the
+    // whole instance of a session (0).
+    virtual void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot,
+                           bool isPreset);                                       // instanceLock held
     virtual std::int32_t GetChunk(void** out, bool isPreset);                    // [main-thread], see below
     virtual bool StringToParameter(std::int32_t index, const char* text);       // [main-thread], no lock
     virtual bool GetProgramName(char* text, std::int32_t slot);                  // [any-thread], no lock; 24 chars + NUL
@@ -249,7 +254,7 @@ public:
     void KeepResume(bool on);
     void KeepProgram(std::int32_t slot);
     // False when the chunk cannot be kept: larger than kPendingChunkBytes, or no such slot.
-    bool KeepChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);
+    bool KeepChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot, bool isPreset);
     // [instanceLock held] Applies and forgets what is kept; clears lockFailed once nothing is.
     // Allocates nothing. On the audio thread (`audioThread`) kept chunk loads, and the program
     // change after them, wait for the next block unless a whole block has passed since they were

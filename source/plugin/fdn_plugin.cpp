@@ -65,9 +65,10 @@ void FdnPlugin::SetProgram(std::int32_t slot) { core.SetProgram(slot); }
 // Not routed by the dispatcher (effSetProgramName does nothing).
 void FdnPlugin::SetProgramName(const char* text) { core.SetProgramName(text); }
 bool FdnPlugin::GetProgramName(char* text, std::int32_t slot) { return core.GetProgramName(text, slot); }
-// instanceLock held: effSetChunk (slot -1, not silent) or a load-chunk message (silent, a slot).
-void FdnPlugin::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) {
-    core.LoadChunk(data, size, silent, slot);
+// instanceLock held: effSetChunk (slot -1, not silent) or a load-chunk message (silent, a slot,
+// a program).
+void FdnPlugin::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot, bool isPreset) {
+    core.LoadChunk(data, size, silent, slot, isPreset ? ProgramBank::ChunkScope::kProgram : ProgramBank::ChunkScope::kInstance);
 }
 // effGetChunk: isPreset 1 the current program, 0 the whole instance (a session).
 std::int32_t FdnPlugin::GetChunk(void** out, bool isPreset) { return core.GetChunk(out, isPreset); }

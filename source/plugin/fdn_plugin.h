@@ -28,7 +28,7 @@ public:
     void SampleRateChanged() override;
     void TempoChanged() override;
     void Resume(bool on) override;
-    void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) override;
+    void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot, bool isPreset) override;
     std::int32_t GetChunk(void** out, bool isPreset) override;
     bool GetProgramName(char* text, std::int32_t slot) override;
     VstIntPtr CanDo(const char* text) override;

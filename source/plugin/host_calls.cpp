@@ -230,12 +230,15 @@ VstIntPtr EffectPlugin::DispatchOpcode(VstInt32 opcode, VstInt32 index, VstIntPt
         // A byte size outside 0..2^31-1 cannot be a chunk of ours: nothing is loaded.
         if (!ptr || value < 0 || value > 0x7FFFFFFF) return 0;
         const auto size = static_cast<std::int32_t>(value);
+        // isPreset (index) 1: a program, what a host's preset browser loads; 0: the whole
+        // instance, a session the host restores.
+        const bool isPreset = index != 0;
         const auto load = [&] {
-            LoadChunk(ptr, size, false, -1);
+            LoadChunk(ptr, size, false, -1, isPreset);
             return 0;
         };
         return Guarded(load, [&] {
-            if (KeepChunk(ptr, size, false, -1)) {
+            if (KeepChunk(ptr, size, false, -1, isPreset)) {
                 ApplyPendingPatiently();  // read here, not on the audio thread, when the block ends
                 return;
             }

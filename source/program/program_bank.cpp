@@ -88,15 +88,17 @@ void ProgramBank::LoadFactoryPrograms(ProgramState& state, const std::uint8_t* r
 // [SECTION] Program selection and names
 //-------------------------------------------------------------------------------------------------
 
-void ProgramBank::SetProgram(ProgramState& state, std::int32_t slot) {
+void ProgramBank::SetProgram(ProgramState& state, std::int32_t slot, MixOnLoad mix) {
     if (!IsSlot(slot)) return;
     SpinGuard guard(state.programLock, kUnboundedAttempts);
     ++state.editGeneration;
     if (slot != state.currentProgram) {
+        const ProgramMix playing = MixOf(currentRecord);
         if (IsSlot(state.currentProgram)) bank[state.currentProgram] = currentRecord;
         state.currentProgram = slot;
         currentRecord = bank[slot];
         MakeProgramPlayable(currentRecord);
+        if (mix == MixOnLoad::kKeepCurrent) SetMix(currentRecord, playing);
     }
     // The engine may still run another slot (after a chunk load into a named slot, say).
     if (slot != state.requests.programIndex) {
@@ -151,7 +153,7 @@ void ProgramBank::StoreProgram(ProgramState& state, const std::uint8_t* chunk, s
 }
 
 void ProgramBank::LoadChunk(ProgramState& state, const std::uint8_t* data, std::size_t size, bool silent,
-                            std::int32_t slot) {
+                            std::int32_t slot, MixOnLoad mix) {
     if (!data || size < kSmallestChunk) return;
 
     std::uint32_t magic = 0;
@@ -160,7 +162,14 @@ void ProgramBank::LoadChunk(ProgramState& state, const std::uint8_t* data, std::
     const std::int32_t target = slot == kCurrentSlot ? state.currentProgram : slot;
     if ((magic == kProgramMagic || magic == kProgramMagicAlt) && IsSlot(target)) {
         SpinGuard guard(state.programLock, kUnboundedAttempts);
+        const ProgramMix playing = MixOf(currentRecord);
         StoreProgramLocked(state, data, size, target);
+        // The loaded program is the one that plays from here on (the current slot, or a named
+        // slot the engine is switched to below): kept, it plays at the mix of before.
+        if (mix == MixOnLoad::kKeepCurrent) {
+            SetMix(bank[target], playing);
+            if (target == state.currentProgram) SetMix(currentRecord, playing);
+        }
         // The settings of a whole instance, after the program (whose restart asked the engine
         // for a full update, and may have cleared freeze): only a host restores an instance, and
         // only into the program that plays.

@@ -35,6 +35,23 @@ namespace nevik {
 constexpr std::int32_t kProgramSlots = 4;  // the four programs announced to the host (numPrograms)
 constexpr std::int32_t kCurrentSlot = -1;  // LoadChunk: the current program's slot
 
+// What a program load does with the dry and wet levels (the mix) of the program that plays.
+enum class MixOnLoad {
+    kFromProgram,  // the loaded program brings its own (a session restore, or the mix lock off)
+    kKeepCurrent,  // the levels that play stay (the mix lock on, a program load)
+};
+
+// A program's mix: its dryLevel and wetLevel, in %.
+struct ProgramMix {
+    float dryLevel;
+    float wetLevel;
+};
+inline ProgramMix MixOf(const ProgramRecord& record) { return ProgramMix{record.dryLevel, record.wetLevel}; }
+inline void SetMix(ProgramRecord& record, ProgramMix mix) {
+    record.dryLevel = mix.dryLevel;
+    record.wetLevel = mix.wetLevel;
+}
+
 // The chunk returned to the host. One per instance, so that two instances answering effGetChunk
 // on two threads never share it. 4096 bytes rather than the historical 256 KiB: the writer puts
 // 880 bytes in it, and 4096 is the largest chunk any of our paths carries.
@@ -70,8 +87,10 @@ public:
     void LoadFactoryPrograms(ProgramState& state, const std::uint8_t* ruzureFile, std::size_t ruzureSize,
                              const std::uint8_t* initFile, std::size_t initSize);
 
-    // Selects slot 0..3 (anything else is ignored). [dispatcher or idle thread; takes programLock]
-    void SetProgram(ProgramState& state, std::int32_t slot);
+    // Selects slot 0..3 (anything else is ignored). With kKeepCurrent a newly selected program
+    // plays at the mix of the one it replaces (its slot in the bank keeps its own).
+    // [dispatcher or idle thread; takes programLock]
+    void SetProgram(ProgramState& state, std::int32_t slot, MixOnLoad mix = MixOnLoad::kFromProgram);
 
     // Renames the current program: at most 24 characters. [dispatcher or editor thread; takes
     // programLock]
@@ -92,12 +111,15 @@ public:
     // ignored whole. A host's load (not `silent`) into the current program also takes the freeze
     // and bypass requests from the chunk's instance trailer when it has a sound one
     // (instance_trailer.h; freeze stays off for a program without feedback); without one they
-    // stay as they are. The editor's loads (program files) never touch them.
+    // stay as they are. The editor's loads (program files) never touch them. With kKeepCurrent the
+    // loaded program (which is the one that plays afterwards, in either case) keeps the mix of
+    // the current program.
     // [dispatcher or idle thread, instanceLock held; takes programLock]
     void LoadChunk(ProgramState& state, const std::uint8_t* data, std::size_t size, bool silent,
-                   std::int32_t slot);
+                   std::int32_t slot, MixOnLoad mix = MixOnLoad::kFromProgram);
 
-    // What effGetChunk hands out.
+    // What a chunk holds: what effGetChunk hands out, and what a loaded chunk is to the host
+    // (the instance core's LoadChunk decides the mix by it).
     enum class ChunkScope {
         kProgram,   // isPreset 1: the current program alone, 880 bytes
         kInstance,  // isPreset 0: the program and the instance trailer behind it, 904 bytes

@@ -38,8 +38,8 @@ void ProgramState::FreeBank() {
 // [SECTION] Program operations
 //-------------------------------------------------------------------------------------------------
 
-void ProgramState::SetProgram(std::int32_t slot) {
-    if (bank != nullptr) bank->SetProgram(*this, slot);
+void ProgramState::SetProgram(std::int32_t slot, MixOnLoad mix) {
+    if (bank != nullptr) bank->SetProgram(*this, slot, mix);
 }
 
 void ProgramState::SetProgramName(const char* text) {
@@ -53,9 +53,10 @@ bool ProgramState::GetProgramName(char* text, std::int32_t slot) const {
     return true;
 }
 
-void ProgramState::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) {
+void ProgramState::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot, MixOnLoad mix) {
     if (bank == nullptr || data == nullptr || size <= 0) return;
-    bank->LoadChunk(*this, static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size), silent, slot);
+    bank->LoadChunk(*this, static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size), silent, slot,
+                    mix);
 }
 
 std::int32_t ProgramState::GetChunk(void** out, ProgramBank::ChunkScope scope) {

@@ -13,6 +13,7 @@
 //                    block of its own); null when memory ran out or after FreeBank
 //   requests         the engine's update request bytes and programIndex (update_requests.h)
 //   editorRefresh    the seam to the editor window's command ring; null while there is none
+//   keepMixOnLoad    the editor setting "keep dry and wet when loading programs" (the mix lock)
 //
 //   the engine           copies the record of slot programIndex and serves the requests
 //   the editor's frame   copies the current record, writes it back, raises the requests
@@ -31,6 +32,7 @@
 
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/spin_semaphore.h"
@@ -60,13 +62,15 @@ public:
     // [any-thread] Frees the bank under programLock.
     void FreeBank();
 
-    // The program operations (program_bank.h); each does nothing without a bank.
-    void SetProgram(std::int32_t slot);
+    // The program operations (program_bank.h); each does nothing without a bank. `mix` says what
+    // a load does with the dry and wet levels; the instance core decides it (Instance::MixFor).
+    void SetProgram(std::int32_t slot, MixOnLoad mix = MixOnLoad::kFromProgram);
     void SetProgramName(const char* text);
     // Slot 0..3: the name, at most 24 characters and a NUL (an empty one without a bank); false
     // for another slot. [any-thread], no lock
     bool GetProgramName(char* text, std::int32_t slot) const;
-    void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot);
+    void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot,
+                   MixOnLoad mix = MixOnLoad::kFromProgram);
     // 0 without a bank.
     std::int32_t GetChunk(void** out, ProgramBank::ChunkScope scope);
 
@@ -77,6 +81,13 @@ public:
     ProgramBank* bank = nullptr;             // owned; written under programLock
     UpdateRequests requests{};               // written by other threads, see update_requests.h
     EditorRefresh* editorRefresh = nullptr;  // a chunk load that is not silent posts a refresh here
+    // The mix lock, 1 on: program loads keep the dry and wet levels that play. An editor setting
+    // of the settings store ("Editor:KeepMixOnLoad"); it reaches the instance twice: the instance
+    // core reads the store at construction (Instance::Instance, so that it holds without an
+    // editor), and the editor stores it here when it reads its settings and when the settings
+    // page switches it. Read by the load paths (the instance core, the editor's library page),
+    // on any thread, lock-free.
+    std::atomic<std::uint8_t> keepMixOnLoad{0};
 };
 
 }  // namespace nevik

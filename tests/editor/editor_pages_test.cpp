@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,7 @@ TEST_F(InformationPage, SystemRowsShowZerosBeforeAMeasurementWindow) {
 constexpr UiPoint kSmall{10.5f, 7.5f}, kNormal{13.5f, 7.5f}, kLarge{16.5f, 7.5f};
 constexpr UiPoint kSerif{10.5f, 6.0f}, kSans{13.5f, 6.0f};
 constexpr UiPoint kStartSummary{10.5f, 4.5f}, kStartLibrary{16.5f, 4.5f};
+constexpr UiPoint kMixLockOff{10.5f, 3.0f}, kMixLockOn{13.5f, 3.0f};
 constexpr UiPoint kSave{32.0f - 4.5f, 11.0f};
 
 class SettingsPage : public PageOpener {
@@ -227,11 +229,12 @@ TEST_P(SettingsRowClick, EnablesSave) {
     EXPECT_FLOAT_EQ(editor->displayScale, 1.0f);  // every case reselects the value set
     EXPECT_EQ(editor->fontStyle, kFontStyleSans);
     EXPECT_EQ(editor->startPage, 0);
+    EXPECT_EQ(editor->keepMix, 0);
     ClickAt(kSave);
     EXPECT_EQ(editor->settingsDirty, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reselect, SettingsRowClick, ::testing::Values(kNormal, kSans, kStartSummary));
+INSTANTIATE_TEST_SUITE_P(Reselect, SettingsRowClick, ::testing::Values(kNormal, kSans, kStartSummary, kMixLockOff));
 
 TEST_F(SettingsPage, SaveIsDisabledUntilSomethingChanged) {
     editor->startPage = 2;  // changed behind the page's back: SAVE does not know
@@ -308,6 +311,45 @@ TEST_F(SettingsPage, UnsavedChangesAreLostWithTheEditor) {
     EXPECT_EQ(editor->startPage, 2);
     MakeEditor();
     EXPECT_EQ(editor->startPage, 0);
+}
+
+// The mix lock holds for the instance's loads as soon as it is switched, and once saved for a
+// new editor and for a new instance with no editor at all (which reads the store itself).
+TEST_F(SettingsPage, MixLockHoldsAtOnceAndAfterReopening) {
+    std::atomic<std::uint8_t>& instanceLock = instance.core.programs.keepMixOnLoad;
+    EXPECT_EQ(editor->keepMix, 0) << "off by default";
+    ClickAt(kMixLockOn);
+    EXPECT_EQ(editor->keepMix, 1);
+    EXPECT_EQ(instanceLock.load(), 1) << "before SAVE";
+    ClickAt(kSave);
+    MakeEditor();
+    EXPECT_EQ(editor->keepMix, 1);
+    EXPECT_EQ(instanceLock.load(), 1);
+    {
+        EditorInstance reopened;
+        EXPECT_EQ(reopened.core.programs.keepMixOnLoad.load(), 1);
+    }
+    editor->pageState.page = kPageSettings;
+    Frame();
+    ClickAt(kMixLockOff);
+    EXPECT_EQ(instanceLock.load(), 0);
+}
+
+// The switch is on for exactly the text SAVE writes; a store from before the lock, or one
+// edited by hand into anything else, reads as off.
+TEST(MixLockSetting, IsOnOnlyForTheTextOne) {
+    const struct {
+        const char* text;  // null: no such key
+        bool on;
+    } cases[] = {{nullptr, false}, {"1", true}, {"0", false}, {"", false}, {"2", false},
+                 {"1.5", false},   {"yes", false}, {"-1", false}, {" 1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(no key)");
+        SettingsStore store;
+        store.Set(kSettingStartPage, "1");
+        if (c.text) store.Set(kSettingKeepMix, c.text);
+        EXPECT_EQ(ReadKeepMixSetting(store), c.on);
+    }
 }
 
 TEST_F(EditorHarness, AStoredScaleOfNoButtonIsUsedAndAButtonReplacesIt) {

@@ -342,6 +342,38 @@ TEST_F(LibraryPage, LoadingClearsFreezeAndBypassAndIsUndone) {
     EXPECT_EQ(std::memcmp(&before, &Current(), sizeof before), 0);
 }
 
+// With the mix lock on, programs loaded one after the other all play at the mix the program
+// before them had; off, each brings its own. The rest of each program is loaded either way.
+TEST_F(LibraryPage, TheMixLockKeepsDryAndWetAcrossLoads) {
+    constexpr float kMixes[3][2] = {{10.0f, 90.0f}, {55.0f, 45.0f}, {100.0f, 0.0f}};
+    (void)std::system(("mkdir -p '" + programs + "/A'").c_str());
+    for (int i = 0; i < 3; ++i) {
+        ProgramRecord record = instance.bank->Slot(0);
+        record.dryLevel = kMixes[i][0];
+        record.wetLevel = kMixes[i][1];
+        record.halfLife = static_cast<float>(i + 1);
+        WriteProgram(programs + "/A/P" + std::to_string(i) + ".fxp", record);
+    }
+    Rescan();
+    Click(UserTab());
+    Click(CategoryRow(9.5f));
+    for (const bool lock : {false, true}) {
+        SCOPED_TRACE(lock ? "lock on" : "lock off");
+        instance.core.programs.keepMixOnLoad.store(lock ? 1 : 0);
+        instance.bank->currentRecord.dryLevel = 20.0f;
+        instance.bank->currentRecord.wetLevel = 80.0f;
+        ++instance.editGeneration;
+        Frame();
+        for (int i = 0; i < 3; ++i) {
+            Click(ProgramRow(9.5f - static_cast<float>(i)));
+            ASSERT_EQ(editor->library.userView.selectedProgram, i);
+            EXPECT_EQ(Current().halfLife, static_cast<float>(i + 1)) << "P" << i << " is loaded";
+            EXPECT_EQ(Current().dryLevel, lock ? 20.0f : kMixes[i][0]) << "P" << i;
+            EXPECT_EQ(Current().wetLevel, lock ? 80.0f : kMixes[i][1]) << "P" << i;
+        }
+    }
+}
+
 // Every factory program of the list, clicked where it is shown (scrolled into the window),
 // gives the record that the program bank makes of the same file.
 TEST_F(LibraryPage, EveryFactoryProgramLoadsThroughAClick) {

@@ -28,9 +28,7 @@ protected:
     void SetUp() override {
         effect = VSTPluginMain(FakeHostCallback);
         ASSERT_NE(effect, nullptr);
-        Dispatch(effect, effOpen);
-        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-        Dispatch(effect, effMainsChanged, 0, 1);
+        OpenAndResume(effect);
         LoadProgram(0, "First", 1.0f);
     }
     void TearDown() override {

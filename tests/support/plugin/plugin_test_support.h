@@ -18,6 +18,13 @@ inline VstIntPtr Dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, 
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
+// Opens the instance and resumes it at `rate`, as hosts do before the first block.
+inline void OpenAndResume(AEffect* effect, float rate = 48000.0f) {
+    Dispatch(effect, effOpen);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, rate);
+    Dispatch(effect, effMainsChanged, 0, 1);
+}
+
 // A host-side event list with room for the events a test sends (the VstEvents layout, longer).
 struct EventList {
     VstInt32 numEvents = 0;

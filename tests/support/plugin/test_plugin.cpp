@@ -92,11 +92,12 @@ void TestPlugin::Resume(bool on) {
     calls.push_back(call);
 }
 
-void TestPlugin::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) {
+void TestPlugin::LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot, bool isPreset) {
     PluginCall call(PluginCall::kLoadChunk);
     call.tag = slot;
     call.size = size;
     call.flag = silent;
+    call.preset = isPreset;
     if (data && size > 0) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         call.bytes.assign(bytes, bytes + size);

@@ -27,6 +27,7 @@ struct PluginCall {
     std::int32_t tag = 0;          // kEvent: data[0] of the event; kSetProgram/kLoadChunk: slot; kParameter: index
     std::int32_t size = 0;         // kLoadChunk
     bool flag = false;             // kLoadChunk: silent; kResume: on
+    bool preset = false;           // kLoadChunk: isPreset (a program rather than a whole instance)
     std::vector<std::uint8_t> bytes;  // kLoadChunk: the chunk
 };
 
@@ -54,7 +55,7 @@ public:
     void TempoChanged() override;
     void BlockSizeChanged() override;
     void Resume(bool on) override;
-    void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot) override;
+    void LoadChunk(const void* data, std::int32_t size, bool silent, std::int32_t slot, bool isPreset) override;
     std::int32_t GetChunk(void** out, bool isPreset) override;
 
     std::vector<PluginCall> Of(PluginCall::Kind kind) const;
