@@ -45,7 +45,7 @@
 #include <cstdint>
 
 #include "base/byte_ring.h"
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "instance/instance.h"
 #include "library/program_sink.h"
 #include "lv2/lv2_ports.h"

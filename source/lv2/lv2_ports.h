@@ -1,5 +1,5 @@
 // lv2_ports.h: the LV2 plug-in's identity and ports: the URIs, the port layout, and the control
-// ports as views of the host parameters (editor/host_params.h) in the units LV2 hosts show.
+// ports as views of the host parameters (program/host_params.h) in the units LV2 hosts show.
 //
 // Index
 //   [SECTION] URIs
@@ -32,7 +32,7 @@
 
 #include <cstdint>
 
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "program/program_record.h"
 
 namespace nevik {

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "editor/host_params.h"
+#include "program/host_params.h"
 #include "neviklib/editor-window.h"
 #include "program/program_bank.h"
 
