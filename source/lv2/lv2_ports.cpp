@@ -38,7 +38,7 @@ Lv2ControlPort DescribeLv2ControlPort(std::int32_t index) {
     port.minimum = port.zeroIsOff ? 0.0f : info.minimum;
     port.maximum = info.maximum;
     port.unit = UnitOf(info.unitLabel);
-    port.logarithmic = info.kind == kMapLog && !port.zeroIsOff;
+    port.logarithmic = (info.kind == kMapLog || info.kind == kMapLogZeroStop) && !port.zeroIsOff;
     return port;
 }
 

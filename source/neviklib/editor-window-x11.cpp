@@ -280,7 +280,8 @@ void FinishPaste(X11Window& w, const XSelectionEvent* answer) {
 //   FocusOut       | not to a child or the pointer, no grab   | 7
 //   KeyPress/-Rel. | the Keys section (held while a paste     | 8
 //                  | waits)                                   |
-//   ConfigureNotify| of the host's window at a new size       | command 1 (resize) to the ring
+//   ConfigureNotify| of the host's window at a new size: kept | command 1 (resize) to the ring
+//                  | for the next tick                        | before that tick (Idle section)
 //   SelectionNotify| the clipboard's answer; then the Ctrl+V   | 8, character 22
 //   SelectionReq.  | answered with the copied text (we own     | none
 //                  | CLIPBOARD after a copy)                  |
@@ -366,13 +367,15 @@ void HandleEvent(X11Window& w, XEvent& event) {
         // hosts open the editor in a window of a placeholder size (Audacity: a 20 x 20 widget),
         // read effEditGetRect and size the window after it, and move it meanwhile; the notices of
         // those moves still carry the placeholder size, which is no request of the host's.
+        // Only the last size before a tick counts (see the Idle section): hosts that size their
+        // window in steps (suil's GTK 3 socket: 1 x 1, 200 x 200, then the editor's size) must
+        // not leave the editor at a step's size.
         const XConfigureEvent& c = event.xconfigure;
         if (c.window != w.parent || c.width <= 0 || c.height <= 0) break;
         if (c.width == w.parentWidth && c.height == w.parentHeight) break;
         w.parentWidth = c.width;
         w.parentHeight = c.height;
-        if (c.width != static_cast<int>(w.root->width) || c.height != static_cast<int>(w.root->height))
-            w.root->PostResize(static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
+        w.parentResized = true;
         break;
     }
     case SelectionNotify:
@@ -542,8 +545,11 @@ void WantChildWindowKeys(void* handle, bool wanted) {
 // 1. Every event already queued on the connection, in order (the input method filters first).
 // 2. A Ctrl+V whose clipboard text has not come within a second pastes nothing.
 // 3. The tick, when 33 ms have passed since the last one. Last, because a tick may rebuild the
-//    window and context, after which `w` is gone. A frame that copied text to the clipboard makes
-//    the window the CLIPBOARD owner right after it.
+//    window and context, after which `w` is gone. Before it, a new size of the host's window seen
+//    since the last tick is posted as a resize when the window is not at that size: compared
+//    when no resize of an earlier size waits in the ring (a tick runs every command it finds), so
+//    a size the host went through and left is never the one the editor ends at. A frame that
+//    copied text to the clipboard makes the window the CLIPBOARD owner right after it.
 
 void IdleChildWindow(void* handle) {
     auto* w = static_cast<X11Window*>(handle);
@@ -564,6 +570,11 @@ void IdleChildWindow(void* handle) {
     if (w->lastTickMs != 0 && now - w->lastTickMs < kFrameTickMs) return;
     w->lastTickMs = now;
     EditorWindow* root = w->root;
+    if (w->parentResized) {
+        w->parentResized = false;
+        if (w->parentWidth != static_cast<int>(root->width) || w->parentHeight != static_cast<int>(root->height))
+            root->PostResize(static_cast<unsigned>(w->parentWidth), static_cast<unsigned>(w->parentHeight));
+    }
     Display* display = w->display;
     ErrorTrap trap(display);
     UiEvent tick;

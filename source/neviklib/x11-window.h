@@ -22,6 +22,7 @@ struct X11Window {
     ::Window parent = 0;                 // the host's window given to effEditOpen
     int parentWidth = 0;                 // its size as last seen: only a change of it is a resize
     int parentHeight = 0;
+    bool parentResized = false;          // it changed since the last tick, which posts the resize
     Colormap colormap = 0;               // for the visual of `config`
     GLXFBConfig config = nullptr;        // frame buffer configuration the visual was made for
     XIM inputMethod = nullptr;           // null: keys are read with XLookupString (Latin-1)

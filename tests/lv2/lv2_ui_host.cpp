@@ -1,11 +1,13 @@
 // lv2_ui_host.cpp: a small LV2 host with an X11 window of its own, for the test of the plug-in's UI.
 //
-//   lv2_ui_host [--seconds S] [--probe X,Y]... [--click X,Y]... [--port SYMBOL]...
+//   lv2_ui_host [--seconds S] [--steps WxH,...] [--probe X,Y]... [--click X,Y]... [--port SYMBOL]...
 //
 // Finds the plug-in through lilv (LV2_PATH), makes an instance and runs it, then opens the
 // plug-in's X11 UI embedded in a top-level window of ours as LV2 hosts do: the UI's own binary,
 // with ui:parent (our window), instance-access (the instance), ui:resize (we resize our window to
 // what it asks) and urid:map; its idle interface called every 10 ms, audio blocks run between.
+// --steps resizes our window through the sizes right after the UI is made, before any idle call,
+// as GTK hosts size the socket the UI is in (suil: 200 x 200, then the UI's size).
 // Clicks go through XTest. Reports, one line each:
 //
 //   ui: 1                         the UI was made (0: refused)
@@ -111,7 +113,7 @@ void Look(Host& host, const std::vector<Point>& probes, const char* when, bool c
 
 int main(int argc, char** argv) {
     double seconds = 1.0;
-    std::vector<Point> probes, clicks;
+    std::vector<Point> probes, clicks, steps;
     std::vector<std::string> reported;
     for (int i = 1; i < argc; ++i) {
         Point point;
@@ -123,8 +125,11 @@ int main(int argc, char** argv) {
             clicks.push_back(point);
         } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             reported.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc) {
+            for (const char* at = argv[++i]; at != nullptr; at = std::strchr(at, ',') ? std::strchr(at, ',') + 1 : nullptr)
+                if (std::sscanf(at, "%dx%d", &point.x, &point.y) == 2) steps.push_back(point);
         } else {
-            std::fprintf(stderr, "usage: lv2_ui_host [--seconds S] [--probe X,Y]... [--click X,Y]... [--port SYMBOL]...\n");
+            std::fprintf(stderr, "usage: lv2_ui_host [--seconds S] [--steps WxH,...] [--probe X,Y]... [--click X,Y]... [--port SYMBOL]...\n");
             return 2;
         }
     }
@@ -198,6 +203,12 @@ int main(int argc, char** argv) {
     LV2UI_Handle handle = descriptor->instantiate(descriptor, kPluginUri, lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)),
                                                   Write, &host, &widget, uiFeatures);
     std::printf("ui: %d\nwidget: %d\nui-size: %d %d\n", handle ? 1 : 0, widget ? 1 : 0, host.width, host.height);
+    for (const Point& step : steps) {
+        host.width = step.x;
+        host.height = step.y;
+        XResizeWindow(host.display, host.frame, static_cast<unsigned>(step.x), static_cast<unsigned>(step.y));
+        XSync(host.display, False);
+    }
     const auto* idle = handle ? static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface))
                               : nullptr;
 
