@@ -199,6 +199,59 @@ TEST(Lv2State, SaveAndRestoreCarryTheWholeInstance) {
     EXPECT_EQ(c.Generation(), before);
 }
 
+// A host's preset holds a program alone and is a program load, which the mix lock keeps the
+// playing mix for; a saved session holds the whole instance and always brings back its mix.
+TEST(Lv2State, TheMixLockKeepsTheMixForAPresetAndNeverForASession) {
+    Connected source;
+    source.controls[kHostParamDry] = 10.0f;
+    source.controls[kHostParamWet] = 90.0f;
+    source.Run();
+    const ProgramRecord& saved = source.plugin->core.programs.bank->currentRecord;
+    ASSERT_EQ(saved.dryLevel, 10.0f);
+    void* chunk = nullptr;
+    const std::int32_t programSize = source.plugin->core.GetChunk(&chunk, true);
+    const auto* bytes = static_cast<const std::uint8_t*>(chunk);
+    const std::vector<std::uint8_t> program(bytes, bytes + programSize);
+    const std::int32_t sessionSize = source.plugin->core.GetChunk(&chunk, false);
+    bytes = static_cast<const std::uint8_t*>(chunk);
+    const std::vector<std::uint8_t> session(bytes, bytes + sessionSize);
+    ASSERT_EQ(session.size(), kInstanceChunkSize);
+
+    struct Case {
+        bool lock;
+        const std::vector<std::uint8_t>* state;
+        float dry, wet;  // what plays after the restore
+    } const cases[] = {
+        {false, &program, 10.0f, 90.0f},
+        {true, &program, 50.0f, 50.0f},
+        {false, &session, 10.0f, 90.0f},
+        {true, &session, 10.0f, 90.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.lock ? "lock on, " : "lock off, ") << c.state->size() << " bytes");
+        Connected target;
+        target.plugin->core.programs.keepMixOnLoad.store(c.lock ? 1 : 0);
+        target.controls[kHostParamDry] = 50.0f;
+        target.controls[kHostParamWet] = 50.0f;
+        target.Run();
+        struct Retrieve {
+            static const void* Get(LV2_State_Handle handle, std::uint32_t, std::size_t* size, std::uint32_t* type,
+                                   std::uint32_t* flags) {
+                auto* self = static_cast<std::pair<const std::vector<std::uint8_t>*, std::uint32_t>*>(handle);
+                *size = self->first->size();
+                *type = self->second;
+                *flags = 0;
+                return self->first->data();
+            }
+        };
+        std::pair<const std::vector<std::uint8_t>*, std::uint32_t> state{c.state, target.urids(LV2_ATOM__Chunk)};
+        ASSERT_EQ(target.plugin->Restore(&Retrieve::Get, &state), LV2_STATE_SUCCESS);
+        const ProgramRecord& now = target.plugin->core.programs.bank->currentRecord;
+        EXPECT_EQ(now.dryLevel, c.dry);
+        EXPECT_EQ(now.wetLevel, c.wet);
+    }
+}
+
 TEST(Lv2Run, TempoComesFromTheTimePortAndStaysWithoutOne) {
     Connected host;
     host.Run();
