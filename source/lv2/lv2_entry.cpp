@@ -1,8 +1,8 @@
 // lv2_entry.cpp: the plug-in's entry point, lv2_descriptor, and the trampolines from the LV2
 // calls to Lv2Plugin. (The module's other entry point, lv2ui_descriptor, is in lv2_ui.cpp.)
 //
-// Each trampoline checks what the host passed and forwards; LV2 hosts call them as the LV2 core
-// and state specifications say (threading classes in lv2_plugin.h).
+// Each trampoline checks what the host passed and forwards; LV2 hosts call each from the threads
+// the LV2 core and state interfaces allow it (the threading classes are in lv2_plugin.h).
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
